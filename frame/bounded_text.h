@@ -1,0 +1,34 @@
+// Bounded writes into fixed character buffers. Each helper always leaves a
+// terminated text (when the capacity is not 0) and reports whether the whole
+// text fitted; a caller that must not use a cut text refuses it.
+#pragma once
+
+#include "frame/platform.h"
+
+namespace text {
+
+// Copies src (null counts as "") into dst of capacity bytes.
+bool Copy(char* dst, size_t capacity, const char* src);
+// Appends src to the text already in dst.
+bool Append(char* dst, size_t capacity, const char* src);
+// printf-style formatting into dst; the result is cut to fit.
+bool Format(char* dst, size_t capacity, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+bool FormatV(char* dst, size_t capacity, const char* format, va_list args);
+
+// Length of a text that may not be terminated within capacity bytes.
+size_t BoundedLength(const char* src, size_t capacity);
+
+// The part of a path after its last backslash (the whole path if none).
+const char* AfterLastBackslash(const char* path);
+
+template <size_t N>
+bool Copy(char (&dst)[N], const char* src) {
+  return Copy(dst, N, src);
+}
+template <size_t N>
+bool Append(char (&dst)[N], const char* src) {
+  return Append(dst, N, src);
+}
+
+}  // namespace text

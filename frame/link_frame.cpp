@@ -1,0 +1,262 @@
+#include "frame/link_frame.h"
+
+#include "frame/bounded_text.h"
+#include "frame/registry_text.h"
+#include "frame/unique_handle.h"
+
+namespace link_frame {
+namespace {
+
+// Where the host keeps the location of its link library.
+constexpr const char* kDirectoriesKeyPath[] = {"Software", "Brightmoor", "Docklyn", "Directories"};
+constexpr char kUtilitiesValue[] = "OrbUtilities";
+constexpr char kWinIniSection[] = "OrbMate";
+constexpr char kWinIniOptionsFile[] = "OptionsFile";
+constexpr char kOptionsFileSection[] = "Directories";
+constexpr char kLibraryNameKey[] = "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName";
+constexpr char kLibraryNameValue[] = "ZezIrod32DllName";
+
+constexpr char kLoadFailureFormat[] =
+    "Link module %s cannot locate or load Docklyn module ZEZIROD3.DLL";
+constexpr char kLoadFailureCaption[] = "Docklyn application link load failure";
+
+struct ModuleState {
+  HINSTANCE moduleInstance = nullptr;
+  HMODULE hostLibrary = nullptr;
+  HostContext hostContext = 0;
+  HostServiceTable table{};  // size word 0 until a handshake succeeded
+};
+
+ModuleState state;
+
+void StoreCurrentContext() {
+  if (state.table.currentContext != nullptr) *state.table.currentContext = state.hostContext;
+}
+
+HostOperations* Operations() {
+  StoreCurrentContext();
+  return state.table.operations;
+}
+
+// The nine entries the host calls back through; each stores the context into
+// the host's current-context cell and passes its words on unchanged.
+uint32_t WINAPI Forward1(uint32_t a) {
+  HostOperations* ops = Operations();
+  return ops && ops->operation1 ? ops->operation1(a) : 0;
+}
+uint32_t WINAPI Forward2(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  HostOperations* ops = Operations();
+  return ops && ops->operation2 ? ops->operation2(a, b, c, d) : 0;
+}
+uint32_t WINAPI Forward3(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+  HostOperations* ops = Operations();
+  return ops && ops->operation3 ? ops->operation3(a, b, c, d, e) : 0;
+}
+template <Forward2Fn HostOperations::*Operation>
+uint32_t WINAPI ForwardTwoWords(uint32_t a, uint32_t b) {
+  HostOperations* ops = Operations();
+  return ops && ops->*Operation ? (ops->*Operation)(a, b) : 0;
+}
+uint32_t WINAPI Forward9(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f,
+                         uint32_t g) {
+  HostOperations* ops = Operations();
+  return ops && ops->operation9 ? ops->operation9(a, b, c, d, e, f, g) : 0;
+}
+
+LinkForwardTable MakeForwardTable() {
+  return LinkForwardTable{
+      kForwardTableKind,
+      sizeof(LinkForwardTable),
+      Forward1,
+      Forward2,
+      Forward3,
+      ForwardTwoWords<&HostOperations::operation4>,
+      ForwardTwoWords<&HostOperations::operation5>,
+      ForwardTwoWords<&HostOperations::operation6>,
+      ForwardTwoWords<&HostOperations::operation7>,
+      ForwardTwoWords<&HostOperations::operation8>,
+      Forward9,
+  };
+}
+
+LinkCallbackTable MakeRequest(const LinkFrameOptions& options, LinkForwardTable* forward) {
+  const LinkHandlers& h = options.handlers;
+  return LinkCallbackTable{
+      options.interfaceVersion, sizeof(LinkCallbackTable), forward, 0,
+      h.initialise,             h.uninitialise,            h.capabilities,
+      h.send,                   h.notification,            h.setupPage,
+  };
+}
+
+bool ReadUtilitiesFromRegistry(char (&directory)[kPathBufferSize]) {
+  UniqueKey keys[std::size(kDirectoriesKeyPath)];
+  HKEY parent = HKEY_LOCAL_MACHINE;
+  for (size_t level = 0; level < std::size(kDirectoriesKeyPath); ++level) {
+    if (RegOpenKeyExA(parent, kDirectoriesKeyPath[level], 0, KEY_READ, keys[level].put()) !=
+        ERROR_SUCCESS) {
+      return false;
+    }
+    parent = keys[level].get();
+  }
+  // The keys close in reverse order as the array unwinds.
+  return ReadRegistryValueText(parent, kUtilitiesValue, directory, kHostLocationReadRoom);
+}
+
+void ReadUtilitiesFromOptionsFile(char (&directory)[kPathBufferSize]) {
+  char optionsFile[kPathBufferSize] = {};
+  GetProfileStringA(kWinIniSection, kWinIniOptionsFile, "", optionsFile, kHostLocationReadRoom);
+  directory[0] = '\0';
+  if (optionsFile[0] == '\0') return;
+  GetPrivateProfileStringA(kOptionsFileSection, kUtilitiesValue, "", directory,
+                           kHostLocationReadRoom, optionsFile);
+}
+
+bool ReadLibraryName(char (&name)[kPathBufferSize]) {
+  UniqueKey key;
+  name[0] = '\0';
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kLibraryNameKey, 0,
+                    KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS) {
+    return false;
+  }
+  return ReadRegistryValueText(key.get(), kLibraryNameValue, name, sizeof(name)) &&
+         name[0] != '\0';
+}
+
+void ForgetHostTable() {
+  state.table = HostServiceTable{};
+  state.hostContext = 0;
+}
+
+void FreeHostLibrary() {
+  ForgetHostTable();
+  if (state.hostLibrary != nullptr) {
+    FreeLibrary(state.hostLibrary);
+    state.hostLibrary = nullptr;
+  }
+}
+
+// Steps after a loaded library: the gate, the table copy and HostInitLink.
+int RunHandshake(const LinkFrameOptions& options) {
+  auto gate = reinterpret_cast<VevAzazEntryGateFn>(
+      reinterpret_cast<void*>(GetProcAddress(state.hostLibrary, kHostGateName)));
+  if (gate == nullptr) return kLinkFailed;
+
+  LinkForwardTable forward = MakeForwardTable();
+  LinkCallbackTable request = MakeRequest(options, &forward);
+  HostServiceTable* reply = nullptr;
+  uint32_t code = gate(state.moduleInstance, &request, &reply, &state.hostContext);
+  if (code != 0) return static_cast<int>(code);
+  if (reply == nullptr) return kLinkFailed;
+
+  uint32_t capacity = std::min<uint32_t>(options.tableCapacity, sizeof(HostServiceTable));
+  uint32_t length = std::min(reply->size, capacity);
+  if (length < kMinHostTableSize) return kLinkFailed;
+  state.table = HostServiceTable{};
+  memcpy(&state.table, reply, length);
+  state.table.size = length;
+
+  int init = state.table.HostInitLink(state.hostContext);
+  if (init == 0) return kLinkOk;
+  state.table.HostUninitLink(state.hostContext);
+  return init;
+}
+
+}  // namespace
+
+void RecordModuleInstance(HINSTANCE instance) {
+  if (state.moduleInstance == nullptr) state.moduleInstance = instance;
+}
+
+HINSTANCE ModuleInstance() { return state.moduleInstance; }
+
+const HostServiceTable& HostTable() { return state.table; }
+HostContext Context() { return state.hostContext; }
+bool IsReady() { return state.hostLibrary != nullptr && state.table.size >= kMinHostTableSize; }
+
+void ReadHostUtilitiesDirectory(char (&directory)[kPathBufferSize]) {
+  memset(directory, 0, sizeof(directory));
+  if (ReadUtilitiesFromRegistry(directory) && directory[0] != '\0') return;
+  ReadUtilitiesFromOptionsFile(directory);
+}
+
+bool JoinLibraryPath(const char* directory, const char* libraryName, char* out, size_t capacity) {
+  if (capacity == 0) return false;
+  out[0] = '\0';
+  bool fits = text::Copy(out, capacity, directory);
+  size_t length = strlen(out);
+  if (fits && length > 0 && out[length - 1] != '\\') fits = text::Append(out, capacity, "\\");
+  if (fits) fits = text::Append(out, capacity, libraryName);
+  if (!fits) out[0] = '\0';
+  return fits;
+}
+
+bool LocateHostLinkLibrary(char (&path)[kPathBufferSize]) {
+  char directory[kPathBufferSize];
+  char libraryName[kPathBufferSize];
+  memset(path, 0, sizeof(path));
+  ReadHostUtilitiesDirectory(directory);
+  if (!ReadLibraryName(libraryName)) return false;
+  return JoinLibraryPath(directory, libraryName, path, sizeof(path));
+}
+
+void ModuleShortFileName(char (&name)[kPathBufferSize]) {
+  char path[kPathBufferSize];
+  DWORD length = GetModuleFileNameA(state.moduleInstance, path, sizeof(path));
+  if (length == 0 || length >= sizeof(path)) path[0] = '\0';
+  text::Copy(name, text::AfterLastBackslash(path));
+}
+
+void ReportLoadFailure() {
+  char moduleName[kPathBufferSize];
+  ModuleShortFileName(moduleName);
+  char message[sizeof(kLoadFailureFormat) + kPathBufferSize];
+  text::Format(message, sizeof(message), kLoadFailureFormat, moduleName);
+  MessageBoxA(nullptr, message, kLoadFailureCaption, MB_TASKMODAL | MB_ICONERROR);
+}
+
+int Initialize(const LinkFrameOptions& options) {
+  int result = kLinkFailed;
+  char path[kPathBufferSize];
+  if (LocateHostLinkLibrary(path)) {
+    UINT previousMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+    HMODULE library = LoadLibraryA(path);
+    SetErrorMode(previousMode);
+    if (reinterpret_cast<uintptr_t>(library) >= 32) {
+      state.hostLibrary = library;
+      result = RunHandshake(options);
+      if (result == kLinkOk) return kLinkOk;
+    }
+  }
+  FreeHostLibrary();
+  if (result == kLinkFailed) ReportLoadFailure();
+  return result;
+}
+
+int Uninitialize() {
+  int result = kLinkFailed;
+  if (IsReady()) result = state.table.HostUninitLink(state.hostContext);
+  FreeHostLibrary();
+  return result;
+}
+
+uint32_t GetCaps(uint32_t a, uint32_t b, uint32_t c) {
+  if (!IsReady()) return kLinkFailed;
+  return state.table.HostGetCaps(state.hostContext, a, b, c);
+}
+
+uint32_t Send(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f, uint32_t g) {
+  if (!IsReady()) return kLinkFailed;
+  return state.table.HostSend(state.hostContext, a, b, c, d, e, f, g);
+}
+
+uint32_t Get(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+  if (!IsReady()) return kLinkFailed;
+  return state.table.HostGet(state.hostContext, a, b, c, d, e);
+}
+
+uint32_t Setup(uint32_t a, uint32_t b) {
+  if (!IsReady()) return kLinkFailed;
+  return state.table.HostSetup(state.hostContext, a, b);
+}
+
+}  // namespace link_frame

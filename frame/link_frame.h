@@ -1,0 +1,65 @@
+// The link module's frame: its start-up and shut-down, the handshake with the
+// host link library, and the module state every other part reads.
+#pragma once
+
+#include "frame/link_abi.h"
+#include "frame/platform.h"
+
+// The handlers a module registers with the host link library.
+struct LinkHandlers {
+  LinkInitHandlerFn initialise;
+  LinkUninitHandlerFn uninitialise;
+  LinkCapsHandlerFn capabilities;
+  LinkSendHandlerFn send;
+  LinkNotifyHandlerFn notification;
+  LinkSetupHandlerFn setupPage;
+};
+
+// What differs between the two modules at the frame.
+struct LinkFrameOptions {
+  uint32_t interfaceVersion;  // announced in the request
+  uint32_t tableCapacity;     // bytes of the reply table the module keeps
+  LinkHandlers handlers;
+};
+
+inline constexpr size_t kPathBufferSize = 260;
+inline constexpr DWORD kHostLocationReadRoom = 240;
+
+namespace link_frame {
+
+// Library entry point: keeps the first instance handle it is given.
+void RecordModuleInstance(HINSTANCE instance);
+HINSTANCE ModuleInstance();
+
+int Initialize(const LinkFrameOptions& options);
+int Uninitialize();
+uint32_t GetCaps(uint32_t a, uint32_t b, uint32_t c);
+uint32_t Send(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f, uint32_t g);
+uint32_t Get(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e);
+uint32_t Setup(uint32_t a, uint32_t b);
+
+// The module's copy of the host's table; its size word is 0 while the link is
+// not ready, so every service counts as missing then.
+const HostServiceTable& HostTable();
+HostContext Context();
+bool IsReady();
+
+// The host utilities directory: HKLM "Software\Brightmoor\Docklyn\Directories"
+// "OrbUtilities", else the "OrbUtilities" entry of the options file that
+// win.ini names. "" when neither gives one.
+void ReadHostUtilitiesDirectory(char (&directory)[kPathBufferSize]);
+
+// The full path of ZEZIROD3.DLL as the link loads it; false when no library
+// name is set or the joined path would not fit.
+bool LocateHostLinkLibrary(char (&path)[kPathBufferSize]);
+
+// Joins directory and library name with exactly one backslash between them
+// (none when the directory is empty). False when it would not fit.
+bool JoinLibraryPath(const char* directory, const char* libraryName, char* out, size_t capacity);
+
+// The module's file name after its last backslash; "" when it is unavailable.
+void ModuleShortFileName(char (&name)[kPathBufferSize]);
+
+void ReportLoadFailure();
+
+}  // namespace link_frame

@@ -1,0 +1,15 @@
+// ocrrelay's start-up glue: the frame options and its exports.
+#include "frame/idle_handlers.h"
+#include "frame/link_exports.h"
+
+namespace {
+
+const LinkFrameOptions kOcrRelayFrame{
+    kOcrRelayInterfaceVersion,
+    kOcrRelayTableCapacity,
+    link_frame::kIdleHandlers,
+};
+
+}  // namespace
+
+DL_DEFINE_LINK_EXPORTS(kOcrRelayFrame, link_frame::IgnoreSnapLink)

@@ -1,0 +1,34 @@
+# Shared by the scripts: where things are, and the Wine server's life.
+# Sourced, not run.
+
+DL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+DL_BUILD_DIR=${DL_BUILD_DIR:-$DL_ROOT/build}
+export WINEPREFIX=${WINEPREFIX:-$DL_BUILD_DIR/wineprefix}
+export WINEARCH=win32
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko installer prompts in a fresh prefix.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+dl_log() { printf '[%s] %s\n' "$(basename "$0")" "$*"; }
+
+# Configures (once) and builds everything in DL_BUILD_DIR.
+dl_build() {
+  local werror=${1:-OFF}
+  cmake -S "$DL_ROOT" -B "$DL_BUILD_DIR" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$DL_ROOT/cmake/i686-mingw-posix.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DDL_WERROR="$werror" >/dev/null
+  cmake --build "$DL_BUILD_DIR" -j "$(nproc)"
+}
+
+# A persistent wineserver, and the prefix's own services started once, all
+# detached from our output: a service that a test process started would
+# otherwise inherit the test's pipes and keep the caller waiting.
+dl_start_wine() {
+  wineserver -p </dev/null >/dev/null 2>&1 &
+  wine wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+dl_stop_wine() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+}

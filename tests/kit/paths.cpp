@@ -1,0 +1,17 @@
+#include "tests/kit/paths.h"
+
+#include <windows.h>
+
+namespace testkit {
+
+std::string BinDirectory() {
+  char path[MAX_PATH * 4] = {};
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+  std::string directory(path, length);
+  size_t slash = directory.find_last_of('\\');
+  return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
+}
+
+std::string BinPath(const char* name) { return BinDirectory() + name; }
+
+}  // namespace testkit
