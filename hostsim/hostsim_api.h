@@ -69,6 +69,22 @@ struct HostSimOperationCall {
   uint32_t contextCellValue;  // the current-context cell during the call
 };
 
+// One call of a service entry (byte 60 on), as the host received it: the
+// argument words in order (an ItemRef is three words, a pointer its address)
+// and the bracket it ran in.
+inline constexpr uint32_t kHostSimMaxCallWords = 8;
+enum HostSimBracket : uint32_t {
+  kHostSimNoBracket = 0,
+  kHostSimEnterLeave = 1,  // HostEnter / HostLeave
+  kHostSimEnterLeaveAlt = 2,  // HostEnterAlt / HostLeaveAlt
+};
+struct HostSimServiceCall {
+  uint32_t bytePosition;
+  uint32_t wordCount;
+  uint32_t words[kHostSimMaxCallWords];
+  uint32_t bracket;  // HostSimBracket of the innermost open bracket
+};
+
 // Configuration, all of it undone by HostSim_Reset.
 HOSTSIM_API void WINAPI HostSim_Reset();
 // The gate returns this code (0: accept).
@@ -83,6 +99,10 @@ HOSTSIM_API void WINAPI HostSim_GetStats(HostSimStats* stats);
 HOSTSIM_API int WINAPI HostSim_GetLastRequest(HostSimRequest* request);
 HOSTSIM_API uint32_t WINAPI HostSim_GetCurrentContextCell();
 HOSTSIM_API int WINAPI HostSim_GetLastOperationCall(HostSimOperationCall* call);
+// The log of service entry calls since the last reset or clear.
+HOSTSIM_API uint32_t WINAPI HostSim_GetServiceCallCount();
+HOSTSIM_API int WINAPI HostSim_GetServiceCall(uint32_t index, HostSimServiceCall* call);
+HOSTSIM_API void WINAPI HostSim_ClearServiceCalls();
 
 // Calls forwarding entry `entry` (1 to 9) of the link that was given
 // `context`, with its word count taken from `words`; returns its result.
