@@ -9,6 +9,22 @@ inline constexpr char kFlowLinksKeyPath[] = "SOFTWARE\\Brightmoor\\PersistentDat
 inline constexpr char kTextCategory[] = "Text";
 inline constexpr size_t kFlowLinkKeyPathSize = 255;
 
+// ReadLinkInt reads its text into this many bytes.
+inline constexpr size_t kLinkIntTextSize = 100;
+// RegEnumKeyExA is given this much room for a subkey name (terminator included).
+inline constexpr DWORD kSubkeyNameRoom = 255;
+// FindAssociatedProgram builds its key texts in this many bytes.
+inline constexpr size_t kClassKeyTextSize = 100;
+inline constexpr char kServerKeySuffix[] = "\\protocol\\StdFileEditing\\server";
+inline constexpr char kOpenCommandKeySuffix[] = "\\shell\\open\\command";
+// The longest class name whose key texts all fit kClassKeyTextSize.
+inline constexpr size_t kLongestClassKeySuffix =
+    std::max(sizeof(kServerKeySuffix), sizeof(kOpenCommandKeySuffix)) - 1;
+inline constexpr size_t kMaxClassNameLength = kClassKeyTextSize - 1 - kLongestClassKeySuffix;
+static_assert(kMaxClassNameLength == 68);
+// GetShortPathNameA is given this much room.
+inline constexpr DWORD kShortPathRoom = 260;
+
 // What differs in profrelay's forms of the helpers.
 struct PathRules {
   bool shortenProgramPath;  // FindAssociatedProgram turns the program into its 8.3 form
@@ -31,6 +47,9 @@ int DeleteRegValue(HKEY root, const char* subkey, const char* name);
 // A double-null list of the subkeys, sorted case-insensitively: the count,
 // -1 when they do not fit, 0 on failure.
 int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size);
+// The existing program registered for a class (or a key path) under
+// HKEY_CLASSES_ROOT; 1 when found, else 0 with out "". A class name longer
+// than kMaxClassNameLength is refused.
 int FindAssociatedProgram(const char* className, char* out, size_t size,
                           const PathRules& rules = kOcrRelayPathRules);
 // text lives in a buffer of capacity bytes.
@@ -38,3 +57,26 @@ void TrimAfterExe(char* text, size_t capacity, const PathRules& rules = kOcrRela
 void ToShortPath(char* text, size_t capacity);
 int FileExists(const char* path, const PathRules& rules = kOcrRelayPathRules);
 void CutToDirectory(char* path);
+
+// The default value of root\subkey the way RegQueryValueA gives it (a key
+// without a default value reads as ""). False when the key cannot be read or
+// the value does not fit size bytes with its terminator.
+bool ReadDefaultValue(HKEY root, const char* subkey, char* out, size_t size);
+
+// Pure parts of the helpers, without any system state.
+namespace catalog_text {
+
+// The number in a text as atoi reads it (leading blanks, a sign, the leading
+// digits; 0 without digits). Out-of-range numbers are clamped to the int range
+// instead of being left undefined.
+int ParseLinkInt(const char* text);
+
+// Names compared with ASCII letters folded to lower case, then as unsigned bytes.
+int CompareFolded(const char* a, const char* b);
+
+// Copies the double-null list `names` (count names) into out in ascending
+// CompareFolded order; equal names keep their order. out must have room for
+// the whole list, whose length it shares with `names`.
+void SortNameList(const char* names, int count, char* out);
+
+}  // namespace catalog_text

@@ -1,0 +1,271 @@
+#include "catalog/registry_helpers.h"
+
+#include <climits>
+
+#include "frame/bounded_text.h"
+#include "frame/registry_text.h"
+#include "frame/unique_handle.h"
+
+namespace {
+
+// A handle of our own to root\subkey. RegOpenKeyA would hand back the root
+// itself for an empty subkey, and closing that would close a predefined key;
+// RegOpenKeyExA opens a new handle in that case too.
+UniqueKey OpenKey(HKEY root, const char* subkey) {
+  UniqueKey key;
+  if (RegOpenKeyExA(root, subkey ? subkey : "", 0, MAXIMUM_ALLOWED, key.put()) != ERROR_SUCCESS) {
+    key.release();
+  }
+  return key;
+}
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsFolded(const char* text, const char* pattern, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (text[i] == '\0' || FoldAscii(text[i]) != FoldAscii(pattern[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace catalog_text {
+
+int ParseLinkInt(const char* text) {
+  if (text == nullptr) return 0;
+  // strtol reads exactly what atoi reads and clamps where atoi is undefined.
+  long value = strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int CompareFolded(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(FoldAscii(*a));
+    unsigned char cb = static_cast<unsigned char>(FoldAscii(*b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == '\0') return 0;
+  }
+}
+
+void SortNameList(const char* names, int count, char* out) {
+  // Selection by (name, position): each round takes the smallest name that
+  // comes after the one taken last, so equal names keep their order and no
+  // scratch memory is needed.
+  const char* last = nullptr;
+  int lastIndex = -1;
+  char* write = out;
+  for (int round = 0; round < count; ++round) {
+    const char* best = nullptr;
+    int bestIndex = -1;
+    int index = 0;
+    for (const char* name = names; *name != '\0'; name += strlen(name) + 1, ++index) {
+      if (last != nullptr) {
+        int order = CompareFolded(name, last);
+        if (order < 0 || (order == 0 && index <= lastIndex)) continue;
+      }
+      if (best == nullptr || CompareFolded(name, best) < 0) {
+        best = name;
+        bestIndex = index;
+      }
+    }
+    if (best == nullptr) break;
+    size_t length = strlen(best) + 1;
+    memcpy(write, best, length);
+    write += length;
+    last = best;
+    lastIndex = bestIndex;
+  }
+  *write = '\0';
+}
+
+}  // namespace catalog_text
+
+int FlowLinkKeyPath(const char* category, const char* name, char* out, size_t size) {
+  if (category == nullptr || name == nullptr || out == nullptr || size < 2) return 0;
+  size_t length = strlen(kFlowLinksKeyPath) + 1 + strlen(category) + 1 + strlen(name);
+  if (length > size - 2) return 0;
+  return text::Format(out, size, "%s\\%s\\%s", kFlowLinksKeyPath, category, name) ? 1 : 0;
+}
+
+int ReadRegString(const char* subkey, const char* name, char* out, size_t size) {
+  if (subkey == nullptr || name == nullptr || out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  UniqueKey key = OpenKey(HKEY_LOCAL_MACHINE, subkey);
+  if (!key) return 0;
+  DWORD room = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+  return ReadRegistryValueText(key.get(), name, out, room) ? 1 : 0;
+}
+
+size_t ReadLinkString(const char* keyPath, const char* valueName, const char* defaultText,
+                      char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  if (ReadRegString(keyPath, valueName, out, size) == 0) text::Copy(out, size, defaultText);
+  return strlen(out);
+}
+
+int ReadLinkInt(const char* keyPath, const char* valueName, int defaultValue) {
+  char number[kLinkIntTextSize];
+  if (ReadLinkString(keyPath, valueName, "", number, sizeof(number)) == 0) return defaultValue;
+  return catalog_text::ParseLinkInt(number);
+}
+
+int WriteRegString(HKEY root, const char* subkey, const char* name, const char* text) {
+  if (text == nullptr) return 0;
+  UniqueKey key = OpenKey(root, subkey);
+  if (!key) return 0;
+  DWORD bytes = static_cast<DWORD>(strlen(text) + 1);
+  return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) ==
+                 ERROR_SUCCESS
+             ? 1
+             : 0;
+}
+
+int DeleteRegValue(HKEY root, const char* subkey, const char* name) {
+  UniqueKey key = OpenKey(root, subkey);
+  if (!key) return 0;
+  return RegDeleteValueA(key.get(), name) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  std::unique_ptr<char[]> scratch(new (std::nothrow) char[size]);
+  if (!scratch) return 0;
+  out[0] = '\0';
+  UniqueKey key = OpenKey(root, subkey);
+  if (!key) return 0;
+
+  scratch[0] = '\0';
+  size_t used = 0;
+  size_t room = size;
+  int count = 0;
+  for (DWORD index = 0;; ++index) {
+    char name[kSubkeyNameRoom + 1];
+    DWORD length = kSubkeyNameRoom;
+    if (RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    // The name, its zero byte and the list's final zero byte must fit.
+    if (length + 2 > room) return -1;
+    memcpy(&scratch[used], name, length);
+    scratch[used + length] = '\0';
+    used += length + 1;
+    scratch[used] = '\0';
+    room -= length + 1;
+    ++count;
+  }
+  catalog_text::SortNameList(scratch.get(), count, out);
+  return count;
+}
+
+bool ReadDefaultValue(HKEY root, const char* subkey, char* out, size_t size) {
+  if (out == nullptr || size == 0 || size > LONG_MAX) return false;
+  out[0] = '\0';
+  LONG bytes = static_cast<LONG>(size);
+  if (RegQueryValueA(root, subkey, out, &bytes) != ERROR_SUCCESS) {
+    out[0] = '\0';
+    return false;
+  }
+  // A value stored without its terminator is only taken when there is a byte
+  // left for one.
+  size_t got = static_cast<size_t>(std::max<LONG>(bytes, 0));
+  if (got > 0 && got <= size && out[got - 1] == '\0') return true;
+  if (got < size) {
+    out[got] = '\0';
+    return true;
+  }
+  out[0] = '\0';
+  return false;
+}
+
+void TrimAfterExe(char* text, size_t capacity, const PathRules& rules) {
+  if (text == nullptr || capacity == 0) return;
+  static constexpr char kExe[] = ".EXE";
+  constexpr size_t kExeLength = sizeof(kExe) - 1;
+  size_t length = text::BoundedLength(text, capacity);
+  if (length == capacity) return;  // not a terminated text
+  for (size_t i = length; i-- > 1;) {
+    if (EqualsFolded(text + i, kExe, kExeLength)) {
+      text[i + kExeLength] = '\0';
+      length = i + kExeLength;
+      break;
+    }
+  }
+  // A quoted program whose closing quote went with the arguments gets it
+  // back, when the buffer has room for it; a full buffer stays as it is.
+  if (rules.closeOpenQuote && length > 0 && text[0] == '"' && text[length - 1] != '"' &&
+      length + 1 < capacity) {
+    text[length] = '"';
+    text[length + 1] = '\0';
+  }
+}
+
+void ToShortPath(char* text, size_t capacity) {
+  if (text == nullptr || capacity == 0 || text[0] == '\0') return;
+  char* path = text[0] == '"' ? text + 1 : text;
+  size_t length = strlen(path);
+  if (length > 0 && path[length - 1] == '"') path[length - 1] = '\0';
+  char shortForm[kShortPathRoom];
+  DWORD got = GetShortPathNameA(path, shortForm, sizeof(shortForm));
+  if (got == 0 || got >= sizeof(shortForm)) return;
+  if (strlen(shortForm) >= capacity) return;
+  text::Copy(text, capacity, shortForm);
+}
+
+int FileExists(const char* path, const PathRules& rules) {
+  if (path == nullptr) return 0;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  // profrelay's test is "can this be opened as a file": a directory fails it.
+  if (!rules.directoriesExist && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
+  return 1;
+}
+
+void CutToDirectory(char* path) {
+  if (path == nullptr) return;
+  size_t keep = 0;
+  for (size_t i = 1; path[i - 1] != '\0' && path[i] != '\0'; ++i) {
+    if (path[i] == '\\' || path[i] == ':') keep = i + 1;
+  }
+  path[keep] = '\0';
+}
+
+namespace {
+
+// One candidate key of FindAssociatedProgram: its default value, trimmed to
+// the program, in out when that program exists; otherwise out is "".
+bool TryProgramCandidate(HKEY classes, const char* keyText, char* out, size_t size,
+                         const PathRules& rules) {
+  if (!ReadDefaultValue(classes, keyText, out, size)) return false;
+  TrimAfterExe(out, size, rules);
+  if (rules.shortenProgramPath) ToShortPath(out, size);
+  if (FileExists(out, rules) == 0) out[0] = '\0';
+  return out[0] != '\0';
+}
+
+}  // namespace
+
+int FindAssociatedProgram(const char* className, char* out, size_t size, const PathRules& rules) {
+  if (className == nullptr || out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  // Longer names would not leave room for the key suffixes: refused rather
+  // than cut, since a cut name would look up some other class.
+  if (strlen(className) > kMaxClassNameLength) return 0;
+  UniqueKey classes = OpenKey(HKEY_CLASSES_ROOT, nullptr);
+  if (!classes) return 0;
+
+  char keyText[kClassKeyTextSize];
+  if (strchr(className, '\\') != nullptr &&
+      TryProgramCandidate(classes.get(), className, out, size, rules)) {
+    return 1;
+  }
+  for (const char* suffix : {kServerKeySuffix, kOpenCommandKeySuffix}) {
+    if (!text::Format(keyText, sizeof(keyText), "%s%s", className, suffix)) continue;
+    if (TryProgramCandidate(classes.get(), keyText, out, size, rules)) return 1;
+  }
+  return 0;
+}

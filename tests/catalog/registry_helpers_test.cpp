@@ -1,0 +1,504 @@
+// The registry, association and path helpers, against Wine's registry and
+// file system; the text scans without any system state.
+#include "catalog/registry_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "tests/catalog/catalog_scratch.h"
+#include "tests/kit/registry_fixture.h"
+
+namespace {
+
+using catalog_test::ScratchDir;
+using catalog_test::ScratchKey;
+
+constexpr unsigned char kGuard = 0xbd;
+
+// A buffer of `size` bytes followed by guard bytes that must survive.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(size_t size, char fill = '\x5a') : size_(size), bytes_(size + 16, kGuard) {
+    std::fill(bytes_.begin(), bytes_.begin() + size, fill);
+  }
+  char* data() { return bytes_.data(); }
+  size_t size() const { return size_; }
+  std::string text() const { return std::string(bytes_.data()); }
+  bool GuardsIntact() const {
+    return std::all_of(bytes_.begin() + size_, bytes_.end(),
+                       [](char c) { return static_cast<unsigned char>(c) == kGuard; });
+  }
+
+ private:
+  size_t size_;
+  std::vector<char> bytes_;
+};
+
+// A double-null list as the names it holds.
+std::vector<std::string> ListNames(const char* list) {
+  std::vector<std::string> names;
+  for (const char* name = list; *name != '\0'; name += strlen(name) + 1) names.push_back(name);
+  return names;
+}
+
+std::string DefinitionKeyPath(const std::string& name) {
+  return std::string(kFlowLinksKeyPath) + "\\" + kTextCategory + "\\" + name;
+}
+
+// ---------------------------------------------------------------------------
+// Pure text helpers
+
+TEST(TrimAfterExe, CutsAfterTheLastExeAndBalancesTheQuote) {
+  static const struct {
+    const char* input;
+    const char* ocrRelay;
+    const char* profRelay;
+  } cases[] = {
+      {"C:\\APP\\TOOL.EXE /p %1", "C:\\APP\\TOOL.EXE", "C:\\APP\\TOOL.EXE"},
+      {"\"C:\\My App\\TOOL.EXE\" /p \"%1\"", "\"C:\\My App\\TOOL.EXE\"", "\"C:\\My App\\TOOL.EXE"},
+      {"C:\\A.EXE\\B.exe -x", "C:\\A.EXE\\B.exe", "C:\\A.EXE\\B.exe"},
+      {"c:\\app\\tool.Exe", "c:\\app\\tool.Exe", "c:\\app\\tool.Exe"},
+      {"C:\\APP\\TOOL.COM /p", "C:\\APP\\TOOL.COM /p", "C:\\APP\\TOOL.COM /p"},
+      {"\"C:\\APP\\TOOL.COM", "\"C:\\APP\\TOOL.COM\"", "\"C:\\APP\\TOOL.COM"},
+      // The closing quote goes with the cut; only ocrrelay puts it back.
+      {"\"C:\\APP\\TOOL.EXE\"", "\"C:\\APP\\TOOL.EXE\"", "\"C:\\APP\\TOOL.EXE"},
+      // The first character is never where ".EXE" starts.
+      {".EXE /x", ".EXE /x", ".EXE /x"},
+      {"x.EX", "x.EX", "x.EX"},
+      {"", "", ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].input);
+    for (bool prof : {false, true}) {
+      char text[260];
+      ASSERT_TRUE(snprintf(text, sizeof(text), "%s", cases[i].input) >= 0);
+      TrimAfterExe(text, sizeof(text), prof ? kProfRelayPathRules : kOcrRelayPathRules);
+      EXPECT_STREQ(text, prof ? cases[i].profRelay : cases[i].ocrRelay) << "profrelay " << prof;
+    }
+  }
+}
+
+TEST(TrimAfterExe, AppendsNoQuotePastAFullBuffer) {
+  const std::string quoted = "\"C:\\My App\\TOOL.EXE";
+  for (size_t extra : {1, 2}) {
+    SCOPED_TRACE(extra);
+    GuardedBuffer buffer(quoted.size() + extra);
+    memcpy(buffer.data(), quoted.c_str(), quoted.size() + 1);
+    TrimAfterExe(buffer.data(), buffer.size());
+    // One spare byte is the terminator's: no room for the quote.
+    EXPECT_EQ(buffer.text(), extra == 1 ? quoted : quoted + "\"");
+    EXPECT_TRUE(buffer.GuardsIntact());
+  }
+}
+
+TEST(CutToDirectory, KeepsUpToTheLastBackslashOrColon) {
+  static const struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"C:\\A\\B.EXE", "C:\\A\\"},
+      {"C:B.EXE", "C:"},
+      {"B.EXE", ""},
+      {"\\B.EXE", ""},
+      {":B.EXE", ""},
+      {"", ""},
+      {"C:\\", "C:\\"},
+      {"A\\B:C.EXE", "A\\B:"},
+      {"C:\\A\\B\\", "C:\\A\\B\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    char path[260];
+    ASSERT_TRUE(snprintf(path, sizeof(path), "%s", c.input) >= 0);
+    CutToDirectory(path);
+    EXPECT_STREQ(path, c.expected);
+  }
+}
+
+TEST(ParseLinkInt, ReadsLikeAtoiAndClampsOutOfRange) {
+  static const struct {
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"42", 42},
+      {"  -7x", -7},
+      {"+3", 3},
+      {" \t12", 12},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"0x10", 0},
+      {"2147483647", INT_MAX},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(catalog_text::ParseLinkInt(c.text), c.expected);
+  }
+}
+
+TEST(SortNameList, OrdersCaseInsensitivelyAndKeepsEqualNamesInOrder) {
+  static const struct {
+    const char* names;  // double-null list in enumeration order
+    int count;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"beta\0Alpha\0gamma\0", 3, {"Alpha", "beta", "gamma"}},
+      // Folding first: 'A' (0x41) sorts after '_' (0x5f) as 'a' (0x61).
+      {"B\0_x\0a\0", 3, {"_x", "a", "B"}},
+      // Bytes above 0x7f compare unsigned: after the letters.
+      {"\xe9t\xe9\0zed\0Abc\0", 3, {"Abc", "zed", "\xe9t\xe9"}},
+      {"Same\0same\0SAME\0", 3, {"Same", "same", "SAME"}},
+      {"same\0ab\0Same\0", 3, {"ab", "same", "Same"}},
+      {"Word\0Word Pad\0Wor\0", 3, {"Wor", "Word", "Word Pad"}},
+      {"\0", 0, {}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    char out[64];
+    memset(out, kGuard, sizeof(out));
+    catalog_text::SortNameList(cases[i].names, cases[i].count, out);
+    EXPECT_EQ(ListNames(out), cases[i].expected);
+  }
+}
+
+TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
+  const std::string full = DefinitionKeyPath("Word");
+  GuardedBuffer out(kFlowLinkKeyPathSize);
+  ASSERT_EQ(FlowLinkKeyPath(kTextCategory, "Word", out.data(), out.size()), 1);
+  EXPECT_EQ(out.text(), full);
+
+  static const struct {
+    const char* category;
+    const char* name;
+    bool nullOut;
+    size_t size;  // 0: the length of the path + this many bytes
+    size_t spare;
+    int expected;
+  } cases[] = {
+      {kTextCategory, "Word", false, 0, 2, 1},  // exactly one byte to spare
+      {kTextCategory, "Word", false, 0, 1, 0},  // the path would fill the buffer
+      {nullptr, "Word", false, 255, 0, 0},      {kTextCategory, nullptr, false, 255, 0, 0},
+      {kTextCategory, "Word", true, 255, 0, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = cases[i];
+    size_t size = c.size ? c.size : full.size() + c.spare;
+    GuardedBuffer buffer(size, 'Q');
+    int result = FlowLinkKeyPath(c.category, c.name, c.nullOut ? nullptr : buffer.data(), size);
+    EXPECT_EQ(result, c.expected);
+    if (result == 1) {
+      EXPECT_EQ(buffer.text(), full);
+    } else {
+      EXPECT_EQ(buffer.data()[0], 'Q') << "written on refusal";
+    }
+    EXPECT_TRUE(buffer.GuardsIntact());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Registry values of a scratch definition
+
+class LinkValues : public ::testing::Test {
+ protected:
+  std::string name_ = catalog_test::UniqueName("CatalogValues");
+  ScratchKey key_{HKEY_LOCAL_MACHINE, DefinitionKeyPath(name_)};
+};
+
+TEST_F(LinkValues, ReadRegStringNeedsTheWholeValueToFit) {
+  ASSERT_TRUE(key_.Set("", "exe_name", "WORD.EXE"));  // 9 bytes with the terminator
+  static const struct {
+    const char* valueName;
+    size_t size;
+    int expected;
+    const char* text;
+  } cases[] = {
+      {"exe_name", 260, 1, "WORD.EXE"},
+      {"exe_name", 9, 1, "WORD.EXE"},
+      {"exe_name", 8, 0, nullptr},
+      {"missing", 260, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.valueName << " " << c.size);
+    GuardedBuffer out(c.size);
+    EXPECT_EQ(ReadRegString(key_.path().c_str(), c.valueName, out.data(), out.size()), c.expected);
+    if (c.text) {
+      EXPECT_EQ(out.text(), c.text);
+    }
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+TEST_F(LinkValues, ReadRegStringRefusesMissingKeysAndNullArguments) {
+  GuardedBuffer out(260, 'Q');
+  EXPECT_EQ(ReadRegString((key_.path() + "\\absent").c_str(), "exe_name", out.data(), 260), 0);
+  EXPECT_EQ(out.text(), "");
+  GuardedBuffer untouched(260, 'Q');
+  EXPECT_EQ(ReadRegString(nullptr, "exe_name", untouched.data(), 260), 0);
+  EXPECT_EQ(ReadRegString(key_.path().c_str(), nullptr, untouched.data(), 260), 0);
+  EXPECT_EQ(ReadRegString(key_.path().c_str(), "exe_name", nullptr, 260), 0);
+  EXPECT_EQ(untouched.data()[0], 'Q');
+}
+
+TEST_F(LinkValues, ReadLinkStringFallsBackToTheDefault) {
+  ASSERT_TRUE(key_.Set("", "noun", "Word Processor"));
+  static const struct {
+    const char* valueName;
+    size_t size;
+    const char* expected;
+  } cases[] = {
+      {"noun", 260, "Word Processor"},
+      {"noun", 5, "dflt"},  // does not fit: the default, cut to the buffer
+      {"missing", 260, "dflt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.valueName << " " << c.size);
+    GuardedBuffer out(c.size);
+    EXPECT_EQ(ReadLinkString(key_.path().c_str(), c.valueName, "dflt", out.data(), out.size()),
+              strlen(c.expected));
+    EXPECT_EQ(out.text(), c.expected);
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+TEST_F(LinkValues, ReadLinkIntConvertsNonEmptyTextsOnly) {
+  static const struct {
+    const char* text;  // nullptr: the value is not there
+    int expected;
+  } cases[] = {
+      {"12", 12}, {" -5abc", -5}, {"abc", 0},  // a text without digits is 0, not the default
+      {"", 77},   {nullptr, 77},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    char valueName[16];
+    snprintf(valueName, sizeof(valueName), "v%u", static_cast<unsigned>(i));
+    if (cases[i].text) {
+      ASSERT_TRUE(key_.Set("", valueName, cases[i].text));
+    }
+    EXPECT_EQ(ReadLinkInt(key_.path().c_str(), valueName, 77), cases[i].expected);
+  }
+  // The number is read into 100 bytes: 99 characters fit, 100 do not.
+  ASSERT_TRUE(key_.Set("", "fits", std::string(97, ' ') + "12"));
+  ASSERT_TRUE(key_.Set("", "long", std::string(98, ' ') + "12"));
+  EXPECT_EQ(ReadLinkInt(key_.path().c_str(), "fits", 77), 12);
+  EXPECT_EQ(ReadLinkInt(key_.path().c_str(), "long", 77), 77);
+}
+
+TEST_F(LinkValues, WriteAndDeleteNeedAnExistingKey) {
+  const std::string missing = key_.path() + "\\absent";
+  EXPECT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, missing.c_str(), "icon", "201"), 0);
+  EXPECT_FALSE(testkit::KeyExists(HKEY_LOCAL_MACHINE, missing));
+  EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, missing.c_str(), "icon"), 0);
+
+  EXPECT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon", "201"), 1);
+  char out[260];
+  EXPECT_EQ(ReadRegString(key_.path().c_str(), "icon", out, sizeof(out)), 1);
+  EXPECT_STREQ(out, "201");
+  EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon"), 1);
+  EXPECT_EQ(ReadRegString(key_.path().c_str(), "icon", out, sizeof(out)), 0);
+  EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon"), 0);
+}
+
+TEST_F(LinkValues, EnumSubkeysSortedListsNamesThatFit) {
+  const std::string empty = key_.path() + "\\empty";
+  ASSERT_TRUE(key_.AddSubkey("empty"));
+  const std::string three = key_.path() + "\\three";
+  for (const char* name : {"beta", "Alpha", "gamma"}) {
+    ASSERT_TRUE(key_.AddSubkey("three\\" + std::string(name)));
+  }
+  const std::string one = key_.path() + "\\one";
+  ASSERT_TRUE(key_.AddSubkey("one\\abc"));
+
+  const struct {
+    const char* label;
+    std::string keyPath;
+    size_t size;
+    int expected;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"three names", three, 260, 3, {"Alpha", "beta", "gamma"}},
+      {"exactly enough room", three, 18, 3, {"Alpha", "beta", "gamma"}},
+      {"one byte short", three, 17, -1, {}},
+      {"no subkeys", empty, 260, 0, {}},
+      {"missing key", key_.path() + "\\absent", 260, 0, {}},
+      {"three characters in 4 bytes", one, 4, -1, {}},
+      {"three characters in 5 bytes", one, 5, 1, {"abc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    GuardedBuffer out(c.size);
+    EXPECT_EQ(EnumSubkeysSorted(HKEY_LOCAL_MACHINE, c.keyPath.c_str(), out.data(), out.size()),
+              c.expected);
+    EXPECT_EQ(ListNames(out.data()), c.names);
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+  EXPECT_EQ(EnumSubkeysSorted(HKEY_LOCAL_MACHINE, three.c_str(), nullptr, 260), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Files and associations
+
+TEST(FileExists, CountsDirectoriesOnlyInOcrRelay) {
+  ScratchDir dir;
+  std::string file = dir.AddFile("TOOL.EXE");
+  std::string folder = dir.AddDirectory("FOLDER");
+  // Longer than the 128 characters an OFSTRUCT holds, within 259.
+  std::string deep = dir.path();
+  while (deep.size() < 200) deep += "\\deeper_directory";
+  std::string deepFile = deep + "\\" + std::string(250 - deep.size() - 1, 'f');
+  ASSERT_EQ(deepFile.size(), 250u);
+  dir.AddFile(deepFile.substr(dir.path().size() + 1));
+
+  const struct {
+    const char* label;
+    std::string path;
+    int ocrRelay;
+    int profRelay;
+  } cases[] = {
+      {"file", file, 1, 1},
+      {"directory", folder, 1, 0},
+      {"missing", dir.Path("NONE.EXE"), 0, 0},
+      {"file of 250 characters", deepFile, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(FileExists(c.path.c_str(), kOcrRelayPathRules), c.ocrRelay);
+    EXPECT_EQ(FileExists(c.path.c_str(), kProfRelayPathRules), c.profRelay);
+  }
+  EXPECT_EQ(FileExists(nullptr), 0);
+}
+
+TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {
+  ScratchDir dir;
+  std::string program = dir.AddFile("Long Program Dir\\Long Tool Name.exe");
+  std::string shortForm = catalog_test::ShortPathOf(program);
+  ASSERT_FALSE(shortForm.empty());
+  ASSERT_EQ(shortForm.find(' '), std::string::npos);
+  const struct {
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {program, shortForm},
+      {"\"" + program + "\"", shortForm},
+      {"\"C:\\no such dir\\x.exe\"", "\"C:\\no such dir\\x.exe"},
+      {"C:\\no such dir\\x.exe", "C:\\no such dir\\x.exe"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    char text[260];
+    ASSERT_TRUE(snprintf(text, sizeof(text), "%s", c.input.c_str()) >= 0);
+    ToShortPath(text, sizeof(text));
+    EXPECT_EQ(std::string(text), c.expected);
+  }
+}
+
+class Association : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+  std::string tool_ = dir_.AddFile("TOOL.EXE");
+  std::string other_ = dir_.AddFile("OTHER.EXE");
+  std::string longTool_ = dir_.AddFile("Long Program Dir\\Long Tool Name.exe");
+  std::string className_ = catalog_test::UniqueName("DlCatalogClass");
+  ScratchKey class_{HKEY_CLASSES_ROOT, className_};
+};
+
+TEST_F(Association, FindsTheExistingRegisteredProgram) {
+  const std::string missing = dir_.Path("MISSING.EXE");
+  static const struct {
+    const char* label;
+    const char* server;   // "\protocol\StdFileEditing\server", nullptr: not registered
+    const char* command;  // "\shell\open\command"
+    int ocrRelay;
+    const char* ocrProgram;  // "tool", "short", "other", "dir" or ""
+    int profRelay;
+    const char* profProgram;
+  } cases[] = {
+      {"command with arguments", nullptr, "{tool} /p \"%1\"", 1, "tool", 1, "tool"},
+      {"quoted command with arguments", nullptr, "\"{long}\" /p \"%1\"", 1, "short", 0, ""},
+      {"server", "{tool}", nullptr, 1, "tool", 1, "tool"},
+      {"server before command", "{other}", "{tool} %1", 1, "other", 1, "other"},
+      {"missing server, then command", "{missing}", "{tool} %1", 1, "tool", 1, "tool"},
+      {"registered file missing", nullptr, "{missing} %1", 0, "", 0, ""},
+      {"a directory registered", nullptr, "{dir}", 1, "dir", 0, ""},
+      {"nothing registered", nullptr, nullptr, 0, "", 0, ""},
+  };
+  const std::vector<std::pair<std::string, std::string>> tokens = {{"{tool}", tool_},
+                                                                   {"{other}", other_},
+                                                                   {"{long}", longTool_},
+                                                                   {"{missing}", missing},
+                                                                   {"{dir}", dir_.path()}};
+  auto expand = [&](const std::string& text) { return catalog_test::ExpandTokens(text, tokens); };
+  auto program = [&](const std::string& which) {
+    if (which == "tool") return catalog_test::ShortPathOf(tool_);
+    if (which == "short") return catalog_test::ShortPathOf(longTool_);
+    if (which == "other") return catalog_test::ShortPathOf(other_);
+    if (which == "dir") return catalog_test::ShortPathOf(dir_.path());
+    return std::string();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchKey entry{HKEY_CLASSES_ROOT, className_};
+    if (c.server) {
+      ASSERT_TRUE(entry.Set("protocol\\StdFileEditing\\server", "", expand(c.server)));
+    }
+    if (c.command) {
+      ASSERT_TRUE(entry.Set("shell\\open\\command", "", expand(c.command)));
+    }
+
+    GuardedBuffer out(260);
+    EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out.data(), out.size()), c.ocrRelay);
+    EXPECT_EQ(out.text(), program(c.ocrProgram));
+    GuardedBuffer profOut(260);
+    EXPECT_EQ(FindAssociatedProgram(className_.c_str(), profOut.data(), profOut.size(),
+                                    kProfRelayPathRules),
+              c.profRelay);
+    // profrelay keeps the registered spelling of the path.
+    std::string profExpected = c.profRelay ? expand(std::string("{") + c.profProgram + "}") : "";
+    EXPECT_EQ(profOut.text(), profExpected);
+    EXPECT_TRUE(out.GuardsIntact() && profOut.GuardsIntact());
+  }
+}
+
+TEST_F(Association, TakesAKeyPathsOwnValue) {
+  ASSERT_TRUE(class_.Set("custom", "", tool_ + " -x"));
+  ASSERT_TRUE(class_.Set("shell\\open\\command", "", other_));
+  const std::string keyPath = className_ + "\\custom";
+  char out[260];
+  EXPECT_EQ(FindAssociatedProgram(keyPath.c_str(), out, sizeof(out)), 1);
+  EXPECT_EQ(std::string(out), catalog_test::ShortPathOf(tool_));
+  // A plain class name does not read its own default value.
+  ASSERT_TRUE(class_.Set("", "", tool_));
+  EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out, sizeof(out)), 1);
+  EXPECT_EQ(std::string(out), catalog_test::ShortPathOf(other_));
+}
+
+TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
+  for (size_t length : {kMaxClassNameLength, kMaxClassNameLength + 1}) {
+    SCOPED_TRACE(length);
+    std::string name = className_ + std::string(length - className_.size(), 'x');
+    ScratchKey longClass{HKEY_CLASSES_ROOT, name};
+    ASSERT_TRUE(longClass.Set("shell\\open\\command", "", tool_));
+    GuardedBuffer out(260, 'Q');
+    EXPECT_EQ(FindAssociatedProgram(name.c_str(), out.data(), out.size()),
+              length == kMaxClassNameLength ? 1 : 0);
+    if (length > kMaxClassNameLength) {
+      EXPECT_EQ(out.text(), "");
+    }
+  }
+}
+
+TEST_F(Association, RefusesAValueLargerThanTheBuffer) {
+  ASSERT_TRUE(class_.Set("shell\\open\\command", "", tool_ + " /with /some /arguments"));
+  GuardedBuffer out(tool_.size() + 4);
+  EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out.data(), out.size()), 0);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_TRUE(out.GuardsIntact());
+  EXPECT_EQ(FindAssociatedProgram(nullptr, out.data(), out.size()), 0);
+}
+
+}  // namespace
