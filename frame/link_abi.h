@@ -199,75 +199,88 @@ using HostSetupFn = uint32_t(WINAPI*)(HostContext context, uint32_t, uint32_t);
 // arguments as a wrapper passes them on. One line per host service; the
 // HostServiceTable below and the wrappers are both checked against it.
 //
-// X(byte, Name, Result, (parameters), (arguments))
-#define DL_HOST_SERVICE_ENTRIES(X)                                                              \
-  X(60, HostCheckVersion, int, (uint32_t version), (version))                                   \
-  X(64, HostCreateService, uint32_t, (LinkService * service), (service))                        \
-  X(68, HostDestroyService, int, (uint32_t serviceHandle), (serviceHandle))                     \
-  X(72, HostGetMainWindow, HWND, (), ())                                                        \
-  X(80, HostHasFeature, int, (uint32_t feature), (feature))                                     \
-  X(84, HostIsStack, int, (ItemRef item), (item))                                               \
-  X(88, HostGetPageCount, int, (ItemRef item), (item))                                          \
-  X(92, HostGetPage, ItemRef, (ItemRef item, uint32_t pageIndex), (item, pageIndex))            \
-  X(96, HostReleaseItem, int, (ItemRef item), (item))                                           \
-  X(108, HostGetImageInfo, int, (ItemRef item, ImageInfo * info), (item, info))                 \
-  X(164, HostRunServiceSetup, int, (uint32_t serviceHandle), (serviceHandle))                   \
-  X(172, HostGetSettingsFile, const char*, (), ())                                              \
-  X(196, HostMemAlloc, void*, (uint32_t bytes), (bytes))                                        \
-  X(200, HostMemRealloc, int, (char** field, uint32_t bytes), (field, bytes))                   \
-  X(204, HostMemFree, void, (void* block), (block))                                             \
-  X(208, HostFillComboBox, int,                                                                 \
-    (HWND dialog, uint32_t controlId, const char* const* list, const char* selected),           \
-    (dialog, controlId, list, selected))                                                        \
-  X(212, HostGetComboBoxText, int,                                                              \
-    (HWND dialog, uint32_t controlId, char* buffer, uint32_t bufferSize),                       \
-    (dialog, controlId, buffer, bufferSize))                                                    \
-  X(220, HostActivateService, int, (uint32_t serviceHandle, uint32_t active),                   \
-    (serviceHandle, active))                                                                    \
-  X(300, HostGetItemName, int,                                                                  \
-    (ItemRef item, uint32_t word1, uint32_t word2, char* buffer, uint32_t bufferSize),          \
-    (item, word1, word2, buffer, bufferSize))                                                   \
-  X(328, HostGetServiceMenu, HMENU, (uint32_t serviceHandle), (serviceHandle))                  \
-  X(352, HostNotifyService, int, (uint32_t serviceHandle, uint32_t word), (serviceHandle, word)) \
-  X(360, HostIsServiceNameFree, int, (uint32_t kind, const char* displayName),                  \
-    (kind, displayName))                                                                        \
-  X(384, HostListOcrPackages, const char* const*, (), ())                                       \
-  X(388, HostListDocumentFormats, const char* const*, (const char* ocrPackage), (ocrPackage))   \
-  X(396, HostRunOcr, int,                                                                       \
-    (const char* ocrPackage, ItemRef* items, uint32_t count, const char* targetPath,            \
-     const char* documentFormat),                                                               \
-    (ocrPackage, items, count, targetPath, documentFormat))                                     \
-  X(408, HostStartProcess, int,                                                                 \
-    (const char* commandLine, uint32_t mode, uint32_t* process, uint32_t word),                 \
-    (commandLine, mode, process, word))                                                         \
-  X(412, HostReleaseProcess, int, (uint32_t process), (process))                                \
-  X(416, HostIsProcessRunning, int, (uint32_t process, uint32_t word), (process, word))          \
-  X(420, HostRegQueryString, int,                                                               \
-    (HKEY root, const char* keyPath, const char* valueName, char* buffer, uint32_t bufferSize), \
-    (root, keyPath, valueName, buffer, bufferSize))                                             \
-  X(428, HostOcrSettingsDialog, int,                                                            \
-    (const char* ocrPackage, uint32_t word1, HWND owner, uint32_t word3),                       \
-    (ocrPackage, word1, owner, word3))                                                          \
-  X(476, HostReadSettingString, int,                                                            \
-    (const char* settingsKey, const char* name, const char* defaultText, char* buffer,          \
-     uint32_t* bufferSize),                                                                     \
-    (settingsKey, name, defaultText, buffer, bufferSize))                                       \
-  X(480, HostReadSettingInt, int,                                                               \
-    (const char* settingsKey, const char* name, int defaultValue, int* result),                 \
-    (settingsKey, name, defaultValue, result))                                                  \
-  X(484, HostWriteSettingString, int, (const char* settingsKey, const char* name, const char* text), \
-    (settingsKey, name, text))                                                                  \
-  X(488, HostWriteSettingInt, int, (const char* settingsKey, const char* name, int value),      \
-    (settingsKey, name, value))
+// X(byte, Name, Result, (parameters), (arguments), (missing))
+//
+// (missing) is what the wrapper returns when the host's table lacks the
+// entry: Result(missing), so () stands for the void of HostMemFree.
+#define DL_HOST_SERVICE_ENTRIES(X)                                                                 \
+  X(60, HostCheckVersion, int, (uint32_t version), (version), (0))                                 \
+  X(64, HostCreateService, uint32_t, (LinkService * service), (service), (0))                      \
+  X(68, HostDestroyService, int, (uint32_t serviceHandle), (serviceHandle), (0))                   \
+  X(72, HostGetMainWindow, HWND, (), (), (nullptr))                                                \
+  X(80, HostHasFeature, int, (uint32_t feature), (feature), (0))                                   \
+  X(84, HostIsStack, int, (ItemRef item), (item), (2))                                             \
+  X(88, HostGetPageCount, int, (ItemRef item), (item), (-1))                                       \
+  X(92, HostGetPage, ItemRef,                                                                      \
+    (ItemRef item, uint32_t pageIndex),                                                            \
+    (item, pageIndex), (EmptyItemRef))                                                             \
+  X(96, HostReleaseItem, int, (ItemRef item), (item), (0))                                         \
+  X(108, HostGetImageInfo, int, (ItemRef item, ImageInfo * info), (item, info), (0))               \
+  X(164, HostRunServiceSetup, int, (uint32_t serviceHandle), (serviceHandle), (0))                 \
+  X(172, HostGetSettingsFile, const char*, (), (), (nullptr))                                      \
+  X(196, HostMemAlloc, void*, (uint32_t bytes), (bytes), (nullptr))                                \
+  X(200, HostMemRealloc, int, (char** field, uint32_t bytes), (field, bytes), (0))                 \
+  X(204, HostMemFree, void, (void* block), (block), ())                                            \
+  X(208, HostFillComboBox, int,                                                                    \
+    (HWND dialog, uint32_t controlId, const char* const* list, const char* selected),              \
+    (dialog, controlId, list, selected), (0))                                                      \
+  X(212, HostGetComboBoxText, int,                                                                 \
+    (HWND dialog, uint32_t controlId, char* buffer, uint32_t bufferSize),                          \
+    (dialog, controlId, buffer, bufferSize), (0))                                                  \
+  X(220, HostActivateService, int,                                                                 \
+    (uint32_t serviceHandle, uint32_t active),                                                     \
+    (serviceHandle, active), (0))                                                                  \
+  X(300, HostGetItemName, int,                                                                     \
+    (ItemRef item, uint32_t word1, uint32_t word2, char* buffer, uint32_t bufferSize),             \
+    (item, word1, word2, buffer, bufferSize), (1))                                                 \
+  X(328, HostGetServiceMenu, HMENU, (uint32_t serviceHandle), (serviceHandle), (nullptr))          \
+  X(352, HostNotifyService, int,                                                                   \
+    (uint32_t serviceHandle, uint32_t word),                                                       \
+    (serviceHandle, word), (0))                                                                    \
+  X(360, HostIsServiceNameFree, int,                                                               \
+    (uint32_t kind, const char* displayName),                                                      \
+    (kind, displayName), (0))                                                                      \
+  X(384, HostListOcrPackages, const char* const*, (), (), (nullptr))                               \
+  X(388, HostListDocumentFormats, const char* const*,                                              \
+    (const char* ocrPackage),                                                                      \
+    (ocrPackage), (nullptr))                                                                       \
+  X(396, HostRunOcr, int,                                                                          \
+    (const char* ocrPackage, ItemRef* items, uint32_t count, const char* targetPath,               \
+     const char* documentFormat),                                                                  \
+    (ocrPackage, items, count, targetPath, documentFormat), (0))                                   \
+  X(408, HostStartProcess, int,                                                                    \
+    (const char* commandLine, uint32_t mode, uint32_t* process, uint32_t word),                    \
+    (commandLine, mode, process, word), (0))                                                       \
+  X(412, HostReleaseProcess, int, (uint32_t process), (process), (0))                              \
+  X(416, HostIsProcessRunning, int, (uint32_t process, uint32_t word), (process, word), (0))       \
+  X(420, HostRegQueryString, int,                                                                  \
+    (HKEY root, const char* keyPath, const char* valueName, char* buffer, uint32_t bufferSize),    \
+    (root, keyPath, valueName, buffer, bufferSize), (0))                                           \
+  X(428, HostOcrSettingsDialog, int,                                                               \
+    (const char* ocrPackage, uint32_t word1, HWND owner, uint32_t word3),                          \
+    (ocrPackage, word1, owner, word3), (0))                                                        \
+  X(476, HostReadSettingString, int,                                                               \
+    (const char* settingsKey, const char* name, const char* defaultText, char* buffer,             \
+     uint32_t* bufferSize),                                                                        \
+    (settingsKey, name, defaultText, buffer, bufferSize), (0))                                     \
+  X(480, HostReadSettingInt, int,                                                                  \
+    (const char* settingsKey, const char* name, int defaultValue, int* result),                    \
+    (settingsKey, name, defaultValue, result), (0))                                                \
+  X(484, HostWriteSettingString, int,                                                              \
+    (const char* settingsKey, const char* name, const char* text),                                 \
+    (settingsKey, name, text), (0))                                                                \
+  X(488, HostWriteSettingInt, int,                                                                 \
+    (const char* settingsKey, const char* name, int value),                                        \
+    (settingsKey, name, value), (0))
 
 // One function-pointer type per service entry: HostCheckVersionFn, ...
-#define DL_DECLARE_ENTRY_TYPE(byte, Name, Result, Params, Args) \
+#define DL_DECLARE_ENTRY_TYPE(byte, Name, Result, Params, Args, Missing) \
   using Name##Fn = Result(WINAPI*) Params;
 DL_HOST_SERVICE_ENTRIES(DL_DECLARE_ENTRY_TYPE)
 #undef DL_DECLARE_ENTRY_TYPE
 
 // One byte-position constant per service entry: kHostCheckVersionAt, ...
-#define DL_DECLARE_ENTRY_POSITION(byte, Name, Result, Params, Args) \
+#define DL_DECLARE_ENTRY_POSITION(byte, Name, Result, Params, Args, Missing) \
   inline constexpr uint32_t k##Name##At = byte;
 DL_HOST_SERVICE_ENTRIES(DL_DECLARE_ENTRY_POSITION)
 #undef DL_DECLARE_ENTRY_POSITION
@@ -358,7 +371,7 @@ static_assert(offsetof(HostServiceTable, HostSend) == 48);
 static_assert(offsetof(HostServiceTable, HostGet) == 52);
 static_assert(offsetof(HostServiceTable, HostSetup) == 56);
 
-#define DL_CHECK_ENTRY_POSITION(byte, Name, Result, Params, Args) \
+#define DL_CHECK_ENTRY_POSITION(byte, Name, Result, Params, Args, Missing) \
   static_assert(offsetof(HostServiceTable, Name) == byte, #Name " is not at byte " #byte);
 DL_HOST_SERVICE_ENTRIES(DL_CHECK_ENTRY_POSITION)
 #undef DL_CHECK_ENTRY_POSITION

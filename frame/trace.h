@@ -1,0 +1,78 @@
+// The trace channel: a running account of the module's work, sent line by
+// line to the trace viewer, a top-level window of class "DLDEBUG$MAIN" in a
+// process of its own. The channel is on only when the module's
+// "SendMessages" switch under HKLM is nonzero and the viewer runs when
+// TraceOpen is called; nothing else turns it on or off.
+//
+// Every line travels as a WM_COPYDATA message whose data is one TraceRecord;
+// the viewer sees per module load one opening record (kind 1, the module's
+// short name), any number of lines (kind 0) and one closing record (kind 2,
+// empty text). Delivery is synchronous: each line waits for the viewer.
+#pragma once
+
+#include "frame/platform.h"
+
+inline constexpr char kTraceWindowClass[] = "DLDEBUG$MAIN";
+inline constexpr char kTraceRootKey[] = "SOFTWARE\\Brightmoor\\Docklyn";
+inline constexpr char kTraceDebugKey[] = "LinkDebug";
+inline constexpr char kTraceModulesKey[] = "Modules";
+inline constexpr char kTraceSendMessagesValue[] = "SendMessages";
+inline constexpr char kTraceModuleFileNameValue[] = "ModuleFileName";
+
+inline constexpr uint8_t kTraceRecordFormat = 1;
+inline constexpr size_t kTraceTextSize = 256;
+inline constexpr size_t kTraceLineSize = 128;
+
+enum TraceRecordKind : uint32_t {
+  kTraceKindLine = 0,
+  kTraceKindOpen = 1,
+  kTraceKindClose = 2,
+};
+
+#pragma pack(push, 1)
+struct TraceRecord {
+  uint8_t format;    // kTraceRecordFormat
+  uint32_t module;   // the sending module's instance handle
+  uint32_t process;  // the sending process's identifier
+  char text[kTraceTextSize];
+};
+#pragma pack(pop)
+static_assert(sizeof(TraceRecord) == 265);
+static_assert(offsetof(TraceRecord, format) == 0);
+static_assert(offsetof(TraceRecord, module) == 1);
+static_assert(offsetof(TraceRecord, process) == 5);
+static_assert(offsetof(TraceRecord, text) == 9);
+
+namespace trace_detail {
+extern int enabled;
+}
+
+// Set by TraceOpen once it found the viewer; a trace point costs this test.
+inline bool TraceEnabled() { return trace_detail::enabled != 0; }
+
+// Registers the module on its first load, reads its switch and looks for the
+// viewer. Returns the viewer's window, null when the trace stays off.
+HWND TraceOpen(HINSTANCE module);
+
+// Sends one line (null counts as ""), cut to the record's 255 characters.
+// Returns the viewer's answer; 0 when there is no viewer.
+LRESULT TraceWrite(const char* text);
+
+// Sends the closing record; no effect while the trace is off.
+void TraceClose();
+
+// Formats a line into the module's 128-byte trace line buffer and sends it,
+// only while the trace is on. A line longer than 127 characters is cut.
+void TraceLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The module's short name: the InternalName of its US English version
+// strings, else its file name, either cut at the first ".".
+void GetModuleInternalName(const char* modulePath, char* out, size_t outSize);
+
+// The short name from a chosen text: everything before its first ".", cut
+// to outSize - 1 characters.
+void ShortNameBeforePoint(const char* chosen, char* out, size_t outSize);
+
+// "SOFTWARE\Brightmoor\Docklyn\LinkDebug\Modules\<shortName>"; false (and
+// "") when it does not fit.
+bool TraceModuleKeyPath(const char* shortName, char* out, size_t outSize);
