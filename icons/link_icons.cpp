@@ -1,0 +1,339 @@
+#include "icons/link_icons.h"
+
+#include "frame/bounded_text.h"
+#include "frame/host_services.h"
+#include "frame/link_frame.h"
+#include "frame/unique_handle.h"
+
+namespace {
+
+HINSTANCE iconInstance = nullptr;
+
+// Room for the "icon" value that a conversion writes ("APP#-2147483648").
+constexpr size_t kIconValueRoom = 32;
+// .bmp files are read in pieces of this size.
+constexpr DWORD kBmpReadPiece = 32768;
+
+// ---------------------------------------------------------------------------
+// The definition's values, in the registry or in a profile file section.
+
+int ReadIconNumber(const char* keyPath, const char* name, const IconPolicy& policy) {
+  if (policy.store == IconValueStore::ProfileFile) {
+    return static_cast<int>(GetPrivateProfileIntA(keyPath, name, -1, policy.profileFile));
+  }
+  return ReadLinkInt(keyPath, name, -1);
+}
+
+void WriteIconValue(const char* keyPath, const char* name, const char* value,
+                    const IconPolicy& policy) {
+  if (policy.store == IconValueStore::ProfileFile) {
+    WritePrivateProfileStringA(keyPath, name, value, policy.profileFile);
+  } else {
+    WriteRegString(HKEY_LOCAL_MACHINE, keyPath, name, value);
+  }
+}
+
+void RemoveIconValue(const char* keyPath, const char* name, const IconPolicy& policy) {
+  if (policy.store == IconValueStore::ProfileFile) {
+    WritePrivateProfileStringA(keyPath, name, nullptr, policy.profileFile);
+  } else {
+    DeleteRegValue(HKEY_LOCAL_MACHINE, keyPath, name);
+  }
+}
+
+// The value's text in buffer; false when there is none.
+bool ReadSpecText(const char* keyPath, const char* valueName, char* buffer, size_t size,
+                  const IconPolicy& policy) {
+  if (buffer == nullptr || size == 0) return false;
+  DWORD room = static_cast<DWORD>(std::min<size_t>(size, 0xFFFFFFFFu));
+  buffer[0] = '\0';
+  if (policy.store == IconValueStore::ProfileFile) {
+    return GetPrivateProfileStringA(keyPath, valueName, "", buffer, room, policy.profileFile) > 0;
+  }
+  if (HostRegQueryString(HKEY_LOCAL_MACHINE, keyPath, valueName, buffer, room) == 0) return false;
+  buffer[size - 1] = '\0';  // the classification scans the text
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Own resources and program files.
+
+HBITMAP LoadOwnBitmap(uint32_t number) {
+  WORD id = ResourceNumber(number);
+  if (id == 0) return nullptr;
+  return LoadBitmapA(iconInstance, MAKEINTRESOURCEA(id));
+}
+
+bool OwnBitmapLoads(uint32_t number) {
+  UniqueGdiObject bitmap(LoadOwnBitmap(number));
+  return bitmap.valid();
+}
+
+bool OwnIconLoads(uint32_t number) {
+  UniqueIcon icon(LoadOwnIcon(kIconRequestLarge, number));
+  return icon.valid();
+}
+
+// ExtractIconA answers 1 for a file that is no program or icon file, and
+// the icon count for the index -1, which is no icon either.
+HICON ExtractOneIcon(const char* file, int index) {
+  if (index == -1) return nullptr;
+  HICON icon = ExtractIconA(iconInstance, file, static_cast<UINT>(index));
+  if (reinterpret_cast<UINT_PTR>(icon) <= 1) return nullptr;
+  return icon;
+}
+
+UniqueModule OpenAsDataFile(const char* path) {
+  if (path == nullptr || *path == '\0') return UniqueModule();
+  return UniqueModule(LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
+
+struct GroupSearch {
+  const char* name;
+  int number;  // what atoi makes of name
+  int index = 0;
+  int found = -1;
+};
+
+BOOL CALLBACK MatchIconGroup(HMODULE, LPCSTR, LPSTR group, LONG_PTR param) {
+  auto* search = reinterpret_cast<GroupSearch*>(param);
+  bool match = IS_INTRESOURCE(group)
+                   ? static_cast<int>(reinterpret_cast<UINT_PTR>(group)) == search->number
+                   : catalog_text::CompareFolded(group, search->name) == 0;
+  if (match) {
+    search->found = search->index;
+    return FALSE;
+  }
+  ++search->index;
+  return TRUE;
+}
+
+// A locked resource's bytes; they live as long as the module.
+struct ResourceBytes {
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+};
+
+ResourceBytes FindResourceBytes(HMODULE module, const char* name, const char* type) {
+  HRSRC info = FindResourceA(module, name, type);
+  if (info == nullptr) return {};
+  HGLOBAL loaded = LoadResource(module, info);
+  if (loaded == nullptr) return {};
+  const void* data = LockResource(loaded);
+  if (data == nullptr) return {};
+  return {static_cast<const unsigned char*>(data), SizeofResource(module, info)};
+}
+
+HICON IconFromImage(const ResourceBytes& image, const IconImageHeader& header) {
+  PBYTE bytes = const_cast<PBYTE>(image.data);
+  DWORD size = static_cast<DWORD>(image.size);
+  HICON icon = CreateIconFromResourceEx(bytes, size, TRUE, kIconFormatVersion, header.width,
+                                        header.height / 2, LR_DEFAULTCOLOR);
+  if (icon == nullptr && header.bitCount != 16) {
+    icon = CreateIconFromResource(bytes, size, TRUE, kIconFormatVersion);
+  }
+  return icon;
+}
+
+// ---------------------------------------------------------------------------
+// .bmp files.
+
+bool ReadExactly(HANDLE file, unsigned char* out, uint32_t count) {
+  while (count > 0) {
+    DWORD piece = std::min<uint32_t>(count, kBmpReadPiece);
+    DWORD read = 0;
+    if (!ReadFile(file, out, piece, &read, nullptr) || read != piece) return false;
+    out += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetIconInstance(HINSTANCE instance) { iconInstance = instance; }
+
+HINSTANCE IconInstance() { return iconInstance; }
+
+int MigrateIconValues(const char* keyPath, const IconPolicy& policy) {
+  if (keyPath == nullptr) return 0;
+  int icon = ReadIconNumber(keyPath, kIconValue, policy);
+  int normal = ReadIconNumber(keyPath, kIconNormalValue, policy);
+  int selected = ReadIconNumber(keyPath, kIconSelectedValue, policy);
+  if (normal < 0 && selected < 0) return 0;
+
+  if (icon > 0) {
+    if (normal != -1) RemoveIconValue(keyPath, kIconNormalValue, policy);
+    if (selected != -1) RemoveIconValue(keyPath, kIconSelectedValue, policy);
+    return 1;
+  }
+
+  const LegacyIconRow* row = FindLegacyIconRow(normal, selected);
+  if (row == nullptr) return 0;
+  char value[kIconValueRoom];
+  FormatLegacyIcon(row->icon, value, sizeof(value));
+  WriteIconValue(keyPath, kIconValue, value, policy);
+  RemoveIconValue(keyPath, kIconNormalValue, policy);
+  RemoveIconValue(keyPath, kIconSelectedValue, policy);
+  return 1;
+}
+
+int ReadBitmapSpec(const char* keyPath, const char* valueName, char* buffer, size_t size,
+                   const IconPolicy& policy) {
+  if (!ReadSpecText(keyPath, valueName, buffer, size, policy)) return SPEC_NONE;
+  return ClassifyBitmapSpec(buffer, size, policy);
+}
+
+int ReadIconSpec(const char* keyPath, const char* valueName, const char* programPath, char* buffer,
+                 size_t size, const IconPolicy& policy) {
+  if (!ReadSpecText(keyPath, valueName, buffer, size, policy)) return SPEC_NONE;
+  return ClassifyIconSpec(programPath, buffer, size, policy);
+}
+
+int ClassifyBitmapSpec(char* spec, size_t capacity, const IconPolicy& policy) {
+  if (spec == nullptr) return SPEC_NONE;
+  if (uint32_t number = ParseResourceNumber(spec); number != 0) {
+    return OwnBitmapLoads(number) ? SPEC_OWN_BITMAP : SPEC_NONE;
+  }
+  if (!IsFileSpecWithSuffix(spec, kBitmapFileSuffix)) return SPEC_NONE;
+  if (IsBareName(spec) && !ResolveUtilityPath(spec, capacity)) return SPEC_NONE;
+  return FileExists(spec, policy.pathRules) ? SPEC_BITMAP_FILE : SPEC_NONE;
+}
+
+int ClassifyIconSpec(const char* programPath, char* spec, size_t capacity,
+                     const IconPolicy& policy) {
+  if (spec == nullptr) return SPEC_NONE;
+  if (uint32_t number = ParseResourceNumber(spec); number != 0) {
+    return OwnIconLoads(number) ? SPEC_OWN_ICON : SPEC_NONE;
+  }
+  if (HasProgramIconPrefix(spec)) {
+    int index = FindIconGroupIndex(programPath, spec + kProgramIconPrefixLength);
+    if (index < 0) return SPEC_NONE;
+    UniqueIcon icon(ExtractOneIcon(programPath, index));
+    if (!icon) return SPEC_NONE;
+    RemoveProgramIconPrefix(spec);
+    return (policy.programIconsByName && HasNonDigit(spec)) ? SPEC_PROGRAM_ICON_NAME
+                                                            : SPEC_PROGRAM_ICON_ID;
+  }
+  if (strlen(spec) <= 4) return SPEC_NONE;
+  if (IsFileSpecWithSuffix(spec, kIconFileSuffix)) {
+    if (IsBareName(spec) && !ResolveUtilityPath(spec, capacity)) return SPEC_NONE;
+    return FileExists(spec, policy.pathRules) ? SPEC_ICON_FILE : SPEC_NONE;
+  }
+  UniqueIcon icon(ExtractIndexedIcon(spec));
+  return icon ? SPEC_FILE_ICON_INDEX : SPEC_NONE;
+}
+
+void LoadLinkBitmap(const char* spec, HANDLE* out, uint32_t defaultId) {
+  if (out == nullptr) return;
+  *out = nullptr;
+  if (spec != nullptr) {
+    *out = IsAllDigits(spec) ? static_cast<HANDLE>(LoadOwnBitmap(ParseResourceNumber(spec)))
+                             : static_cast<HANDLE>(LoadBmpFile(spec));
+  }
+  if (*out == nullptr) *out = LoadOwnBitmap(defaultId);
+}
+
+HGLOBAL LoadBmpFile(const char* path) {
+  if (path == nullptr) return nullptr;
+  UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return nullptr;
+  LARGE_INTEGER fileSize{};
+  if (!GetFileSizeEx(file.get(), &fileSize)) return nullptr;
+
+  unsigned char header[kBmpFileHeaderSize];
+  if (!ReadExactly(file.get(), header, sizeof(header))) return nullptr;
+  uint32_t blockSize =
+      BmpBlockSize(header, sizeof(header), static_cast<uint64_t>(fileSize.QuadPart));
+  if (blockSize == 0) return nullptr;
+
+  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, blockSize));
+  if (!block) return nullptr;
+  auto* bytes = static_cast<unsigned char*>(GlobalLock(block.get()));
+  if (bytes == nullptr) return nullptr;
+  bool usable = ReadExactly(file.get(), bytes, blockSize) && IsUsableBmpBlock(bytes, blockSize);
+  if (!usable) {
+    GlobalUnlock(block.get());
+    return nullptr;
+  }
+  // The host takes the block with the lock of its filling still held.
+  return block.release();
+}
+
+HICON LoadLinkIcon(uint32_t request, int kind, const char* spec, const char* programPath) {
+  int width = IconRequestWidth(request);
+  if (width == 0 || spec == nullptr) return nullptr;
+  switch (kind) {
+    case SPEC_OWN_ICON:
+      return LoadOwnIcon(request, static_cast<uint32_t>(catalog_text::ParseLinkInt(spec)));
+    case SPEC_PROGRAM_ICON_ID:
+      return LoadIconGroupImage(
+          programPath, MAKEINTRESOURCEA(ResourceNumber(catalog_text::ParseLinkInt(spec))), width);
+    case SPEC_PROGRAM_ICON_NAME:
+      return LoadIconGroupImage(programPath, spec, width);
+    case SPEC_ICON_FILE:
+      return static_cast<HICON>(
+          LoadImageA(nullptr, spec, IMAGE_ICON, width, width, LR_LOADFROMFILE));
+    case SPEC_FILE_ICON_INDEX:
+      return ExtractIndexedIcon(spec);
+    default:
+      return nullptr;
+  }
+}
+
+HICON LoadOwnIcon(uint32_t request, uint32_t id) {
+  int width = IconRequestWidth(request);
+  WORD resource = ResourceNumber(id);
+  if (width == 0 || resource == 0) return nullptr;
+  return static_cast<HICON>(LoadImageA(iconInstance, MAKEINTRESOURCEA(resource), IMAGE_ICON, width,
+                                       width, LR_DEFAULTCOLOR));
+}
+
+HICON LoadIconGroupImage(const char* programPath, const char* group, int width) {
+  if (group == nullptr) return nullptr;  // group number 0 names nothing
+  UniqueModule file = OpenAsDataFile(programPath);
+  if (!file) return nullptr;
+  ResourceBytes directory = FindResourceBytes(file.get(), group, RT_GROUP_ICON);
+  if (directory.data == nullptr) return nullptr;
+
+  size_t count = IconGroupEntryCount(directory.data, directory.size);
+  for (size_t i = 0; i < count; ++i) {
+    WORD id = IconGroupEntryId(directory.data, i);
+    ResourceBytes image = FindResourceBytes(file.get(), MAKEINTRESOURCEA(id), RT_ICON);
+    if (image.data == nullptr) return nullptr;
+    IconImageHeader header{};
+    if (!ReadIconImageHeader(image.data, image.size, &header) || header.width != width) continue;
+    if (HICON icon = IconFromImage(image, header)) return icon;
+  }
+  return nullptr;
+}
+
+int FindIconGroupIndex(const char* programPath, const char* name) {
+  if (name == nullptr) return -1;
+  UniqueModule file = OpenAsDataFile(programPath);
+  if (!file) return -1;
+  GroupSearch search{name, catalog_text::ParseLinkInt(name)};
+  EnumResourceNamesA(file.get(), RT_GROUP_ICON, MatchIconGroup,
+                     reinterpret_cast<LONG_PTR>(&search));
+  return search.found;
+}
+
+HICON ExtractIndexedIcon(const char* spec) {
+  char file[kPathBufferSize];
+  if (spec == nullptr || !text::Copy(file, spec)) return nullptr;  // a cut name is another file
+  char* separator = strchr(file, kIndexSeparator);
+  if (separator == nullptr) return nullptr;
+  *separator = '\0';
+  return ExtractOneIcon(file, catalog_text::ParseLinkInt(separator + 1));
+}
+
+bool ResolveUtilityPath(char* name, size_t capacity) {
+  if (name == nullptr) return false;
+  char directory[kPathBufferSize];
+  link_frame::ReadHostUtilitiesDirectory(directory);
+  char joined[kPathBufferSize];
+  if (!link_frame::JoinLibraryPath(directory, name, joined, sizeof(joined))) return false;
+  if (strlen(joined) >= capacity) return false;
+  return text::Copy(name, capacity, joined);
+}

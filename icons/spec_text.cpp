@@ -1,0 +1,149 @@
+#include "icons/spec_text.h"
+
+#include "frame/bounded_text.h"
+
+namespace {
+
+constexpr const char* kSpecKindNames[kSpecKindCount] = {
+    "SPEC_NONE",      "SPEC_OWN_BITMAP",      "SPEC_BITMAP_FILE",
+    "SPEC_OWN_ICON",  "SPEC_PROGRAM_ICON_ID", "SPEC_PROGRAM_ICON_NAME",
+    "SPEC_ICON_FILE", "SPEC_FILE_ICON_INDEX",
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(const char* a, const char* b, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+uint32_t ReadLe32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint16_t ReadLe16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+const char* SpecKindName(int kind) {
+  if (kind < 0 || kind >= kSpecKindCount) return "SPEC_?";
+  return kSpecKindNames[kind];
+}
+
+bool IsBitmapKind(int kind) {
+  return kind == SPEC_NONE || kind == SPEC_OWN_BITMAP || kind == SPEC_BITMAP_FILE;
+}
+
+bool IsIconKind(int kind) {
+  return kind == SPEC_NONE || (kind >= SPEC_OWN_ICON && kind <= SPEC_FILE_ICON_INDEX);
+}
+
+int IconRequestWidth(uint32_t request) {
+  if (request == kIconRequestSmall) return kSmallIconWidth;
+  if (request == kIconRequestLarge) return kLargeIconWidth;
+  return 0;
+}
+
+uint32_t ParseResourceNumber(const char* text) {
+  if (text == nullptr) return 0;
+  uint32_t value = 0;
+  for (const char* p = text; *p; ++p) {
+    if (!IsDigit(*p)) return 0;
+    value = value * 10u + static_cast<uint32_t>(*p - '0');
+  }
+  return value;
+}
+
+int IsAllDigits(const char* text) {
+  if (text == nullptr) return 1;
+  return HasNonDigit(text) ? 0 : 1;
+}
+
+bool HasNonDigit(const char* text) {
+  for (const char* p = text; p && *p; ++p) {
+    if (!IsDigit(*p)) return true;
+  }
+  return false;
+}
+
+bool IsFileSpecWithSuffix(const char* spec, const char* suffix) {
+  if (spec == nullptr) return false;
+  size_t length = strlen(spec);
+  size_t suffixLength = strlen(suffix);
+  if (length <= 4 || length < suffixLength) return false;
+  return EqualNoCase(spec + length - suffixLength, suffix, suffixLength);
+}
+
+bool HasProgramIconPrefix(const char* spec) {
+  return spec != nullptr && strlen(spec) >= kProgramIconPrefixLength &&
+         EqualNoCase(spec, kProgramIconPrefix, kProgramIconPrefixLength);
+}
+
+bool IsBareName(const char* spec) { return spec != nullptr && strchr(spec, '\\') == nullptr; }
+
+void RemoveProgramIconPrefix(char* spec) {
+  if (!HasProgramIconPrefix(spec)) return;
+  size_t rest = strlen(spec + kProgramIconPrefixLength);
+  memmove(spec, spec + kProgramIconPrefixLength, rest + 1);
+}
+
+const LegacyIconRow kLegacyIconTable[kLegacyIconRowCount + 1] = {
+    {106, 105, 201},  {108, 107, 202}, {110, 109, 203},   {112, 111, 204}, {114, 113, 200},
+    {116, 115, 200},  {118, 117, 206}, {120, 119, 207},   {122, 121, 208}, {124, 123, 209},
+    {126, 125, -128}, {128, 127, -1},  {130, 129, -257},  {132, 131, 213}, {134, 133, 214},
+    {136, 135, 215},  {138, 137, 216}, {140, 139, -1000}, {142, 141, 218}, {0, 0, 0},
+};
+
+const LegacyIconRow* FindLegacyIconRow(int normal, int selected) {
+  for (const LegacyIconRow* row = kLegacyIconTable; row->icon != 0; ++row) {
+    if (selected == row->selectedBitmap || normal == row->normalBitmap) return row;
+  }
+  return nullptr;
+}
+
+bool FormatLegacyIcon(int icon, char* out, size_t capacity) {
+  if (icon < 0) return text::Format(out, capacity, "APP#%d", -icon);
+  return text::Format(out, capacity, "%d", icon);
+}
+
+uint32_t BmpBlockSize(const unsigned char* header, size_t count, uint64_t fileSize) {
+  if (header == nullptr || count < kBmpFileHeaderSize) return 0;
+  if (header[0] != 'B' || header[1] != 'M') return 0;
+  uint32_t sizeField = ReadLe32(header + 2);
+  if (sizeField < kBmpFileHeaderSize + sizeof(uint32_t)) return 0;
+  if (sizeField > fileSize) return 0;
+  return sizeField - static_cast<uint32_t>(kBmpFileHeaderSize);
+}
+
+bool IsUsableBmpBlock(const unsigned char* block, size_t size) {
+  if (block == nullptr || size < sizeof(uint32_t)) return false;
+  uint32_t infoSize = ReadLe32(block);
+  if (infoSize != kBmpCoreHeaderSize && infoSize < kBmpSmallestInfoHeaderSize) return false;
+  return infoSize <= size;
+}
+
+size_t IconGroupEntryCount(const unsigned char* directory, size_t size) {
+  if (directory == nullptr || size < kIconDirectoryHeaderSize) return 0;
+  size_t claimed = ReadLe16(directory + 4);
+  size_t held = (size - kIconDirectoryHeaderSize) / kIconDirectoryEntrySize;
+  return std::min(claimed, held);
+}
+
+WORD IconGroupEntryId(const unsigned char* directory, size_t i) {
+  return ReadLe16(directory + kIconDirectoryHeaderSize + i * kIconDirectoryEntrySize +
+                  kIconEntryIdOffset);
+}
+
+bool ReadIconImageHeader(const unsigned char* image, size_t size, IconImageHeader* header) {
+  constexpr size_t kBitCountEnd = 16;  // biSize, biWidth, biHeight, biPlanes, biBitCount
+  if (image == nullptr || header == nullptr || size < kBitCountEnd) return false;
+  header->width = static_cast<int32_t>(ReadLe32(image + 4));
+  header->height = static_cast<int32_t>(ReadLe32(image + 8));
+  header->bitCount = ReadLe16(image + 14);
+  return true;
+}
