@@ -19,29 +19,56 @@ LinkSession* FindSession(HostContext context) {
 LinkSession* ActiveSession() {
   HostState& state = State();
   if (state.openBrackets.empty()) return nullptr;
-  return FindSession(state.openBrackets.back().first);
+  return FindSession(state.openBrackets.back().context);
 }
 
-void NoteServiceCall() {
+HostContext CallerContext() {
+  HostState& state = State();
+  return state.openBrackets.empty() ? 0 : state.openBrackets.back().context;
+}
+
+// The log is bounded so that a long run of timer notifications cannot grow
+// it without end; the counters go on counting.
+constexpr size_t kMaxLoggedServiceCalls = 100000;
+
+void RecordServiceCall(uint32_t bytePosition, const uint32_t* words, uint32_t count) {
   HostState& state = State();
   ++state.stats.serviceCalls;
   if (state.openBrackets.empty()) ++state.stats.unbracketedServiceCalls;
+  if (state.serviceCalls.size() >= kMaxLoggedServiceCalls) return;
+  HostSimServiceCall call{};
+  call.bytePosition = bytePosition;
+  call.wordCount = std::min(count, kHostSimMaxCallWords);
+  std::copy(words, words + call.wordCount, call.words);
+  call.bracket = state.openBrackets.empty() ? kHostSimNoBracket : state.openBrackets.back().kind;
+  state.serviceCalls.push_back(call);
 }
+
+bool SameText(const char* a, const char* b) {
+  return _stricmp(a ? a : "", b ? b : "") == 0;
+}
+bool SameText(const std::string& a, const char* b) { return SameText(a.c_str(), b); }
 
 namespace {
 
-uint32_t OpenBracket(HostContext context, uint32_t& counter) {
+uint32_t Open(HostContext context, uint32_t kind, uint32_t& counter) {
   HostState& state = State();
   ++counter;
   uint32_t token = state.nextToken++;
-  state.openBrackets.emplace_back(context, token);
+  state.openBrackets.push_back({context, token, kind});
   return token;
 }
 
-void CloseBracket(HostContext context, uint32_t token, uint32_t& counter) {
+// A leave must close the innermost bracket, of its own kind.
+void Close(HostContext context, uint32_t token, uint32_t kind, uint32_t& counter) {
   HostState& state = State();
   ++counter;
-  if (state.openBrackets.empty() || state.openBrackets.back() != std::make_pair(context, token)) {
+  if (state.openBrackets.empty()) {
+    ++state.stats.badLeaveCalls;
+    return;
+  }
+  const OpenBracket& open = state.openBrackets.back();
+  if (open.context != context || open.token != token || open.kind != kind) {
     ++state.stats.badLeaveCalls;
     return;
   }
@@ -49,16 +76,16 @@ void CloseBracket(HostContext context, uint32_t token, uint32_t& counter) {
 }
 
 uint32_t WINAPI HostEnter(HostContext context) {
-  return OpenBracket(context, State().stats.enterCalls);
+  return Open(context, kHostSimEnterLeave, State().stats.enterCalls);
 }
 void WINAPI HostLeave(HostContext context, uint32_t token) {
-  CloseBracket(context, token, State().stats.leaveCalls);
+  Close(context, token, kHostSimEnterLeave, State().stats.leaveCalls);
 }
 uint32_t WINAPI HostEnterAlt(HostContext context) {
-  return OpenBracket(context, State().stats.enterAltCalls);
+  return Open(context, kHostSimEnterLeaveAlt, State().stats.enterAltCalls);
 }
 void WINAPI HostLeaveAlt(HostContext context, uint32_t token) {
-  CloseBracket(context, token, State().stats.leaveAltCalls);
+  Close(context, token, kHostSimEnterLeaveAlt, State().stats.leaveAltCalls);
 }
 
 int WINAPI HostInitLink(HostContext context) {
@@ -74,6 +101,19 @@ int WINAPI HostInitLink(HostContext context) {
   return state.overrideInitLink ? state.initLinkResult : result;
 }
 
+// What the link left behind; the host drops its services, the rest stays
+// counted until HostSim_Reset.
+void NoteLeftovers(HostContext context) {
+  HostSimLeftovers report{};
+  report.context = context;
+  report.services = DropServicesOf(context);
+  CountMemoryOf(context, &report.memoryBlocks, &report.memoryBytes);
+  report.pageReferences = CountPageReferencesOf(context);
+  report.processWords = CountProcessWordsOf(context);
+  State().leftovers = report;
+  State().haveLeftovers = true;
+}
+
 int WINAPI HostUninitLink(HostContext context) {
   HostState& state = State();
   ++state.stats.uninitLinkCalls;
@@ -83,6 +123,7 @@ int WINAPI HostUninitLink(HostContext context) {
     ++state.stats.uninitHandlerCalls;
     session->callbacks.uninitialise();
   }
+  NoteLeftovers(context);
   *session = LinkSession{};
   return kLinkOk;
 }
@@ -210,10 +251,8 @@ LinkSession* NewSession() {
 
 using namespace hostsim;
 
-extern "C" __declspec(dllexport) uint32_t WINAPI VevAzaz_Entry_Gate(HINSTANCE moduleInstance,
-                                                                    LinkCallbackTable* request,
-                                                                    HostServiceTable** reply,
-                                                                    HostContext* context) {
+HOSTSIM_API uint32_t WINAPI VevAzaz_Entry_Gate(HINSTANCE moduleInstance, LinkCallbackTable* request,
+                                               HostServiceTable** reply, HostContext* context) {
   HostState& state = State();
   ++state.stats.gateCalls;
   if (request == nullptr || reply == nullptr || context == nullptr) return kLinkFailed;
@@ -260,6 +299,8 @@ HOSTSIM_API void WINAPI HostSim_Reset() {
   state.stats = zero;
   state.haveRequest = false;
   state.haveOperation = false;
+  state.serviceCalls.clear();
+  state.haveLeftovers = false;
   state.currentContextCell = 0;
   state.openBrackets.clear();
   ResetServices();
@@ -291,6 +332,25 @@ HOSTSIM_API uint32_t WINAPI HostSim_GetCurrentContextCell() { return State().cur
 HOSTSIM_API int WINAPI HostSim_GetLastOperationCall(HostSimOperationCall* call) {
   if (call == nullptr || !State().haveOperation) return 0;
   *call = State().lastOperation;
+  return 1;
+}
+
+HOSTSIM_API uint32_t WINAPI HostSim_GetServiceCallCount() {
+  return static_cast<uint32_t>(State().serviceCalls.size());
+}
+
+HOSTSIM_API int WINAPI HostSim_GetServiceCall(uint32_t index, HostSimServiceCall* call) {
+  const auto& calls = State().serviceCalls;
+  if (call == nullptr || index >= calls.size()) return 0;
+  *call = calls[index];
+  return 1;
+}
+
+HOSTSIM_API void WINAPI HostSim_ClearServiceCalls() { State().serviceCalls.clear(); }
+
+HOSTSIM_API int WINAPI HostSim_GetLeftovers(HostSimLeftovers* leftovers) {
+  if (leftovers == nullptr || !State().haveLeftovers) return 0;
+  *leftovers = State().leftovers;
   return 1;
 }
 
