@@ -1,15 +1,15 @@
 // ocrrelay's start-up glue: the frame options and its exports.
-#include "frame/idle_handlers.h"
 #include "frame/link_exports.h"
+#include "ocrrelay/link_lifecycle.h"
 
 namespace {
 
 const LinkFrameOptions kOcrRelayFrame{
     kOcrRelayInterfaceVersion,
     kOcrRelayTableCapacity,
-    link_frame::kIdleHandlers,
+    ocrrelay::kHandlers,
 };
 
 }  // namespace
 
-DL_DEFINE_LINK_EXPORTS(kOcrRelayFrame, link_frame::IgnoreSnapLink)
+DL_DEFINE_LINK_EXPORTS(kOcrRelayFrame, ocrrelay::SnapLinkCreate)

@@ -3,7 +3,10 @@
 // looks for it, loads each link module, runs its handshake and tells in a few
 // lines what happened. Message boxes of the modules are printed, not shown.
 //
-//   demohost [module.dll ...]     (default: ocrrelay.dll profrelay.dll)
+//   demohost [--wait-for-viewer SECONDS] [module.dll ...]
+//       (default: ocrrelay.dll profrelay.dll, then ocrrelay.dll with an old host)
+//   --wait-for-viewer waits until the trace viewer's window exists, so that a
+//   module with its trace switched on finds it when it starts.
 #include "frame/platform.h"
 
 #include "hostsim/hostsim_api.h"
@@ -93,6 +96,14 @@ void Describe(const char* fileName, const std::string& directory, uint32_t table
   FreeLibrary(module);
 }
 
+bool WaitForTraceViewer(unsigned seconds) {
+  for (unsigned tenths = 0; tenths < seconds * 10; ++tenths) {
+    if (FindWindowA("DLDEBUG$MAIN", nullptr) != nullptr) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,9 +118,16 @@ int main(int argc, char** argv) {
   printf("    HKCU\\%s \"%s\" = \"%s\"\n", kLibraryNameKey, kLibraryNameValue, kHostLibraryName);
   printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kDirectoriesKey, kUtilitiesValue, directory.c_str());
 
+  int first = 1;
+  if (argc > 2 && strcmp(argv[1], "--wait-for-viewer") == 0) {
+    unsigned seconds = static_cast<unsigned>(strtoul(argv[2], nullptr, 10));
+    printf("%s\n\n", WaitForTraceViewer(seconds) ? "The trace viewer is running."
+                                                 : "No trace viewer is running.");
+    first = 3;
+  }
   static const char* const kDefaultModules[] = {"ocrrelay.dll", "profrelay.dll"};
-  if (argc > 1) {
-    for (int i = 1; i < argc; ++i) Describe(argv[i], directory);
+  if (argc > first) {
+    for (int i = first; i < argc; ++i) Describe(argv[i], directory);
   } else {
     for (const char* module : kDefaultModules) Describe(module, directory);
     printf("\nThe same with an older host, whose service table holds only 200 bytes:\n");

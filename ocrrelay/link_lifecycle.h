@@ -1,0 +1,34 @@
+// ocrrelay's life as a whole: the handlers it registers, the list of its
+// link services, and the user-made links (SnapLinks) that the host announces.
+#pragma once
+
+#include "frame/link_frame.h"
+
+class LinkService;
+
+namespace ocrrelay {
+
+extern const LinkHandlers kHandlers;
+
+inline constexpr uint32_t kRequiredFeature = 2;
+inline constexpr uint32_t kDeleteCommandNotification = 999;
+inline constexpr size_t kSavedLinkListSize = 1024;
+inline constexpr size_t kPendingNameSize = 256;  // a registry key name has at most 255 characters
+
+int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
+void WINAPI LinkUninitHandler();
+void WINAPI ServiceNotifyHandler(uint32_t handle, LinkService* service, const uint32_t* record);
+uint32_t WINAPI ServiceCapsHandler(uint32_t handle, LinkService* service, uint32_t request,
+                                   uint32_t* out);
+
+int LoadSavedLinks();
+// Serves the SnapLink_Create export; 1 when the name was taken for creation.
+int SnapLinkCreate(const char* name);
+void CreatePendingSnapLink();
+void DeleteSnapLink(LinkService* service);
+uint32_t FirstServiceHandle();
+
+// For tests and diagnostics: the head of the service list.
+LinkService* ServiceListHead();
+
+}  // namespace ocrrelay

@@ -1,0 +1,197 @@
+#include "services/ocr/link_service.h"
+
+#include "catalog/app_locator.h"
+#include "catalog/registry_helpers.h"
+#include "frame/bounded_text.h"
+#include "frame/host_services.h"
+#include "frame/link_frame.h"
+#include "frame/string_ids.h"
+#include "frame/trace.h"
+#include "icons/link_icons.h"
+
+namespace {
+
+constexpr char kMemAllocFailed[] = "Mem Alloc Failed";
+constexpr char kDefaultIconSpec[] = "200";
+
+// The error texts and results of a creation step that failed.
+int Fail(char* errorText, const char* text, int result) {
+  text::Copy(errorText, kErrorTextSize, text);
+  return result;
+}
+
+}  // namespace
+
+LinkService::~LinkService() {
+  if (serviceHandle != 0) HostDestroyService(serviceHandle);
+  for (OwnedString* field : {&ocrPackage, &documentFormat, &wordProcessor, &keyName, &linkName,
+                             &iconSpec, &iconNormalSpec, &iconSelectedSpec}) {
+    field->Release();
+  }
+}
+
+int LinkService::LoadHostString(const char* setting, OwnedString& field) {
+  char buffer[kSettingTextSize] = {};
+  uint32_t size = sizeof(buffer);
+  HostReadSettingString(keyName.c_str(), setting, "", buffer, &size);
+  buffer[sizeof(buffer) - 1] = '\0';
+  return field.Set(buffer);
+}
+
+int LinkService::LoadCommonSettings(const char* key, const char* name, int& result,
+                                    char* errorText) {
+  if (!keyName.Set(key) || !linkName.Set(name)) {
+    result = Fail(errorText, kMemAllocFailed, kCreationError);
+    return 0;
+  }
+  if (HostIsServiceNameFree(kServiceNameKind, linkName.c_str()) == 0) {
+    ShowLinkProblem(IDS_LINK_NAME_IN_USE, nullptr);
+    result = Fail(errorText, "Duplicate Service", kNotCreated);
+    return 0;
+  }
+  int value = displayIcon;
+  HostReadSettingInt(keyName.c_str(), "DisplayIcon", 1, &value);
+  displayIcon = value;
+  if (!LoadHostString("OCRVendor", ocrPackage) || !LoadHostString("DocumentFormat", documentFormat)) {
+    result = Fail(errorText, kMemAllocFailed, kCreationError);
+    return 0;
+  }
+  return 1;
+}
+
+int LinkService::ChooseIcons(const char* keyPath) {
+  char icon[kPathBufferSize] = {};
+  char normal[kPathBufferSize] = {};
+  char selected[kPathBufferSize] = {};
+  if (MigrateIconValues(keyPath) == 0) {
+    iconNormalKind = ReadBitmapSpec(keyPath, "icon_normal", normal, sizeof(normal));
+    iconSelectedKind = ReadBitmapSpec(keyPath, "icon_selected", selected, sizeof(selected));
+  }
+  if (iconNormalKind == 0 || iconNormalKind != iconSelectedKind) {
+    iconNormalKind = iconSelectedKind = 0;
+    iconKind = ReadIconSpec(keyPath, "icon", wordProcessor.c_str(), icon, sizeof(icon));
+    if (iconKind == SPEC_NONE) {
+      text::Copy(icon, kDefaultIconSpec);
+      iconKind = SPEC_OWN_ICON;
+    }
+  }
+  if (iconKind != 0) return iconSpec.Set(icon);
+  return iconNormalSpec.Set(normal) && iconSelectedSpec.Set(selected) ? 1 : 0;
+}
+
+void LinkService::AddDeleteCommand() {
+  if (createdBySnapLink == 0 || HostHasFeature(kFeatureSnapLinkDelete) == 0) return;
+  HMENU menu = HostGetServiceMenu(serviceHandle);
+  char label[256];
+  if (menu != nullptr &&
+      LoadStringA(link_frame::ModuleInstance(), IDS_DELETE_SNAPLINK, label, sizeof(label)) > 0) {
+    AppendMenuA(menu, MF_STRING, kDeleteSnapLinkCommand, label);
+  }
+}
+
+int LinkService::CreateFromDefinition(const char* name) {
+  char errorText[kErrorTextSize] = {};
+  int result = kNotCreated;
+  char keyPath[kFlowLinkKeyPathSize];
+  char noun[kPathBufferSize];
+  char exeName[kPathBufferSize];
+  char privateIni[kPathBufferSize];
+
+  if (!FlowLinkKeyPath(kTextCategory, name, keyPath, sizeof(keyPath))) {
+    result = Fail(errorText, "Definition name too long", kNotCreated);
+  } else if (ReadLinkString(keyPath, "noun", "", noun, sizeof(noun)) == 0) {
+    result = Fail(errorText, "Missing Noun setting", kNotCreated);
+  } else if (!LoadCommonSettings(name, noun, result, errorText)) {
+    // result and text as LoadCommonSettings left them
+  } else if (ReadLinkString(keyPath, "exe_name", "", exeName, sizeof(exeName)) == 0) {
+    result = Fail(errorText, "Missing ExeName setting", kNotCreated);
+  } else {
+    dirType = ReadLinkInt(keyPath, "dir_type", 1);
+    ReadLinkString(keyPath, "private_ini", kDefaultPrivateIni, privateIni, sizeof(privateIni));
+    if (!LocateApplication(keyPath, dirType, exeName, privateIni, errorText)) {
+      result = kNotCreated;
+    } else if (!wordProcessor.Set(exeName) || !ChooseIcons(keyPath)) {
+      result = Fail(errorText, kMemAllocFailed, kCreationError);
+    } else {
+      createdBySnapLink = ReadLinkInt(keyPath, "CreatedBySnapLink", 0);
+      serviceHandle = HostCreateService(this);
+      if (serviceHandle == 0) {
+        result = Fail(errorText, "CreateService() failed", kCreationError);
+      } else {
+        AddDeleteCommand();
+        HostActivateService(serviceHandle, 1);
+        result = kCreated;
+      }
+    }
+  }
+  TraceCreationResult(result, name, errorText);
+  return result;
+}
+
+int LinkService::CreateAnyWordProcessor() {
+  char errorText[kErrorTextSize] = {};
+  int result = kNotCreated;
+  char name[kPathBufferSize];
+  isAnyWordProcessor = 1;
+  if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
+    result = Fail(errorText, "LoadString failed", kCreationError);
+  } else if (!LoadCommonSettings(kAnyWordProcessorKey, name, result, errorText)) {
+    // result and text as LoadCommonSettings left them
+  } else if (!iconSpec.Set(kDefaultIconSpec)) {
+    result = Fail(errorText, kMemAllocFailed, kCreationError);
+  } else {
+    iconNormalKind = iconSelectedKind = 0;
+    iconKind = SPEC_OWN_ICON;
+    if (!LoadHostString("WordProcessor", wordProcessor)) {
+      result = Fail(errorText, kMemAllocFailed, kCreationError);
+    } else {
+      TraceLine("WP app = \"%s\"; ", wordProcessor.c_str());
+      serviceHandle = HostCreateService(this);
+      if (serviceHandle == 0) {
+        result = Fail(errorText, "CreateService() failed", kCreationError);
+      } else {
+        HostActivateService(serviceHandle, 1);
+        result = kCreated;
+      }
+    }
+  }
+  TraceCreationResult(result, kAnyWordProcessorKey, errorText);
+  return result;
+}
+
+void LinkService::ShowLinkProblem(UINT stringId, const char* message) const {
+  HINSTANCE instance = link_frame::ModuleInstance();
+  char title[512];
+  text::Copy(title, linkName.c_str());
+  text::Append(title, " ");
+  size_t used = strlen(title);
+  LoadStringA(instance, IDS_LINK_PROBLEM, title + used, static_cast<int>(sizeof(title) - used));
+  char resourceText[256] = {};
+  if (message == nullptr) {
+    LoadStringA(instance, stringId, resourceText, sizeof(resourceText));
+    message = resourceText;
+  }
+  MessageBoxA(HostGetMainWindow(), message, title, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
+}
+
+ServiceCapsView LinkService::CapsView() const {
+  return ServiceCapsView{linkName.text,    iconSpec.c_str(), iconNormalSpec.c_str(),
+                         iconSelectedSpec.c_str(), wordProcessor.c_str(), iconKind,
+                         iconNormalKind,   iconSelectedKind, displayIcon,
+                         sendBusy,         isAnyWordProcessor};
+}
+
+uint32_t LinkService::GetCaps(uint32_t request, uint32_t* out) const {
+  return AnswerCaps(CapsView(), request, out);
+}
+
+void TraceCreationResult(int result, const char* name, const char* errorText) {
+  TraceLine("Service: %s: ", name);
+  if (result == kCreationError) {
+    TraceLine("Creation error: %s.\n", errorText);
+  } else if (result == kNotCreated) {
+    TraceLine("Not created: %s.\n", errorText);
+  } else {
+    TraceLine("Created successfully.\n");
+  }
+}

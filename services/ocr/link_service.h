@@ -1,0 +1,62 @@
+// ocrrelay's link service record: one per saved link definition, or the
+// built-in "Any Word Processor" service. It owns its host service and its
+// text buffers (held by the host's memory services).
+#pragma once
+
+#include "frame/platform.h"
+#include "services/owned_string.h"
+#include "services/service_caps.h"
+
+// Creation results.
+inline constexpr int kCreated = 1;
+inline constexpr int kNotCreated = 0;
+inline constexpr int kCreationError = -1;
+
+inline constexpr char kAnyWordProcessorKey[] = "_AnyWP";
+inline constexpr UINT kDeleteSnapLinkCommand = 999;
+inline constexpr uint32_t kFeatureSnapLinkDelete = 5;
+inline constexpr uint32_t kServiceNameKind = 4;
+inline constexpr size_t kErrorTextSize = 256;
+inline constexpr size_t kSettingTextSize = 260;
+
+class LinkService {
+ public:
+  LinkService() = default;
+  virtual ~LinkService();
+  LinkService(const LinkService&) = delete;
+  LinkService& operator=(const LinkService&) = delete;
+
+  int CreateFromDefinition(const char* name);
+  int CreateAnyWordProcessor();
+  int LoadCommonSettings(const char* key, const char* name, int& result, char* errorText);
+  int ChooseIcons(const char* keyPath);
+  void ShowLinkProblem(UINT stringId, const char* text) const;
+  uint32_t GetCaps(uint32_t request, uint32_t* out) const;
+
+  LinkService* next = nullptr;
+  uint32_t serviceHandle = 0;
+  int32_t displayIcon = 1;
+  int32_t isAnyWordProcessor = 0;
+  int16_t setupResult = 0;
+  OwnedString ocrPackage;
+  OwnedString documentFormat;
+  OwnedString wordProcessor;
+  int32_t sendBusy = 1;
+  int32_t dirType = 1;
+  OwnedString keyName;
+  OwnedString linkName;
+  OwnedString iconSpec;
+  OwnedString iconNormalSpec;
+  OwnedString iconSelectedSpec;
+  int32_t iconNormalKind = 0;
+  int32_t iconSelectedKind = 0;
+  int32_t iconKind = 0;
+  int32_t createdBySnapLink = 0;
+
+ private:
+  ServiceCapsView CapsView() const;
+  int LoadHostString(const char* setting, OwnedString& field);
+  void AddDeleteCommand();
+};
+
+void TraceCreationResult(int result, const char* name, const char* errorText);
