@@ -88,27 +88,36 @@ LinkCallbackTable MakeRequest(const LinkFrameOptions& options, LinkForwardTable*
   };
 }
 
-bool ReadUtilitiesFromRegistry(char (&directory)[kPathBufferSize]) {
+RegistryTextRead ReadUtilitiesFromRegistry(char (&directory)[kPathBufferSize]) {
   UniqueKey keys[std::size(kDirectoriesKeyPath)];
   HKEY parent = HKEY_LOCAL_MACHINE;
   for (size_t level = 0; level < std::size(kDirectoriesKeyPath); ++level) {
     if (RegOpenKeyExA(parent, kDirectoriesKeyPath[level], 0, KEY_READ, keys[level].put()) !=
         ERROR_SUCCESS) {
-      return false;
+      return RegistryTextRead::kMissing;
     }
     parent = keys[level].get();
   }
   // The keys close in reverse order as the array unwinds.
-  return ReadRegistryValueText(parent, kUtilitiesValue, directory, kHostLocationReadRoom);
+  return QueryRegistryValueText(parent, kUtilitiesValue, directory, kHostLocationReadRoom);
 }
 
-void ReadUtilitiesFromOptionsFile(char (&directory)[kPathBufferSize]) {
+// The profile functions cut a long value silently: a text that fills the room
+// may have been cut, so it counts as too long.
+bool FitsProfileRoom(DWORD length) { return length + 1 < kHostLocationReadRoom; }
+
+bool ReadUtilitiesFromOptionsFile(char (&directory)[kPathBufferSize]) {
   char optionsFile[kPathBufferSize] = {};
-  GetProfileStringA(kWinIniSection, kWinIniOptionsFile, "", optionsFile, kHostLocationReadRoom);
+  DWORD length = GetProfileStringA(kWinIniSection, kWinIniOptionsFile, "", optionsFile,
+                                   kHostLocationReadRoom);
   directory[0] = '\0';
-  if (optionsFile[0] == '\0') return;
-  GetPrivateProfileStringA(kOptionsFileSection, kUtilitiesValue, "", directory,
-                           kHostLocationReadRoom, optionsFile);
+  if (!FitsProfileRoom(length)) return false;
+  if (optionsFile[0] == '\0') return true;
+  length = GetPrivateProfileStringA(kOptionsFileSection, kUtilitiesValue, "", directory,
+                                    kHostLocationReadRoom, optionsFile);
+  if (FitsProfileRoom(length)) return true;
+  directory[0] = '\0';
+  return false;
 }
 
 bool ReadLibraryName(char (&name)[kPathBufferSize]) {
@@ -173,10 +182,18 @@ const HostServiceTable& HostTable() { return state.table; }
 HostContext Context() { return state.hostContext; }
 bool IsReady() { return state.hostLibrary != nullptr && state.table.size >= kMinHostTableSize; }
 
-void ReadHostUtilitiesDirectory(char (&directory)[kPathBufferSize]) {
+bool ReadHostUtilitiesDirectory(char (&directory)[kPathBufferSize]) {
   memset(directory, 0, sizeof(directory));
-  if (ReadUtilitiesFromRegistry(directory) && directory[0] != '\0') return;
-  ReadUtilitiesFromOptionsFile(directory);
+  switch (ReadUtilitiesFromRegistry(directory)) {
+    case RegistryTextRead::kTooLong:
+      return false;
+    case RegistryTextRead::kRead:
+      if (directory[0] != '\0') return true;
+      break;
+    case RegistryTextRead::kMissing:
+      break;
+  }
+  return ReadUtilitiesFromOptionsFile(directory);
 }
 
 bool JoinLibraryPath(const char* directory, const char* libraryName, char* out, size_t capacity) {
@@ -194,7 +211,7 @@ bool LocateHostLinkLibrary(char (&path)[kPathBufferSize]) {
   char directory[kPathBufferSize];
   char libraryName[kPathBufferSize];
   memset(path, 0, sizeof(path));
-  ReadHostUtilitiesDirectory(directory);
+  if (!ReadHostUtilitiesDirectory(directory)) return false;
   if (!ReadLibraryName(libraryName)) return false;
   return JoinLibraryPath(directory, libraryName, path, sizeof(path));
 }

@@ -46,8 +46,10 @@ bool IsReady();
 
 // The host utilities directory: HKLM "Software\Brightmoor\Docklyn\Directories"
 // "OrbUtilities", else the "OrbUtilities" entry of the options file that
-// win.ini names. "" when neither gives one.
-void ReadHostUtilitiesDirectory(char (&directory)[kPathBufferSize]);
+// win.ini names. "" when neither gives one. False (and "") when a setting is
+// longer than the link reads: the link then refuses to guess where the host
+// library is, rather than load one of the same name from somewhere else.
+bool ReadHostUtilitiesDirectory(char (&directory)[kPathBufferSize]);
 
 // The full path of ZEZIROD3.DLL as the link loads it; false when no library
 // name is set or the joined path would not fit.

@@ -1,21 +1,26 @@
 #include "frame/registry_text.h"
 
-bool ReadRegistryValueText(HKEY key, const char* valueName, char* out, DWORD room) {
-  if (out == nullptr || room == 0) return false;
+RegistryTextRead QueryRegistryValueText(HKEY key, const char* valueName, char* out, DWORD room) {
+  if (out == nullptr || room == 0) return RegistryTextRead::kMissing;
   out[0] = '\0';
   DWORD size = room;
-  if (RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size) !=
-      ERROR_SUCCESS) {
+  LONG status =
+      RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size);
+  if (status != ERROR_SUCCESS) {
     out[0] = '\0';
-    return false;
+    return status == ERROR_MORE_DATA ? RegistryTextRead::kTooLong : RegistryTextRead::kMissing;
   }
   // A value stored without its terminator still fits when there is a byte to
   // spare for one.
-  if (size > 0 && out[size - 1] == '\0') return true;
+  if (size > 0 && out[size - 1] == '\0') return RegistryTextRead::kRead;
   if (size < room) {
     out[size] = '\0';
-    return true;
+    return RegistryTextRead::kRead;
   }
   out[0] = '\0';
-  return false;
+  return RegistryTextRead::kTooLong;
+}
+
+bool ReadRegistryValueText(HKEY key, const char* valueName, char* out, DWORD room) {
+  return QueryRegistryValueText(key, valueName, out, room) == RegistryTextRead::kRead;
 }

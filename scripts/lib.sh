@@ -23,8 +23,11 @@ dl_build() {
 # A persistent wineserver, and the prefix's own services started once, all
 # detached from our output: a service that a test process started would
 # otherwise inherit the test's pipes and keep the caller waiting.
+# A server that is still shutting down is waited for first: a new one racing
+# with it leaves the prefix without its desktop process.
 dl_start_wine() {
-  wineserver -p </dev/null >/dev/null 2>&1 &
+  wineserver -w >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 || true
   wine wineboot </dev/null >/dev/null 2>&1 || true
 }
 

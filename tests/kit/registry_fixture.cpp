@@ -91,4 +91,49 @@ bool ScopedRegistryValue::Delete() {
   return ok;
 }
 
+ScratchKey::ScratchKey(HKEY root, std::string keyPath) : root_(root), keyPath_(std::move(keyPath)) {
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = keyPath_.find('\\', pos + 1);
+    std::string prefix = keyPath_.substr(0, pos);
+    if (!KeyExists(root_, prefix)) {
+      removeAtEnd_ = prefix;
+      break;
+    }
+  }
+  if (removeAtEnd_.empty()) {
+    removeAtEnd_ = keyPath_;
+    DeleteKeyTree(root_, keyPath_);
+  }
+  HKEY key = nullptr;
+  created_ = RegCreateKeyExA(root_, keyPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                             nullptr) == ERROR_SUCCESS;
+  if (created_) RegCloseKey(key);
+}
+
+ScratchKey::~ScratchKey() { DeleteKeyTree(root_, removeAtEnd_); }
+
+bool ScratchKey::SetRaw(const std::string& subkey, const std::string& valueName, DWORD type,
+                        const void* data, DWORD size) {
+  std::string path = subkey.empty() ? keyPath_ : keyPath_ + "\\" + subkey;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(root_, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool ok = RegSetValueExA(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
+                           size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+bool ScratchKey::SetString(const std::string& valueName, const std::string& text,
+                           const std::string& subkey) {
+  return SetRaw(subkey, valueName, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+bool ScratchKey::SetDword(const std::string& valueName, DWORD value, const std::string& subkey) {
+  return SetRaw(subkey, valueName, REG_DWORD, &value, sizeof(value));
+}
+
 }  // namespace testkit

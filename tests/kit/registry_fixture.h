@@ -37,6 +37,33 @@ class ScopedRegistryValue {
   std::optional<std::string> createdKey_;
 };
 
+// A key the test owns: created (with any missing parents) by the
+// constructor, deleted with its subtree and those parents by the destructor.
+// A key that already existed is emptied first, so the test starts clean.
+class ScratchKey {
+ public:
+  ScratchKey(HKEY root, std::string keyPath);
+  ~ScratchKey();
+  ScratchKey(const ScratchKey&) = delete;
+  ScratchKey& operator=(const ScratchKey&) = delete;
+
+  bool valid() const { return created_; }
+  const std::string& path() const { return keyPath_; }
+  // Values of the key itself, or of a subkey below it (created as needed).
+  bool SetString(const std::string& valueName, const std::string& text,
+                 const std::string& subkey = "");
+  bool SetDword(const std::string& valueName, DWORD value, const std::string& subkey = "");
+
+ private:
+  bool SetRaw(const std::string& subkey, const std::string& valueName, DWORD type,
+              const void* data, DWORD size);
+
+  HKEY root_;
+  std::string keyPath_;
+  std::string removeAtEnd_;  // the first key of the path that was missing
+  bool created_ = false;
+};
+
 // Deletes a key and its subtree under root (a missing key is fine).
 void DeleteKeyTree(HKEY root, const std::string& keyPath);
 bool KeyExists(HKEY root, const std::string& keyPath);
