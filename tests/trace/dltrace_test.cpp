@@ -41,6 +41,13 @@ TEST(DltraceLines, OneReadableLinePerRecord) {
        "00:00:00.000  ocrrelay  pid 4294967295  close  "},
       {At(12, 0, 0, 5), "0x10000000", {7, 0x10000000, 36, "odd"},
        "12:00:00.005  0x10000000  pid 36  kind 7  odd"},
+      // Trace lines end with a line break; tabs and other controls stay on one line.
+      {At(1, 2, 3, 4), "ocrrelay", {0, 0x10000000, 36, "Created successfully.\n"},
+       "01:02:03.004  ocrrelay  pid 36  line   Created successfully."},
+      {At(1, 2, 3, 4), "ocrrelay", {0, 0x10000000, 36, "\t\"C:\\t.txt\"\r\n"},
+       "01:02:03.004  ocrrelay  pid 36  line     \"C:\\t.txt\""},
+      {At(1, 2, 3, 4), "ocrrelay", {0, 0x10000000, 36, "a\nb\x01"},
+       "01:02:03.004  ocrrelay  pid 36  line   a\\x0Ab\\x01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -26,6 +26,25 @@ std::string KindName(uint32_t kind) {
   }
 }
 
+std::string ReadableText(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+  std::string readable;
+  for (size_t i = 0; i < end; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') {
+      readable += "  ";
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      text::Format(escape, sizeof(escape), "\\x%02X", c);
+      readable += escape;
+    } else {
+      readable += static_cast<char>(c);
+    }
+  }
+  return readable;
+}
+
 std::string FormatRecordLine(const SYSTEMTIME& time, const std::string& moduleName,
                              const ReceivedRecord& record) {
   char clock[16];
@@ -35,7 +54,7 @@ std::string FormatRecordLine(const SYSTEMTIME& time, const std::string& moduleNa
   std::string kind = KindName(record.kind);
   kind.resize(std::max<size_t>(kind.size(), 5), ' ');
   return std::string(clock) + "  " + moduleName + "  pid " + std::to_string(record.process) +
-         "  " + kind + "  " + record.text;
+         "  " + kind + "  " + ReadableText(record.text);
 }
 
 std::string ModuleNames::NameFor(const ReceivedRecord& record) {

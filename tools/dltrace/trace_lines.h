@@ -24,7 +24,12 @@ bool ParseRecord(ULONG_PTR tag, const void* data, DWORD size, ReceivedRecord* re
 // "open", "line", "close", or "kind N" for a kind the viewer does not know.
 std::string KindName(uint32_t kind);
 
-// "HH:MM:SS.mmm  <module>  pid <process>  <kind>  <text>", without a line end.
+// The text as one line: the line end that trace lines carry is dropped, a
+// tab becomes two blanks and any other control character a "\xNN" escape.
+std::string ReadableText(const std::string& text);
+
+// "HH:MM:SS.mmm  <module>  pid <process>  <kind>  <readable text>", without a
+// line end.
 std::string FormatRecordLine(const SYSTEMTIME& time, const std::string& moduleName,
                              const ReceivedRecord& record);
 
