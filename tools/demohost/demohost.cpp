@@ -44,9 +44,101 @@ int WINAPI PrintMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
   return IDOK;
 }
 
+// Sample saved link definitions for ocrrelay: two word processors of the Wine
+// prefix, found on the search path and through a win.ini setting, and one
+// that is not installed, which the locator refuses.
+constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+struct SampleValue {
+  const char* name;
+  const char* value;
+};
+struct SampleDefinition {
+  const char* key;
+  SampleValue values[6];
+};
+const SampleDefinition kSampleDefinitions[] = {
+    {"Notepad", {{"noun", "Notepad"}, {"exe_name", "notepad.exe"}, {"dir_type", "1"},
+                 {"icon", "201"}}},
+    {"WordPad", {{"noun", "WordPad"}, {"exe_name", "wordpad.exe"}, {"dir_type", "2"},
+                 {"ini_section", "DemoWordPad"}, {"ini_dir_key", "Directory"}, {"icon", "206"}}},
+    {"Writer", {{"noun", "Office Writer"}, {"exe_name", "writer.exe"}, {"dir_type", "3"},
+                {"reg_key", "DemoWriter.Document"}}},
+};
+constexpr char kWordPadDirectory[] = "C:\\Program Files\\Windows NT\\Accessories";
+
+void WriteSampleDefinitions() {
+  printf("    sample definitions under HKLM\\%s:\n", kDefinitionsKey);
+  WriteProfileStringA("DemoWordPad", "Directory", kWordPadDirectory);
+  for (const SampleDefinition& definition : kSampleDefinitions) {
+    std::string key = std::string(kDefinitionsKey) + "\\" + definition.key;
+    printf("      %-8s", definition.key);
+    for (const SampleValue& value : definition.values) {
+      if (value.name == nullptr) break;
+      WriteString(HKEY_LOCAL_MACHINE, key.c_str(), value.name, value.value);
+      printf(" %s=\"%s\"", value.name, value.value);
+    }
+    printf("\n");
+  }
+  printf("      (win.ini [DemoWordPad] Directory=%s)\n", kWordPadDirectory);
+}
+
+void RemoveSampleDefinitions() {
+  for (const SampleDefinition& definition : kSampleDefinitions) {
+    std::string key = std::string(kDefinitionsKey) + "\\" + definition.key;
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+  }
+  WriteProfileStringA("DemoWordPad", nullptr, nullptr);
+}
+
+// The definition's "icon" value for a service of that display name.
+std::string IconSource(const char* displayName) {
+  for (const SampleDefinition& definition : kSampleDefinitions) {
+    if (strcmp(definition.values[0].value, displayName) != 0) continue;
+    for (const SampleValue& value : definition.values) {
+      if (value.name != nullptr && strcmp(value.name, "icon") == 0) {
+        return std::string("icon \"") + value.value + "\"";
+      }
+    }
+  }
+  return "the default icon 200";
+}
+
+std::string IconSize(uint32_t handle) {
+  ICONINFO info{};
+  if (handle == 0 || !GetIconInfo(reinterpret_cast<HICON>(static_cast<uintptr_t>(handle)), &info)) {
+    return "none";
+  }
+  BITMAP bitmap{};
+  GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  DestroyIcon(reinterpret_cast<HICON>(static_cast<uintptr_t>(handle)));
+  return std::to_string(bitmap.bmWidth) + "x" + std::to_string(bitmap.bmWidth);
+}
+
 template <typename Fn>
 Fn Export(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// What the host sees of each service the link created.
+void DescribeServices(HMODULE module) {
+  auto getCaps = Export<DocklinkGetCapsFn>(module, "DOCKLINK_GetCaps");
+  uint32_t count = HostSim_GetServiceCount();
+  printf("    %u service(s):\n", count);
+  for (uint32_t i = 0; i < count; ++i) {
+    HostSimService service{};
+    if (!HostSim_GetService(i, &service)) continue;
+    uint32_t name = 0, setupTemplate = 0, small = 0, large = 0;
+    uint32_t flags = getCaps(service.handle, 4, reinterpret_cast<uintptr_t>(&name));
+    getCaps(service.handle, 256, reinterpret_cast<uintptr_t>(&setupTemplate));
+    if (flags & 0x0800) getCaps(service.handle, 2048, reinterpret_cast<uintptr_t>(&small));
+    if (flags & 0x1000) getCaps(service.handle, 4096, reinterpret_cast<uintptr_t>(&large));
+    const char* displayName = name ? reinterpret_cast<const char*>(static_cast<uintptr_t>(name)) : "?";
+    printf("      \"%s\": flags 0x%04X, %s (%s and %s), setup page %u\n", displayName, flags,
+           IconSource(displayName).c_str(), IconSize(small).c_str(), IconSize(large).c_str(),
+           setupTemplate);
+  }
 }
 
 // Runs the handshake of a loaded module and reports it.
@@ -72,9 +164,15 @@ void RunHandshake(HMODULE module, uint32_t tableSize) {
            request.callbacks.interfaceVersion, request.callbacks.size, request.forward.size);
   }
   printf("    DOCKLINK_Initialize() = %d%s\n", result, result == 0 ? " (ready)" : " (not ready)");
+  if (result == 0) DescribeServices(module);
   if (result == 0) {
     printf("    host context 0x%08X; DOCKLINK_Uninitialize() = %d\n", request.context,
            uninitialize());
+  }
+  HostSimLeftovers leftovers{};
+  if (result == 0 && HostSim_GetLeftovers(&leftovers)) {
+    printf("    left behind after uninitialise: %u service(s), %u memory block(s)\n",
+           leftovers.services, leftovers.memoryBlocks);
   }
   HostSimStats stats{};
   HostSim_GetStats(&stats);
@@ -125,6 +223,8 @@ int main(int argc, char** argv) {
                                                  : "No trace viewer is running.");
     first = 3;
   }
+  WriteSampleDefinitions();
+  printf("\n");
   static const char* const kDefaultModules[] = {"ocrrelay.dll", "profrelay.dll"};
   if (argc > first) {
     for (int i = first; i < argc; ++i) Describe(argv[i], directory);
@@ -133,5 +233,6 @@ int main(int argc, char** argv) {
     printf("\nThe same with an older host, whose service table holds only 200 bytes:\n");
     Describe(kDefaultModules[0], directory, 200);
   }
+  RemoveSampleDefinitions();
   return 0;
 }
