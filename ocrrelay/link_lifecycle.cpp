@@ -127,10 +127,13 @@ uint32_t WINAPI ServiceCapsHandler(uint32_t, LinkService* service, uint32_t requ
 }
 
 int SnapLinkCreate(const char* name) {
-  if (name == nullptr || !text::Copy(life.pendingSnapLinkName, name)) {
-    // A name longer than a registry key name can be never names a definition.
+  // A name longer than a registry key name can be never names a definition;
+  // it is refused before it can replace a name still pending.
+  if (name == nullptr ||
+      text::BoundedLength(name, kPendingNameSize) >= kPendingNameSize) {
     return 0;
   }
+  text::Copy(life.pendingSnapLinkName, name);
   life.snapLinkPending = true;
   if (life.head != nullptr) HostNotifyService(life.head->serviceHandle, 0);
   return 1;

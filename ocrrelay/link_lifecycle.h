@@ -22,7 +22,9 @@ uint32_t WINAPI ServiceCapsHandler(uint32_t handle, LinkService* service, uint32
                                    uint32_t* out);
 
 int LoadSavedLinks();
-// Serves the SnapLink_Create export; 1 when the name was taken for creation.
+// Serves the SnapLink_Create export; 1 when the name was taken for creation,
+// 0 for a null name or one longer than kPendingNameSize - 1 characters, which
+// leaves any name still pending as it was.
 int SnapLinkCreate(const char* name);
 void CreatePendingSnapLink();
 void DeleteSnapLink(LinkService* service);

@@ -31,6 +31,9 @@ void TrackerInit(TrackerServiceSource serviceSource) {
 }
 
 void TrackTempFile(const char* path) {
+  // A path cut to fit could name another file, which the sweep would then
+  // delete: such a path is not tracked at all.
+  if (path == nullptr || text::BoundedLength(path, kTempPathSize) >= kTempPathSize) return;
   auto* record = new (std::nothrow) TempFileRecord;
   if (record == nullptr) return;
   text::Copy(record->tempPath, path);

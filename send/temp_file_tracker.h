@@ -28,6 +28,7 @@ struct TempFileRecord {
 using TrackerServiceSource = uint32_t (*)();
 
 void TrackerInit(TrackerServiceSource serviceSource);
+// A path longer than a record holds is not tracked (never cut).
 void TrackTempFile(const char* path);
 void TrackerSetProcess(uint32_t process);
 void TrackerStartTimer();

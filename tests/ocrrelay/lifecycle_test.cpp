@@ -1,0 +1,679 @@
+// ocrrelay.dll as the host drives it: loaded from bin/, initialised against
+// hostsim with its saved definitions under HKLM, asked for capabilities,
+// notified, told of SnapLinks, and uninitialised. Every case loads the
+// module afresh, watches its trace through a test viewer and its boxes
+// through the recorder, and ends with nothing left in the host.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim_api.h"
+#include "tests/kit/message_box_recorder.h"
+#include "tests/kit/paths.h"
+#include "tests/kit/registry_fixture.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/ocrrelay/trace_viewer.h"
+
+namespace {
+
+constexpr char kTextKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+constexpr char kAnyWordProcessor[] = "Any Word Processor";
+constexpr uint32_t kUntouched = 0xA5A5A5A5u;
+
+// One saved definition; a null value is not written.
+struct Definition {
+  const char* key;
+  const char* noun;
+  const char* exeName;
+  const char* dirType = nullptr;
+  const char* createdBySnapLink = nullptr;
+};
+
+std::string Repeat(char c, size_t count) { return std::string(count, c); }
+
+class OcrRelayLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostSim_Reset();
+    ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
+    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(optionsFile_.Delete());
+    ASSERT_TRUE(definitions_.valid());
+    ASSERT_TRUE(viewer_.valid());
+    module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
+    ASSERT_NE(module_, nullptr);
+    boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
+    ASSERT_TRUE(boxes_->active());
+  }
+  void TearDown() override {
+    if (initialized_) Uninitialize();
+    boxes_.reset();
+    if (module_ != nullptr) FreeLibrary(module_);
+    HostSim_Reset();
+  }
+
+  void Add(const Definition& d) {
+    if (d.noun) {
+      ASSERT_TRUE(definitions_.SetString("noun", d.noun, d.key));
+    }
+    if (d.exeName) {
+      ASSERT_TRUE(definitions_.SetString("exe_name", d.exeName, d.key));
+    }
+    if (d.dirType) {
+      ASSERT_TRUE(definitions_.SetString("dir_type", d.dirType, d.key));
+    }
+    if (d.createdBySnapLink) {
+      ASSERT_TRUE(definitions_.SetString("CreatedBySnapLink", d.createdBySnapLink, d.key));
+    }
+    if (!d.noun && !d.exeName) {
+      ASSERT_TRUE(definitions_.SetString("note", "empty", d.key));
+    }
+  }
+  void AddValue(const char* key, const char* name, const char* value) {
+    ASSERT_TRUE(definitions_.SetString(name, value, key));
+  }
+
+  template <typename Fn>
+  Fn Export(const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+  int Initialize() {
+    int result = Export<DocklinkInitializeFn>("DOCKLINK_Initialize")();
+    initialized_ = result == 0;
+    return result;
+  }
+  void Uninitialize() {
+    initialized_ = false;
+    EXPECT_EQ(Export<DocklinkUninitializeFn>("DOCKLINK_Uninitialize")(), 0);
+    ExpectNothingLeft();
+  }
+  uint32_t GetCaps(uint32_t service, uint32_t request, uint32_t* out) {
+    return Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
+        service, request, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out)));
+  }
+  void Notify(uint32_t service, uint32_t code) {
+    Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
+  }
+  int SnapLinkCreate(const char* name) { return Export<SnapLinkCreateFn>("SnapLink_Create")(name); }
+
+  void ExpectNothingLeft() {
+    HostSimLeftovers left{};
+    ASSERT_TRUE(HostSim_GetLeftovers(&left));
+    EXPECT_EQ(left.services, 0u);
+    EXPECT_EQ(left.memoryBlocks, 0u);
+    EXPECT_EQ(left.memoryBytes, 0u);
+    EXPECT_EQ(HostSim_GetServiceCount(), 0u);
+  }
+
+  // Display names of the host's services, in the order they were created.
+  std::vector<std::string> ServiceNames() {
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
+      HostSimService s{};
+      HostSim_GetService(i, &s);
+      names.push_back(s.displayName);
+    }
+    return names;
+  }
+  uint32_t HandleOf(const std::string& name) {
+    for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
+      HostSimService s{};
+      HostSim_GetService(i, &s);
+      if (name == s.displayName) return s.handle;
+    }
+    return 0;
+  }
+  uint32_t CreateServiceCalls() {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
+      HostSimServiceCall call{};
+      HostSim_GetServiceCall(i, &call);
+      if (call.bytePosition == 64) ++count;
+    }
+    return count;
+  }
+
+  void ExpectCreationTrace(const std::string& key, const std::string& outcome) {
+    int at = viewer_.Find("Service: " + key + ": ");
+    ASSERT_GE(at, 0) << viewer_.Joined();
+    ASSERT_LT(static_cast<size_t>(at) + 1, viewer_.lines().size());
+    EXPECT_EQ(viewer_.lines()[at + 1], outcome);
+  }
+
+  testkit::ScopedRegistryValue libraryName_{
+      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
+  testkit::ScopedRegistryValue utilities_{
+      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
+  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  testkit::ScratchKey definitions_{HKEY_LOCAL_MACHINE, kTextKey};
+  ocrtest::TraceViewer viewer_{"ocrrelay"};
+  HMODULE module_ = nullptr;
+  std::unique_ptr<testkit::MessageBoxRecorder> boxes_;
+  bool initialized_ = false;
+};
+
+// ---------------------------------------------------------------------------
+// Initialisation: which services exist, in which order, and the result.
+
+struct InitCase {
+  const char* name;
+  std::vector<Definition> definitions;
+  bool removeTextKey;
+  const char* failCreateFor;  // display name whose HostCreateService fails
+  bool anyWordProcessorTaken;
+  int result;
+  std::vector<std::string> services;  // in creation order, after initialisation
+  const char* countLine;              // null: no count line
+};
+
+void PrintTo(const InitCase& c, std::ostream* out) { *out << c.name; }
+
+const Definition kBeta{"beta", "Beta Writer", "notepad.exe"};
+const Definition kAlpha{"Alpha", "Alpha Writer", "notepad.exe"};
+const Definition kGamma{"gamma", "Gamma Writer", "notepad.exe"};
+
+std::vector<Definition> LongNamedDefinitions() {
+  // Six names of 200 characters need 1207 bytes as a list.
+  std::vector<Definition> list;
+  static std::string names[6];
+  for (int i = 0; i < 6; ++i) {
+    names[i] = std::string(1, static_cast<char>('a' + i)) + Repeat('n', 199);
+    list.push_back({names[i].c_str(), "Long Writer", "notepad.exe"});
+  }
+  return list;
+}
+
+const InitCase kInitCases[] = {
+    {"NoTextKey", {}, true, nullptr, false, 0, {kAnyWordProcessor}, "Link created 1 services.\n"},
+    {"TextKeyWithoutSubkeys", {}, false, nullptr, false, 0, {kAnyWordProcessor},
+     "Link created 1 services.\n"},
+    {"ThreeDefinitionsInNameOrder", {kBeta, kAlpha, kGamma}, false, nullptr, false, 0,
+     {"Alpha Writer", "Beta Writer", "Gamma Writer"}, "Link created 3 services.\n"},
+    {"EveryDefinitionRejected",
+     {{"NoNoun", nullptr, "notepad.exe"}, {"NoExe", "No Exe", nullptr}}, false, nullptr, false, 0,
+     {kAnyWordProcessor}, "Link created 1 services.\n"},
+    {"NamesOverflowTheList", LongNamedDefinitions(), false, nullptr, false, 0, {kAnyWordProcessor},
+     "Link created 1 services.\n"},
+    {"OneDefinitionEndsInError", {kBeta, kAlpha, kGamma}, false, "Beta Writer", false, 2, {},
+     nullptr},
+    {"AnyWordProcessorTaken", {}, false, nullptr, true, 0, {}, "Link created 1 services.\n"},
+};
+
+class Initialisation : public OcrRelayLink, public ::testing::WithParamInterface<InitCase> {};
+
+TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
+  const InitCase& c = GetParam();
+  for (const Definition& d : c.definitions) Add(d);
+  if (c.removeTextKey) testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, kTextKey);
+  if (c.failCreateFor) HostSim_FailCreateServiceNamed(c.failCreateFor);
+  if (c.anyWordProcessorTaken) HostSim_AddTakenName(kAnyWordProcessor);
+
+  ASSERT_EQ(Initialize(), c.result) << viewer_.Joined();
+  EXPECT_EQ(ServiceNames(), c.services);
+  if (c.countLine) {
+    EXPECT_TRUE(viewer_.Contains(c.countLine)) << viewer_.Joined();
+    EXPECT_TRUE(viewer_.Contains("Link initialized successfully.\n"));
+  }
+  if (c.result == 0) {
+    EXPECT_FALSE(viewer_.Contains("Link failed to initialize.\n"));
+    Uninitialize();
+    EXPECT_GE(viewer_.closings(), 1);
+  } else {
+    // Everything made so far was destroyed again.
+    EXPECT_TRUE(viewer_.Contains("Link failed to initialize.\n"));
+    EXPECT_FALSE(viewer_.Contains("Link initialized successfully.\n"));
+    ExpectNothingLeft();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OcrRelay, Initialisation, ::testing::ValuesIn(kInitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OcrRelayLink, ServiceListHeadIsTheLastCreatedService) {
+  for (const Definition& d : {kBeta, kAlpha, kGamma}) Add(d);
+  ASSERT_EQ(Initialize(), 0);
+  HostSim_SetNotifyDelivery(0);
+  SnapLinkCreate("later");
+  ASSERT_EQ(HostSim_GetNotifyCallCount(), 1u);
+  HostSimNotifyCall call{};
+  HostSim_GetNotifyCall(0, &call);
+  EXPECT_EQ(call.serviceHandle, HandleOf("Gamma Writer"));
+  EXPECT_EQ(call.word, 0u);
+}
+
+TEST_F(OcrRelayLink, AnyWordProcessorTakenKeepsARecordWithoutHostService) {
+  HostSim_AddTakenName(kAnyWordProcessor);
+  ASSERT_EQ(Initialize(), 0);
+  EXPECT_EQ(HostSim_GetServiceCount(), 0u);
+  ExpectCreationTrace("_AnyWP", "Not created: Duplicate Service.\n");
+  // The record is the head: a SnapLink asks the host about its (absent) service.
+  HostSim_SetNotifyDelivery(0);
+  SnapLinkCreate("later");
+  EXPECT_EQ(HostSim_GetNotifyCallCount(), 1u);
+}
+
+struct RefusalCase {
+  const char* name;
+  void (*configure)();
+};
+
+const RefusalCase kRefusals[] = {
+    {"VersionRefused", [] { HostSim_SetVersionAccepted(10240, 0); }},
+    {"NoOcrPackageList", [] { HostSim_SetOcrPackages(nullptr); }},
+    {"NoFeature2", [] { HostSim_SetFeature(2, 0); }},
+};
+
+TEST_F(OcrRelayLink, HostRefusalsFailInitialisationBeforeAnyService) {
+  // Each refusal needs a fresh module; the first one runs in this load.
+  for (const RefusalCase& c : kRefusals) {
+    SCOPED_TRACE(c.name);
+    if (module_ == nullptr) {
+      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
+      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
+    }
+    HostSim_Reset();
+    viewer_.Clear();
+    Add(kAlpha);
+    c.configure();
+    EXPECT_EQ(Initialize(), 2);
+    EXPECT_EQ(CreateServiceCalls(), 0u);
+    EXPECT_TRUE(viewer_.Contains("Link failed to initialize.\n")) << viewer_.Joined();
+    EXPECT_FALSE(viewer_.Joined().find("Link created") != std::string::npos);
+    ExpectNothingLeft();
+    boxes_.reset();
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Creation results of one saved definition and their trace lines.
+
+struct CreationCase {
+  const char* name;
+  Definition definition;
+  const char* extraValue;  // a further value name and its text, or null
+  const char* extraText;
+  int result;
+  const char* outcome;  // the line after "Service: <key>: "
+};
+
+void PrintTo(const CreationCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kLongKey = Repeat('k', 210);
+
+const CreationCase kCreationCases[] = {
+    {"Created", {"Plain", "Plain Writer", "notepad.exe"}, nullptr, nullptr, 0,
+     "Created successfully.\n"},
+    {"MissingNoun", {"NoNoun", nullptr, "notepad.exe"}, nullptr, nullptr, 0,
+     "Not created: Missing Noun setting.\n"},
+    {"EmptyNoun", {"EmptyNoun", "", "notepad.exe"}, nullptr, nullptr, 0,
+     "Not created: Missing Noun setting.\n"},
+    {"MissingExeName", {"NoExe", "No Exe", nullptr}, nullptr, nullptr, 0,
+     "Not created: Missing ExeName setting.\n"},
+    {"DirTypeNotANumber", {"Abc", "Abc Writer", "notepad.exe", "abc"}, nullptr, nullptr, 0,
+     "Not created: Undefined dir_type 0.\n"},
+    // Without "dir_type" the program is looked for on the search path.
+    {"DirTypeMissing", {"NoDir", "NoDir Writer", "alive_no_such_wp.exe"}, nullptr, nullptr, 0,
+     "Not created: \"alive_no_such_wp.exe\" not found in searchpath.\n"},
+    {"NameTooLong", {kLongKey.c_str(), "Long Writer", "notepad.exe"}, nullptr, nullptr, 0,
+     "Not created: Definition name too long.\n"},
+};
+
+class Creation : public OcrRelayLink, public ::testing::WithParamInterface<CreationCase> {};
+
+TEST_P(Creation, TracesItsResult) {
+  const CreationCase& c = GetParam();
+  Add(c.definition);
+  if (c.extraValue) AddValue(c.definition.key, c.extraValue, c.extraText);
+  ASSERT_EQ(Initialize(), c.result) << viewer_.Joined();
+  // The key is cut with the trace line buffer's 127 characters.
+  std::string key = std::string("Service: ") + c.definition.key + ": ";
+  if (key.size() > 127) key.resize(127);
+  int at = viewer_.Find(key);
+  ASSERT_GE(at, 0) << viewer_.Joined();
+  EXPECT_EQ(viewer_.lines()[at + 1], c.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(OcrRelay, Creation, ::testing::ValuesIn(kCreationCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OcrRelayLink, PrivateIniMissingReadsWinIni) {
+  testkit::ScopedWinIniEntry entry("AliveWinIniSection", "AliveDir");
+  ASSERT_TRUE(entry.Set("C:\\alive-no-such-dir"));
+  Add({"NoIni", "NoIni Writer", "wp.exe", "2"});
+  AddValue("NoIni", "ini_section", "AliveWinIniSection");
+  AddValue("NoIni", "ini_dir_key", "AliveDir");
+  ASSERT_EQ(Initialize(), 0);
+  ExpectCreationTrace("NoIni",
+                      "Not created: Unable to locate app: \"C:\\alive-no-such-dir\\wp.exe\".\n");
+}
+
+TEST_F(OcrRelayLink, CreateServiceFailureIsACreationError) {
+  Add(kAlpha);
+  HostSim_FailCreateServiceNamed("Alpha Writer");
+  EXPECT_EQ(Initialize(), 2);
+  ExpectCreationTrace("Alpha", "Creation error: CreateService() failed.\n");
+  // The Any Word Processor service is not tried after an error.
+  EXPECT_EQ(viewer_.Find("Service: _AnyWP: "), -1);
+  ExpectNothingLeft();
+}
+
+TEST_F(OcrRelayLink, FailedStringAllocationIsACreationError) {
+  Add(kAlpha);
+  HostSim_FailAllocations(1, 1);
+  EXPECT_EQ(Initialize(), 2);
+  ExpectCreationTrace("Alpha", "Creation error: Mem Alloc Failed.\n");
+  ExpectNothingLeft();
+}
+
+TEST_F(OcrRelayLink, AnyWordProcessorTracesItsProgram) {
+  HostSim_SetSettingString("_AnyWP", "WordProcessor", "C:\\tools\\wp.exe");
+  ASSERT_EQ(Initialize(), 0);
+  int at = viewer_.Find("WP app = \"C:\\tools\\wp.exe\"; ");
+  ASSERT_GE(at, 0) << viewer_.Joined();
+  EXPECT_EQ(viewer_.lines()[at + 1], "Service: _AnyWP: ");
+  EXPECT_EQ(viewer_.lines()[at + 2], "Created successfully.\n");
+}
+
+TEST_F(OcrRelayLink, TakenNameShowsTheLinkWarning) {
+  Add(kAlpha);
+  Add(kBeta);
+  HostSim_AddTakenName("Alpha Writer");
+  ASSERT_EQ(Initialize(), 0);
+  EXPECT_EQ(ServiceNames(), std::vector<std::string>{"Beta Writer"});
+  ExpectCreationTrace("Alpha", "Not created: Duplicate Service.\n");
+  ASSERT_EQ(boxes_->boxes().size(), 1u);
+  const testkit::RecordedBox& box = boxes_->boxes()[0];
+  EXPECT_EQ(box.owner, HostSim_GetMainWindow());
+  EXPECT_EQ(box.caption, "Alpha Writer Link Problem");
+  EXPECT_EQ(box.text, "Cannot create a link because specified link name is already in use");
+  EXPECT_EQ(box.style, static_cast<UINT>(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
+}
+
+struct DeleteCommandCase {
+  const char* name;
+  const char* createdBySnapLink;
+  bool feature5;
+  bool hasCommand;
+};
+
+const DeleteCommandCase kDeleteCommandCases[] = {
+    {"SnapLinkWithFeature", "1", true, true},
+    {"SnapLinkWithoutFeature", "1", false, false},
+    {"SavedLinkWithFeature", "0", true, false},
+    {"SavedLinkWithoutValue", nullptr, true, false},
+};
+
+TEST_F(OcrRelayLink, DeleteCommandOnlyForSnapLinksWithFeature5) {
+  for (const DeleteCommandCase& c : kDeleteCommandCases) {
+    SCOPED_TRACE(c.name);
+    if (module_ == nullptr) {
+      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
+      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
+    }
+    HostSim_Reset();
+    HostSim_SetFeature(5, c.feature5 ? 1 : 0);
+    Add({c.name, c.name, "notepad.exe", nullptr, c.createdBySnapLink});
+    ASSERT_EQ(Initialize(), 0);
+    HostSimService service{};
+    ASSERT_TRUE(HostSim_FindService(HandleOf(c.name), &service));
+    EXPECT_EQ(service.active, 1u);
+    char label[64] = {};
+    int found = service.menu ? GetMenuStringA(service.menu, 999, label, sizeof(label),
+                                              MF_BYCOMMAND)
+                             : 0;
+    EXPECT_EQ(found > 0, c.hasCommand);
+    if (c.hasCommand) {
+      EXPECT_STREQ(label, "Delete this SnapLink");
+    }
+    Uninitialize();
+    boxes_.reset();
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Capabilities through DOCKLINK_GetCaps.
+
+struct CapsCase {
+  uint32_t request;
+  bool storesSomething;
+};
+
+TEST_F(OcrRelayLink, AnyWordProcessorAnswersEveryRequest) {
+  ASSERT_EQ(Initialize(), 0);
+  uint32_t handle = HandleOf(kAnyWordProcessor);
+  ASSERT_NE(handle, 0u);
+  static const CapsCase cases[] = {{4, true},     {8, false},   {16, false}, {256, true},
+                                   {2048, true},  {4096, true}, {0, false},  {32, false},
+                                   {1234, false}, {0x40, false}};
+  for (const CapsCase& c : cases) {
+    SCOPED_TRACE(c.request);
+    uint32_t out = kUntouched;
+    EXPECT_EQ(GetCaps(handle, c.request, &out), 0xD925u);
+    EXPECT_EQ(out != kUntouched, c.storesSomething);
+    if (c.request == 4) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(out)), kAnyWordProcessor);
+    }
+    if (c.request == 256) {
+      EXPECT_EQ(out, 104u);
+    }
+    if (c.request == 2048 || c.request == 4096) {
+      EXPECT_NE(out, 0u);
+      ICONINFO info{};
+      ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(static_cast<uintptr_t>(out)), &info));
+      BITMAP bitmap{};
+      GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+      EXPECT_EQ(bitmap.bmWidth, c.request == 2048 ? 16 : 32);
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+      if (info.hbmMask) DeleteObject(info.hbmMask);
+      DestroyIcon(reinterpret_cast<HICON>(static_cast<uintptr_t>(out)));
+    }
+  }
+}
+
+TEST_F(OcrRelayLink, DisplayIconSettingClearsFlag0x20) {
+  HostSim_SetSettingInt("_AnyWP", "DisplayIcon", 0);
+  ASSERT_EQ(Initialize(), 0);
+  uint32_t out = kUntouched;
+  EXPECT_EQ(GetCaps(HandleOf(kAnyWordProcessor), 1234, &out), 0xD905u);
+  EXPECT_EQ(out, kUntouched);
+}
+
+// A 1 by 1 pixel, 24-bit .bmp file.
+std::string TinyBitmap() {
+  std::string bytes(58, '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put32(2, 58);
+  put32(10, 54);
+  put32(14, 40);  // information header size
+  put32(18, 1);   // width
+  put32(22, 1);   // height
+  bytes[26] = 1;  // planes
+  bytes[28] = 24;
+  return bytes;
+}
+
+TEST_F(OcrRelayLink, StateBitmapPairAnswersWithBitmapFlags) {
+  testkit::ScratchDirectory scratch;
+  std::string normal = scratch.WriteFile("normal.bmp", TinyBitmap());
+  std::string selected = scratch.WriteFile("selected.bmp", TinyBitmap());
+  Add({"Pair", "Pair Writer", "notepad.exe"});
+  AddValue("Pair", "icon_normal", normal.c_str());
+  AddValue("Pair", "icon_selected", selected.c_str());
+  ASSERT_EQ(Initialize(), 0);
+  uint32_t handle = HandleOf("Pair Writer");
+  static const CapsCase cases[] = {{8, true}, {16, true}, {256, true}, {2048, true}, {4096, true}};
+  for (const CapsCase& c : cases) {
+    SCOPED_TRACE(c.request);
+    uint32_t out = kUntouched;
+    EXPECT_EQ(GetCaps(handle, c.request, &out), 0xC13Du);
+    EXPECT_NE(out, kUntouched);
+    EXPECT_NE(out, 0u);
+    if (c.request == 256) {
+      EXPECT_EQ(out, 103u);
+    }
+    HANDLE given = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(out));
+    if (c.request == 8 || c.request == 16) {
+      // The host's now: a block still locked.
+      GlobalUnlock(given);
+      GlobalFree(given);
+    }
+    if (c.request >= 2048) DestroyIcon(static_cast<HICON>(given));
+  }
+  // A bitmap file gone since the service was made, without a fallback
+  // resource 114: 0 is stored, and the flag stays set.
+  ASSERT_TRUE(DeleteFileA(normal.c_str()));
+  uint32_t out = kUntouched;
+  EXPECT_EQ(GetCaps(handle, 8, &out), 0xC13Du);
+  EXPECT_EQ(out, 0u);
+}
+
+TEST_F(OcrRelayLink, UnequalBitmapKindsFallBackToTheDefaultIcon) {
+  Add({"Odd", "Odd Writer", "notepad.exe"});
+  testkit::ScratchDirectory scratch;
+  AddValue("Odd", "icon_normal", scratch.WriteFile("normal.bmp", TinyBitmap()).c_str());
+  AddValue("Odd", "icon_selected", "C:\\alive\\missing.bmp");
+  ASSERT_EQ(Initialize(), 0);
+  uint32_t out = kUntouched;
+  EXPECT_EQ(GetCaps(HandleOf("Odd Writer"), 8, &out), 0xD925u);
+  EXPECT_EQ(out, kUntouched);
+}
+
+// ---------------------------------------------------------------------------
+// SnapLinks: creation through a notification, and deletion.
+
+TEST_F(OcrRelayLink, SnapLinkIsCreatedAtTheNextNotificationOnly) {
+  Add(kAlpha);
+  ASSERT_EQ(Initialize(), 0);
+  Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
+  HostSim_SetNotifyDelivery(0);
+  SnapLinkCreate("Snap");
+  EXPECT_EQ(ServiceNames(), std::vector<std::string>{"Alpha Writer"});
+  // Any code of any service delivers it.
+  Notify(HandleOf("Alpha Writer"), 7);
+  EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Snap Writer"}));
+  ExpectCreationTrace("Snap", "Created successfully.\n");
+  // Pending is cleared: a later notification creates nothing more.
+  Notify(HandleOf("Alpha Writer"), 7);
+  EXPECT_EQ(HostSim_GetServiceCount(), 2u);
+}
+
+TEST_F(OcrRelayLink, SnapLinkNotifiesAndCreatesWithinTheHostsCall) {
+  Add(kAlpha);
+  ASSERT_EQ(Initialize(), 0);
+  Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
+  SnapLinkCreate("Snap");
+  EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Snap Writer"}));
+}
+
+TEST_F(OcrRelayLink, SecondSnapLinkBeforeANotificationReplacesTheFirst) {
+  Add(kAlpha);
+  ASSERT_EQ(Initialize(), 0);
+  Add({"First", "First Writer", "notepad.exe"});
+  Add({"Second", "Second Writer", "notepad.exe"});
+  HostSim_SetNotifyDelivery(0);
+  SnapLinkCreate("First");
+  SnapLinkCreate("Second");
+  EXPECT_EQ(HostSim_GetNotifyCallCount(), 2u);
+  Notify(HandleOf("Alpha Writer"), 24580);
+  EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Second Writer"}));
+}
+
+TEST_F(OcrRelayLink, OverlongSnapLinkNameIsRefusedAndKeepsThePendingName) {
+  Add(kAlpha);
+  ASSERT_EQ(Initialize(), 0);
+  Add({"Second", "Second Writer", "notepad.exe"});
+  HostSim_SetNotifyDelivery(0);
+  SnapLinkCreate("Second");
+  std::string longest = Repeat('x', 255);
+  std::string overlong = Repeat('y', 256);
+  EXPECT_EQ(SnapLinkCreate(overlong.c_str()), 0);
+  EXPECT_EQ(HostSim_GetNotifyCallCount(), 1u);
+  Notify(HandleOf("Alpha Writer"), 1);
+  EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Second Writer"}));
+  // 255 characters are taken (and rejected later for their key path).
+  EXPECT_NE(SnapLinkCreate(longest.c_str()), 0);
+  Notify(HandleOf("Alpha Writer"), 1);
+  EXPECT_TRUE(viewer_.Contains("Not created: Definition name too long.\n"));
+}
+
+TEST_F(OcrRelayLink, PendingSnapLinkThatFailsIsDropped) {
+  Add(kAlpha);
+  ASSERT_EQ(Initialize(), 0);
+  SnapLinkCreate("NotThere");
+  ExpectCreationTrace("NotThere", "Not created: Missing Noun setting.\n");
+  EXPECT_TRUE(boxes_->boxes().empty());
+  EXPECT_EQ(ServiceNames(), std::vector<std::string>{"Alpha Writer"});
+}
+
+struct DeleteCase {
+  const char* name;
+  int answer;
+  bool keyHasSubkey;  // RegDeleteKeyA cannot remove it
+  bool removed;
+};
+
+const DeleteCase kDeleteCases[] = {
+    {"AnswerNo", IDNO, false, false},
+    {"AnswerYes", IDYES, false, true},
+    {"AnswerYesKeyNotDeletable", IDYES, true, true},
+};
+
+TEST_F(OcrRelayLink, DeleteSnapLinkAsksAndRemoves) {
+  for (const DeleteCase& c : kDeleteCases) {
+    SCOPED_TRACE(c.name);
+    if (module_ == nullptr) {
+      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
+      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
+    }
+    HostSim_Reset();
+    Add(kAlpha);
+    Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
+    if (c.keyHasSubkey) AddValue("Snap\\child", "x", "y");
+    ASSERT_EQ(Initialize(), 0);
+    uint32_t handle = HandleOf("Snap Writer");
+    boxes_->Answer(c.answer);
+    Notify(handle, 999);
+    ASSERT_EQ(boxes_->boxes().size(), 1u);
+    const testkit::RecordedBox& box = boxes_->boxes()[0];
+    EXPECT_EQ(box.owner, HostSim_GetMainWindow());
+    EXPECT_EQ(box.caption, "Docklyn SnapLink");
+    EXPECT_EQ(box.text, "Do you want to delete this link to\nSnap Writer?");
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+    HostSimService service{};
+    EXPECT_EQ(HostSim_FindService(handle, &service) == 0, c.removed);
+    bool keyGone = !testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kTextKey) + "\\Snap");
+    EXPECT_EQ(keyGone, c.removed && !c.keyHasSubkey);
+    EXPECT_NE(HandleOf("Alpha Writer"), 0u);
+    Uninitialize();
+    boxes_.reset();
+    FreeLibrary(module_);
+    module_ = nullptr;
+    testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kTextKey) + "\\Snap");
+  }
+}
+
+TEST_F(OcrRelayLink, SnapLinkWithEmptyListWaitsWithoutNotification) {
+  Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
+  ASSERT_EQ(Initialize(), 0);
+  boxes_->Answer(IDYES);
+  Notify(HandleOf("Snap Writer"), 999);
+  ASSERT_EQ(HostSim_GetServiceCount(), 0u);
+  uint32_t notifications = HostSim_GetNotifyCallCount();
+  Add({"Next", "Next Writer", "notepad.exe"});
+  SnapLinkCreate("Next");
+  EXPECT_EQ(HostSim_GetNotifyCallCount(), notifications);
+  EXPECT_EQ(HostSim_GetServiceCount(), 0u);
+}
+
+}  // namespace
