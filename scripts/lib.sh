@@ -23,10 +23,10 @@ dl_build() {
 # A persistent wineserver, and the prefix's own services started once, all
 # detached from our output: a service that a test process started would
 # otherwise inherit the test's pipes and keep the caller waiting.
-# A server that is still shutting down is waited for first: a new one racing
-# with it leaves the prefix without its desktop process.
+# The server is started in the foreground (it detaches once it listens), so
+# the first program does not race it with a server of its own, which left the
+# prefix without its desktop process. A server already running is kept.
 dl_start_wine() {
-  wineserver -w >/dev/null 2>&1 || true
   wineserver -p </dev/null >/dev/null 2>&1 || true
   wine wineboot </dev/null >/dev/null 2>&1 || true
 }
