@@ -7,13 +7,16 @@
 #include <map>
 #include <optional>
 
-#include "tests/catalog/catalog_scratch.h"
+#include "tests/kit/registry_fixture.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/kit/test_data.h"
 
 namespace {
 
-using catalog_test::ScratchDir;
-using catalog_test::ScratchKey;
-using catalog_test::ScratchProfile;
+using testkit::ScratchDirectory;
+using testkit::ScratchKey;
+using testkit::ScratchProfileFile;
+using testkit::ScratchProfileSections;
 
 constexpr unsigned char kGuard = 0xbd;
 constexpr char kPoison = 'Q';
@@ -40,8 +43,8 @@ class Scene {
     app_ = dir_.AddDirectory("app");
     tokens_ = {{"{root}", dir_.path()},
                {"{app}", app_},
-               {"{appshort}", catalog_test::ShortPathOf(app_)},
-               {"{ini}", privateIni_.fileName()},
+               {"{appshort}", testkit::ShortPathOf(app_)},
+               {"{ini}", privateIni_.path()},
                {"{class}", className_},
                {"{ext}", ext_}};
   }
@@ -56,22 +59,22 @@ class Scene {
       if (relative.back() == '\\') {
         dir_.AddDirectory(relative.substr(0, relative.size() - 1));
       } else {
-        dir_.AddFile(relative);
+        dir_.WriteFile(relative);
       }
     }
     if (machine.setting) {
       ASSERT_TRUE(privateIni_.Set("Word", "Dir", Expand(machine.setting)));
     }
     if (machine.command) {
-      ASSERT_TRUE(class_.Set("shell\\open\\command", "", Expand(machine.command)));
+      ASSERT_TRUE(class_.SetString("", Expand(machine.command), "shell\\open\\command"));
     }
     if (machine.extClass) {
       extKey_.emplace(HKEY_CLASSES_ROOT, ext_);
       if (*machine.extClass) {
-        ASSERT_TRUE(extKey_->Set("", "", Expand(machine.extClass)));
+        ASSERT_TRUE(extKey_->SetString("", Expand(machine.extClass)));
       }
       if (machine.extCommand) {
-        ASSERT_TRUE(extKey_->Set("shell\\open\\command", "", Expand(machine.extCommand)));
+        ASSERT_TRUE(extKey_->SetString("", Expand(machine.extCommand), "shell\\open\\command"));
       }
     }
     if (machine.inAppDirectory) {
@@ -84,39 +87,38 @@ class Scene {
 
   void Define(const std::string& name, const std::string& value) {
     if (source_ == SourceRegistry) {
-      ASSERT_TRUE(definition_.Set("", name, value));
+      ASSERT_TRUE(definition_.SetString(name, value));
     } else {
       ASSERT_TRUE(hostProfile_.Set(section_, name, value));
     }
   }
 
   std::string Expand(const std::string& text) const {
-    return catalog_test::ExpandTokens(text, tokens_);
+    return testkit::ExpandTokens(text, tokens_);
   }
 
   // The definitionKey of the source.
   const char* definitionKey() const {
     return source_ == SourceRegistry ? definition_.path().c_str() : section_.c_str();
   }
-  const std::string& privateIni() const { return privateIni_.fileName(); }
-  ScratchProfile& hostProfile() { return hostProfile_; }
+  const std::string& privateIni() const { return privateIni_.path(); }
+  ScratchProfileSections& hostProfile() { return hostProfile_; }
   const std::string& section() const { return section_; }
 
  private:
   DefinitionSource source_;
-  ScratchDir dir_;
+  ScratchDirectory dir_;
   std::string app_;
   ScratchKey definition_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) + "\\" + kTextCategory +
-                                                 "\\" + catalog_test::UniqueName("CatalogLocator")};
-  std::string section_ = catalog_test::UniqueName("CatalogLocator");
-  ScratchProfile hostProfile_{kHostProfileFile,
-                              catalog_test::WindowsDirectoryFile(kHostProfileFile)};
-  ScratchProfile privateIni_{dir_.Path("private.ini"), dir_.Path("private.ini")};
-  std::string className_ = catalog_test::UniqueName("DlCatalogClass");
-  std::string ext_ = catalog_test::UniqueName(".dlc");
+                                                 "\\" + testkit::UniqueName("CatalogLocator")};
+  std::string section_ = testkit::UniqueName("CatalogLocator");
+  ScratchProfileSections hostProfile_{kHostProfileFile};
+  ScratchProfileFile privateIni_{dir_, "private.ini"};
+  std::string className_ = testkit::UniqueName("DlCatalogClass");
+  std::string ext_ = testkit::UniqueName(".dlc");
   ScratchKey class_{HKEY_CLASSES_ROOT, className_};
   std::optional<ScratchKey> extKey_;
-  catalog_test::ScopedSearchPath searchPath_{dir_.Path("path")};
+  testkit::ScopedSearchPath searchPath_{dir_.Path("path")};
   std::string oldDirectory_;
   std::vector<std::pair<std::string, std::string>> tokens_;
 };

@@ -6,13 +6,14 @@
 
 #include <climits>
 
-#include "tests/catalog/catalog_scratch.h"
 #include "tests/kit/registry_fixture.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/kit/test_data.h"
 
 namespace {
 
-using catalog_test::ScratchDir;
-using catalog_test::ScratchKey;
+using testkit::ScratchDirectory;
+using testkit::ScratchKey;
 
 constexpr unsigned char kGuard = 0xbd;
 
@@ -204,12 +205,12 @@ TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
 
 class LinkValues : public ::testing::Test {
  protected:
-  std::string name_ = catalog_test::UniqueName("CatalogValues");
+  std::string name_ = testkit::UniqueName("CatalogValues");
   ScratchKey key_{HKEY_LOCAL_MACHINE, DefinitionKeyPath(name_)};
 };
 
 TEST_F(LinkValues, ReadRegStringNeedsTheWholeValueToFit) {
-  ASSERT_TRUE(key_.Set("", "exe_name", "WORD.EXE"));  // 9 bytes with the terminator
+  ASSERT_TRUE(key_.SetString("exe_name", "WORD.EXE"));  // 9 bytes with the terminator
   static const struct {
     const char* valueName;
     size_t size;
@@ -244,7 +245,7 @@ TEST_F(LinkValues, ReadRegStringRefusesMissingKeysAndNullArguments) {
 }
 
 TEST_F(LinkValues, ReadLinkStringFallsBackToTheDefault) {
-  ASSERT_TRUE(key_.Set("", "noun", "Word Processor"));
+  ASSERT_TRUE(key_.SetString("noun", "Word Processor"));
   static const struct {
     const char* valueName;
     size_t size;
@@ -277,13 +278,13 @@ TEST_F(LinkValues, ReadLinkIntConvertsNonEmptyTextsOnly) {
     char valueName[16];
     snprintf(valueName, sizeof(valueName), "v%u", static_cast<unsigned>(i));
     if (cases[i].text) {
-      ASSERT_TRUE(key_.Set("", valueName, cases[i].text));
+      ASSERT_TRUE(key_.SetString(valueName, cases[i].text));
     }
     EXPECT_EQ(ReadLinkInt(key_.path().c_str(), valueName, 77), cases[i].expected);
   }
   // The number is read into 100 bytes: 99 characters fit, 100 do not.
-  ASSERT_TRUE(key_.Set("", "fits", std::string(97, ' ') + "12"));
-  ASSERT_TRUE(key_.Set("", "long", std::string(98, ' ') + "12"));
+  ASSERT_TRUE(key_.SetString("fits", std::string(97, ' ') + "12"));
+  ASSERT_TRUE(key_.SetString("long", std::string(98, ' ') + "12"));
   EXPECT_EQ(ReadLinkInt(key_.path().c_str(), "fits", 77), 12);
   EXPECT_EQ(ReadLinkInt(key_.path().c_str(), "long", 77), 77);
 }
@@ -343,15 +344,15 @@ TEST_F(LinkValues, EnumSubkeysSortedListsNamesThatFit) {
 // Files and associations
 
 TEST(FileExists, CountsDirectoriesOnlyInOcrRelay) {
-  ScratchDir dir;
-  std::string file = dir.AddFile("TOOL.EXE");
+  ScratchDirectory dir;
+  std::string file = dir.WriteFile("TOOL.EXE");
   std::string folder = dir.AddDirectory("FOLDER");
   // Longer than the 128 characters an OFSTRUCT holds, within 259.
   std::string deep = dir.path();
   while (deep.size() < 200) deep += "\\deeper_directory";
   std::string deepFile = deep + "\\" + std::string(250 - deep.size() - 1, 'f');
   ASSERT_EQ(deepFile.size(), 250u);
-  dir.AddFile(deepFile.substr(dir.path().size() + 1));
+  dir.WriteFile(deepFile.substr(dir.path().size() + 1));
 
   const struct {
     const char* label;
@@ -373,9 +374,9 @@ TEST(FileExists, CountsDirectoriesOnlyInOcrRelay) {
 }
 
 TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {
-  ScratchDir dir;
-  std::string program = dir.AddFile("Long Program Dir\\Long Tool Name.exe");
-  std::string shortForm = catalog_test::ShortPathOf(program);
+  ScratchDirectory dir;
+  std::string program = dir.WriteFile("Long Program Dir\\Long Tool Name.exe");
+  std::string shortForm = testkit::ShortPathOf(program);
   ASSERT_FALSE(shortForm.empty());
   ASSERT_EQ(shortForm.find(' '), std::string::npos);
   const struct {
@@ -399,11 +400,11 @@ TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {
 
 class Association : public ::testing::Test {
  protected:
-  ScratchDir dir_;
-  std::string tool_ = dir_.AddFile("TOOL.EXE");
-  std::string other_ = dir_.AddFile("OTHER.EXE");
-  std::string longTool_ = dir_.AddFile("Long Program Dir\\Long Tool Name.exe");
-  std::string className_ = catalog_test::UniqueName("DlCatalogClass");
+  ScratchDirectory dir_;
+  std::string tool_ = dir_.WriteFile("TOOL.EXE");
+  std::string other_ = dir_.WriteFile("OTHER.EXE");
+  std::string longTool_ = dir_.WriteFile("Long Program Dir\\Long Tool Name.exe");
+  std::string className_ = testkit::UniqueName("DlCatalogClass");
   ScratchKey class_{HKEY_CLASSES_ROOT, className_};
 };
 
@@ -432,22 +433,22 @@ TEST_F(Association, FindsTheExistingRegisteredProgram) {
                                                                    {"{long}", longTool_},
                                                                    {"{missing}", missing},
                                                                    {"{dir}", dir_.path()}};
-  auto expand = [&](const std::string& text) { return catalog_test::ExpandTokens(text, tokens); };
+  auto expand = [&](const std::string& text) { return testkit::ExpandTokens(text, tokens); };
   auto program = [&](const std::string& which) {
-    if (which == "tool") return catalog_test::ShortPathOf(tool_);
-    if (which == "short") return catalog_test::ShortPathOf(longTool_);
-    if (which == "other") return catalog_test::ShortPathOf(other_);
-    if (which == "dir") return catalog_test::ShortPathOf(dir_.path());
+    if (which == "tool") return testkit::ShortPathOf(tool_);
+    if (which == "short") return testkit::ShortPathOf(longTool_);
+    if (which == "other") return testkit::ShortPathOf(other_);
+    if (which == "dir") return testkit::ShortPathOf(dir_.path());
     return std::string();
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchKey entry{HKEY_CLASSES_ROOT, className_};
     if (c.server) {
-      ASSERT_TRUE(entry.Set("protocol\\StdFileEditing\\server", "", expand(c.server)));
+      ASSERT_TRUE(entry.SetString("", expand(c.server), "protocol\\StdFileEditing\\server"));
     }
     if (c.command) {
-      ASSERT_TRUE(entry.Set("shell\\open\\command", "", expand(c.command)));
+      ASSERT_TRUE(entry.SetString("", expand(c.command), "shell\\open\\command"));
     }
 
     GuardedBuffer out(260);
@@ -465,16 +466,16 @@ TEST_F(Association, FindsTheExistingRegisteredProgram) {
 }
 
 TEST_F(Association, TakesAKeyPathsOwnValue) {
-  ASSERT_TRUE(class_.Set("custom", "", tool_ + " -x"));
-  ASSERT_TRUE(class_.Set("shell\\open\\command", "", other_));
+  ASSERT_TRUE(class_.SetString("", tool_ + " -x", "custom"));
+  ASSERT_TRUE(class_.SetString("", other_, "shell\\open\\command"));
   const std::string keyPath = className_ + "\\custom";
   char out[260];
   EXPECT_EQ(FindAssociatedProgram(keyPath.c_str(), out, sizeof(out)), 1);
-  EXPECT_EQ(std::string(out), catalog_test::ShortPathOf(tool_));
+  EXPECT_EQ(std::string(out), testkit::ShortPathOf(tool_));
   // A plain class name does not read its own default value.
-  ASSERT_TRUE(class_.Set("", "", tool_));
+  ASSERT_TRUE(class_.SetString("", tool_));
   EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out, sizeof(out)), 1);
-  EXPECT_EQ(std::string(out), catalog_test::ShortPathOf(other_));
+  EXPECT_EQ(std::string(out), testkit::ShortPathOf(other_));
 }
 
 TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
@@ -482,7 +483,7 @@ TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
     SCOPED_TRACE(length);
     std::string name = className_ + std::string(length - className_.size(), 'x');
     ScratchKey longClass{HKEY_CLASSES_ROOT, name};
-    ASSERT_TRUE(longClass.Set("shell\\open\\command", "", tool_));
+    ASSERT_TRUE(longClass.SetString("", tool_, "shell\\open\\command"));
     GuardedBuffer out(260, 'Q');
     EXPECT_EQ(FindAssociatedProgram(name.c_str(), out.data(), out.size()),
               length == kMaxClassNameLength ? 1 : 0);
@@ -493,7 +494,7 @@ TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
 }
 
 TEST_F(Association, RefusesAValueLargerThanTheBuffer) {
-  ASSERT_TRUE(class_.Set("shell\\open\\command", "", tool_ + " /with /some /arguments"));
+  ASSERT_TRUE(class_.SetString("", tool_ + " /with /some /arguments", "shell\\open\\command"));
   GuardedBuffer out(tool_.size() + 4);
   EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out.data(), out.size()), 0);
   EXPECT_EQ(out.text(), "");

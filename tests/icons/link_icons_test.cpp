@@ -6,20 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/icons/icons_scratch.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/kit/test_data.h"
 
 namespace {
 
-using icons_test::BmpBytes;
-using icons_test::ScratchDir;
+using testkit::BmpBytes;
+using testkit::ScratchDirectory;
 
 constexpr char kDirectoriesKey[] = "Software\\Brightmoor\\Docklyn\\Directories";
 constexpr char kUtilitiesValue[] = "OrbUtilities";
@@ -75,7 +77,7 @@ class LinkIcons : public ::testing::Test {
     dir_.Copy("logo.ico", testkit::BinPath("icon_fixture.ico"));
     dir_.AddDirectory("folder.ico");
     dir_.AddDirectory("folder.bmp");
-    dir_.Write("pic.bmp", BmpBytes(40));
+    dir_.WriteFile("pic.bmp", BmpBytes(40));
   }
   void TearDown() override {
     SetIconInstance(nullptr);
@@ -86,7 +88,7 @@ class LinkIcons : public ::testing::Test {
 
   HMODULE module_ = nullptr;
   std::string program_;
-  ScratchDir dir_;
+  ScratchDirectory dir_;
   testkit::ScopedRegistryValue utilities_{HKEY_LOCAL_MACHINE, kDirectoriesKey, kUtilitiesValue};
 };
 
@@ -327,7 +329,7 @@ TEST_F(LinkIcons, LoadBmpFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir_.Write(c.name, c.bytes);
+    std::string path = dir_.WriteFile(c.name, c.bytes);
     HGLOBAL block = LoadBmpFile(path.c_str());
     if (!c.loads) {
       EXPECT_EQ(block, nullptr);
@@ -350,7 +352,7 @@ TEST_F(LinkIcons, LoadBmpFile) {
 
 TEST_F(LinkIcons, LoadLinkBitmap) {
   std::vector<unsigned char> info13 = BmpBytes(13);
-  dir_.Write("bad.bmp", info13);
+  dir_.WriteFile("bad.bmp", info13);
   static const struct {
     const char* spec;  // null: none
     bool block;        // a memory block comes back; otherwise nothing
@@ -388,9 +390,10 @@ class IconValues : public ::testing::TestWithParam<Store> {
     policy_ = GetParam() == Store::Registry ? kOcrRelayIconPolicy
                                             : ProfRelayIconPolicy(profileFile_.c_str());
     if (GetParam() == Store::Registry) {
-      key_ = std::make_unique<icons_test::ScratchKey>(std::string(kFlowLinksKeyPath) +
-                                                      "\\Text\\icons-test-" +
-                                                      std::to_string(GetCurrentProcessId()));
+      key_ = std::make_unique<testkit::ScratchKey>(HKEY_LOCAL_MACHINE,
+                                                   std::string(kFlowLinksKeyPath) +
+                                                       "\\Text\\icons-test-" +
+                                                       std::to_string(GetCurrentProcessId()));
     }
   }
 
@@ -399,14 +402,16 @@ class IconValues : public ::testing::TestWithParam<Store> {
   void Set(const char* name, const char* value) {
     if (value == nullptr) return;
     if (key_) {
-      ASSERT_TRUE(key_->Set(name, value));
+      ASSERT_TRUE(key_->SetString(name, value));
     } else {
       ASSERT_TRUE(WritePrivateProfileStringA(kSection, name, value, profileFile_.c_str()));
     }
   }
   bool Get(const char* name, std::string* value) const {
-    if (key_) return key_->Get(name, value);
-    return icons_test::ProfileEntry(profileFile_, kSection, name, value);
+    std::optional<std::string> text =
+        key_ ? key_->GetString(name) : testkit::ReadProfileEntry(profileFile_, kSection, name);
+    if (text) *value = *text;
+    return text.has_value();
   }
   void Clear() {
     for (const char* name : {kIconValue, kIconNormalValue, kIconSelectedValue}) {
@@ -419,10 +424,10 @@ class IconValues : public ::testing::TestWithParam<Store> {
   }
 
   static constexpr char kSection[] = "IconsTestLink";
-  ScratchDir dir_;
+  ScratchDirectory dir_;
   std::string profileFile_;
   IconPolicy policy_{};
-  std::unique_ptr<icons_test::ScratchKey> key_;
+  std::unique_ptr<testkit::ScratchKey> key_;
 };
 
 TEST_P(IconValues, MigrateIconValues) {
@@ -558,16 +563,17 @@ class HostReadIconValues : public LinkIcons {
 
   testkit::ScopedRegistryValue libraryName_{
       HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  icons_test::ScratchKey key_{std::string(kFlowLinksKeyPath) + "\\Text\\icons-host-test-" +
-                              std::to_string(GetCurrentProcessId())};
+  testkit::ScratchKey key_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) +
+                                                   "\\Text\\icons-host-test-" +
+                                                   std::to_string(GetCurrentProcessId())};
 };
 
 TEST_F(HostReadIconValues, ReadIconAndBitmapSpecs) {
-  ASSERT_TRUE(key_.Set("icon", "201"));
-  ASSERT_TRUE(key_.Set("named", "APP#WORDICON"));
-  ASSERT_TRUE(key_.Set("missing_group", "APP#999"));
-  ASSERT_TRUE(key_.Set("icon_normal", "pic.bmp"));
-  ASSERT_TRUE(key_.Set("icon_selected", "105"));
+  ASSERT_TRUE(key_.SetString("icon", "201"));
+  ASSERT_TRUE(key_.SetString("named", "APP#WORDICON"));
+  ASSERT_TRUE(key_.SetString("missing_group", "APP#999"));
+  ASSERT_TRUE(key_.SetString("icon_normal", "pic.bmp"));
+  ASSERT_TRUE(key_.SetString("icon_selected", "105"));
   static const struct {
     const char* value;
     bool bitmap;

@@ -1,6 +1,35 @@
 #include "tests/kit/registry_fixture.h"
 
+#include "frame/unique_handle.h"
+
 namespace testkit {
+namespace {
+
+// The shortest prefix of keyPath that is missing under root: the key a
+// test creates when it writes below keyPath, and so deletes afterwards.
+std::optional<std::string> FirstMissingKey(HKEY root, const std::string& keyPath) {
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = keyPath.find('\\', pos + 1);
+    std::string prefix = keyPath.substr(0, pos);
+    if (!KeyExists(root, prefix)) return prefix;
+  }
+  return std::nullopt;
+}
+
+// Creates the key (and those above it) when needed, then sets the value.
+bool WriteValue(HKEY root, const std::string& keyPath, const std::string& valueName, DWORD type,
+                const void* data, DWORD size) {
+  UniqueKey key;
+  if (RegCreateKeyExA(root, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  return RegSetValueExA(key.get(), valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
+                        size) == ERROR_SUCCESS;
+}
+
+}  // namespace
 
 bool KeyExists(HKEY root, const std::string& keyPath) {
   HKEY key = nullptr;
@@ -27,16 +56,7 @@ void DeleteKeyTree(HKEY root, const std::string& keyPath) {
 
 ScopedRegistryValue::ScopedRegistryValue(HKEY root, std::string keyPath, std::string valueName)
     : root_(root), keyPath_(std::move(keyPath)), valueName_(std::move(valueName)) {
-  // Find the shortest prefix of the path that is missing: that key is ours.
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = keyPath_.find('\\', pos + 1);
-    std::string prefix = keyPath_.substr(0, pos);
-    if (!KeyExists(root_, prefix)) {
-      createdKey_ = prefix;
-      break;
-    }
-  }
+  createdKey_ = FirstMissingKey(root_, keyPath_);
   keyExisted_ = !createdKey_.has_value();
   if (!keyExisted_) return;
   HKEY key = nullptr;
@@ -64,15 +84,7 @@ ScopedRegistryValue::~ScopedRegistryValue() {
 }
 
 bool ScopedRegistryValue::SetRaw(DWORD type, const void* data, DWORD size) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(root_, keyPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  bool ok = RegSetValueExA(key, valueName_.c_str(), 0, type, static_cast<const BYTE*>(data),
-                           size) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return ok;
+  return WriteValue(root_, keyPath_, valueName_, type, data, size);
 }
 
 bool ScopedRegistryValue::SetString(const std::string& text) {
@@ -92,39 +104,48 @@ bool ScopedRegistryValue::Delete() {
 }
 
 ScratchKey::ScratchKey(HKEY root, std::string keyPath) : root_(root), keyPath_(std::move(keyPath)) {
-  size_t pos = 0;
-  while (pos != std::string::npos) {
-    pos = keyPath_.find('\\', pos + 1);
-    std::string prefix = keyPath_.substr(0, pos);
-    if (!KeyExists(root_, prefix)) {
-      removeAtEnd_ = prefix;
-      break;
-    }
-  }
-  if (removeAtEnd_.empty()) {
+  // A key left over by an interrupted run is emptied first.
+  std::optional<std::string> missing = FirstMissingKey(root_, keyPath_);
+  if (missing) {
+    removeAtEnd_ = *missing;
+  } else {
     removeAtEnd_ = keyPath_;
     DeleteKeyTree(root_, keyPath_);
   }
-  HKEY key = nullptr;
-  created_ = RegCreateKeyExA(root_, keyPath_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                             nullptr) == ERROR_SUCCESS;
-  if (created_) RegCloseKey(key);
+  created_ = AddSubkey("");
 }
 
 ScratchKey::~ScratchKey() { DeleteKeyTree(root_, removeAtEnd_); }
 
+std::string ScratchKey::SubkeyPath(const std::string& subkey) const {
+  return subkey.empty() ? keyPath_ : keyPath_ + "\\" + subkey;
+}
+
 bool ScratchKey::SetRaw(const std::string& subkey, const std::string& valueName, DWORD type,
                         const void* data, DWORD size) {
-  std::string path = subkey.empty() ? keyPath_ : keyPath_ + "\\" + subkey;
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(root_, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
+  return WriteValue(root_, SubkeyPath(subkey), valueName, type, data, size);
+}
+
+bool ScratchKey::AddSubkey(const std::string& subkey) {
+  UniqueKey key;
+  return RegCreateKeyExA(root_, SubkeyPath(subkey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                         key.put(), nullptr) == ERROR_SUCCESS;
+}
+
+std::optional<std::string> ScratchKey::GetString(const std::string& valueName,
+                                                 const std::string& subkey) const {
+  std::string path = SubkeyPath(subkey);
+  DWORD size = 0;
+  if (RegGetValueA(root_, path.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, nullptr,
+                   &size) != ERROR_SUCCESS) {
+    return std::nullopt;
   }
-  bool ok = RegSetValueExA(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data),
-                           size) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return ok;
+  std::vector<char> text(size + 1);
+  if (RegGetValueA(root_, path.c_str(), valueName.c_str(), RRF_RT_REG_SZ, nullptr, text.data(),
+                   &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::string(text.data());
 }
 
 bool ScratchKey::SetString(const std::string& valueName, const std::string& text,

@@ -3,7 +3,7 @@
 // with everything below it.
 #pragma once
 
-#include <windows.h>
+#include "frame/platform.h"
 
 #include <optional>
 #include <string>
@@ -53,8 +53,14 @@ class ScratchKey {
   bool SetString(const std::string& valueName, const std::string& text,
                  const std::string& subkey = "");
   bool SetDword(const std::string& valueName, DWORD value, const std::string& subkey = "");
+  // Creates a subkey (and those above it) with no values.
+  bool AddSubkey(const std::string& subkey);
+  // A REG_SZ value of the key or of a subkey; nullopt when there is none.
+  std::optional<std::string> GetString(const std::string& valueName,
+                                       const std::string& subkey = "") const;
 
  private:
+  std::string SubkeyPath(const std::string& subkey) const;
   bool SetRaw(const std::string& subkey, const std::string& valueName, DWORD type,
               const void* data, DWORD size);
 

@@ -1,6 +1,8 @@
 #include "tests/kit/scratch_files.h"
 
-#include <vector>
+#include <atomic>
+
+#include "frame/unique_handle.h"
 
 namespace testkit {
 namespace {
@@ -34,31 +36,34 @@ void CreateParents(const std::string& path) {
 // Distinguishes a missing entry from an empty one.
 constexpr char kMissing[] = "\x01missing\x01";
 
-std::optional<std::string> ReadWinIni(const std::string& section, const std::string& key) {
-  std::vector<char> buffer(4096);
-  GetProfileStringA(section.c_str(), key.c_str(), kMissing, buffer.data(),
-                    static_cast<DWORD>(buffer.size()));
-  std::string value = buffer.data();
-  if (value == kMissing) return std::nullopt;
-  return value;
-}
-
 bool SectionExists(const std::string& section) {
   char buffer[4] = {};
   // A present but empty section reads as empty too; counted as missing.
   return GetProfileSectionA(section.c_str(), buffer, sizeof(buffer)) > 0;
 }
 
+// Where the profile functions keep a file named fileName.
+std::string ProfileFileOnDisk(const std::string& fileName) {
+  if (fileName.find_first_of("\\/:") != std::string::npos) return fileName;
+  char windows[MAX_PATH] = {};
+  UINT length = GetWindowsDirectoryA(windows, sizeof(windows));
+  if (length == 0 || length >= sizeof(windows)) return fileName;
+  return std::string(windows, length) + "\\" + fileName;
+}
+
 }  // namespace
+
+std::string UniqueName(const std::string& prefix) {
+  static std::atomic<unsigned> counter{0};
+  return prefix + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+}
 
 ScratchDirectory::ScratchDirectory() {
   char temp[MAX_PATH] = {};
   DWORD length = GetTempPathA(sizeof(temp), temp);
   if (length == 0 || length >= sizeof(temp)) return;
-  static unsigned serial = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = std::string(temp) + "dltest-" + std::to_string(GetCurrentProcessId()) +
-                            "-" + std::to_string(++serial);
+    std::string candidate = std::string(temp) + UniqueName("dltest-");
     if (CreateDirectoryA(candidate.c_str(), nullptr)) {
       path_ = candidate;
       return;
@@ -76,16 +81,33 @@ std::string ScratchDirectory::Path(const std::string& relative) const {
 
 std::string ScratchDirectory::WriteFile(const std::string& relative,
                                         const std::string& contents) const {
+  return WriteFile(relative, std::vector<unsigned char>(contents.begin(), contents.end()));
+}
+
+std::string ScratchDirectory::WriteFile(const std::string& relative,
+                                        const std::vector<unsigned char>& bytes) const {
   std::string path = Path(relative);
   CreateParents(path);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
+  UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return "";
   DWORD written = 0;
-  BOOL ok = ::WriteFile(file, contents.data(), static_cast<DWORD>(contents.size()), &written,
+  BOOL ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                         nullptr);
-  CloseHandle(file);
-  return ok && written == contents.size() ? path : "";
+  return ok && written == bytes.size() ? path : "";
+}
+
+std::string ScratchDirectory::Copy(const std::string& relative, const std::string& source) const {
+  std::string path = Path(relative);
+  CreateParents(path);
+  return CopyFileA(source.c_str(), path.c_str(), FALSE) ? path : "";
+}
+
+std::string ScratchDirectory::AddDirectory(const std::string& relative) const {
+  std::string path = Path(relative);
+  CreateParents(path);
+  CreateDirectoryA(path.c_str(), nullptr);
+  return path;
 }
 
 ScratchProfileFile::ScratchProfileFile(const ScratchDirectory& directory, const std::string& name)
@@ -102,10 +124,44 @@ bool ScratchProfileFile::Set(const std::string& section, const std::string& key,
          FALSE;
 }
 
+ScratchProfileSections::ScratchProfileSections(std::string fileName)
+    : fileName_(std::move(fileName)),
+      fullPath_(ProfileFileOnDisk(fileName_)),
+      existed_(GetFileAttributesA(fullPath_.c_str()) != INVALID_FILE_ATTRIBUTES) {}
+
+ScratchProfileSections::~ScratchProfileSections() {
+  for (const std::string& section : sections_) {
+    WritePrivateProfileStringA(section.c_str(), nullptr, nullptr, fileName_.c_str());
+  }
+  if (!existed_) {
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str());  // flush
+    DeleteFileA(fullPath_.c_str());
+  }
+}
+
+bool ScratchProfileSections::Set(const std::string& section, const std::string& key,
+                                 const std::string& value) {
+  if (std::find(sections_.begin(), sections_.end(), section) == sections_.end()) {
+    sections_.push_back(section);
+  }
+  return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
+                                    fileName_.c_str()) != FALSE;
+}
+
+std::optional<std::string> ReadProfileEntry(const std::string& file, const std::string& section,
+                                            const std::string& key) {
+  std::vector<char> buffer(4096);
+  GetPrivateProfileStringA(section.c_str(), key.c_str(), kMissing, buffer.data(),
+                           static_cast<DWORD>(buffer.size()), file.c_str());
+  std::string value = buffer.data();
+  if (value == kMissing) return std::nullopt;
+  return value;
+}
+
 ScopedWinIniEntry::ScopedWinIniEntry(std::string section, std::string key)
     : section_(std::move(section)),
       key_(std::move(key)),
-      original_(ReadWinIni(section_, key_)),
+      original_(ReadProfileEntry("win.ini", section_, key_)),
       sectionExisted_(SectionExists(section_)) {}
 
 ScopedWinIniEntry::~ScopedWinIniEntry() {
@@ -124,6 +180,26 @@ bool ScopedWinIniEntry::Set(const std::string& value) const {
 
 bool ScopedWinIniEntry::Delete() const {
   return WriteProfileStringA(section_.c_str(), key_.c_str(), nullptr) != FALSE;
+}
+
+ScopedSearchPath::ScopedSearchPath(const std::string& directory) {
+  std::vector<char> old(32768);
+  DWORD length = GetEnvironmentVariableA("PATH", old.data(), static_cast<DWORD>(old.size()));
+  hadPath_ = length > 0 && length < old.size();
+  if (hadPath_) oldPath_.assign(old.data(), length);
+  std::string path = directory + (hadPath_ ? ";" + oldPath_ : "");
+  SetEnvironmentVariableA("PATH", path.c_str());
+}
+
+ScopedSearchPath::~ScopedSearchPath() {
+  SetEnvironmentVariableA("PATH", hadPath_ ? oldPath_.c_str() : nullptr);
+}
+
+std::string ShortPathOf(const std::string& path) {
+  char shortForm[MAX_PATH];
+  DWORD length = GetShortPathNameA(path.c_str(), shortForm, sizeof(shortForm));
+  if (length == 0 || length >= sizeof(shortForm)) return "";
+  return std::string(shortForm, length);
 }
 
 }  // namespace testkit

@@ -1,16 +1,20 @@
 // Scratch file-system and profile state that a test owns: a temporary
-// directory deleted with everything in it, a profile file inside it, and a
-// win.ini entry put back as it was.
+// directory deleted with everything in it, a profile file inside it, sections
+// of a shared profile file, a win.ini entry put back as it was, and the
+// process's search path.
 #pragma once
 
 #include "frame/platform.h"
 
-#include <windows.h>
-
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testkit {
+
+// prefix + a number unique to this process and call, for keys, classes,
+// sections and directories that must not meet another test's.
+std::string UniqueName(const std::string& prefix);
 
 // A new, uniquely named directory under the temporary directory.
 class ScratchDirectory {
@@ -28,6 +32,12 @@ class ScratchDirectory {
   // Writes a file (creating the directories above it); its full path, or ""
   // when it could not be written.
   std::string WriteFile(const std::string& relative, const std::string& contents = "") const;
+  std::string WriteFile(const std::string& relative, const std::vector<unsigned char>& bytes) const;
+  // Copies an existing file in (creating the directories above it); its full
+  // path, or "" when it could not be copied.
+  std::string Copy(const std::string& relative, const std::string& source) const;
+  // Creates a directory and those above it; its full path.
+  std::string AddDirectory(const std::string& relative) const;
 
  private:
   std::string path_;
@@ -49,6 +59,32 @@ class ScratchProfileFile {
   std::string path_;
 };
 
+// Sections a test writes into a profile file it shares with others: each
+// section written is removed when the object goes, and the file too when it
+// did not exist before. fileName is taken as the profile functions take it:
+// a bare name is the Windows directory's file.
+class ScratchProfileSections {
+ public:
+  explicit ScratchProfileSections(std::string fileName);
+  ~ScratchProfileSections();
+  ScratchProfileSections(const ScratchProfileSections&) = delete;
+  ScratchProfileSections& operator=(const ScratchProfileSections&) = delete;
+
+  const std::string& fileName() const { return fileName_; }
+  bool Set(const std::string& section, const std::string& key, const std::string& value);
+
+ private:
+  std::string fileName_;
+  std::string fullPath_;
+  bool existed_ = false;
+  std::vector<std::string> sections_;
+};
+
+// A profile file's entry; nullopt when the key is absent (an empty entry is
+// an empty string).
+std::optional<std::string> ReadProfileEntry(const std::string& file, const std::string& section,
+                                            const std::string& key);
+
 // One win.ini entry (WriteProfileStringA), remembered when the object is made
 // and restored when it goes; a section the test created is removed again.
 class ScopedWinIniEntry {
@@ -67,5 +103,22 @@ class ScopedWinIniEntry {
   std::optional<std::string> original_;
   bool sectionExisted_ = false;
 };
+
+// Puts a directory in front of the process's search path (PATH) for its
+// lifetime.
+class ScopedSearchPath {
+ public:
+  explicit ScopedSearchPath(const std::string& directory);
+  ~ScopedSearchPath();
+  ScopedSearchPath(const ScopedSearchPath&) = delete;
+  ScopedSearchPath& operator=(const ScopedSearchPath&) = delete;
+
+ private:
+  bool hadPath_ = false;
+  std::string oldPath_;
+};
+
+// The 8.3 form of an existing path ("" when there is none).
+std::string ShortPathOf(const std::string& path);
 
 }  // namespace testkit
