@@ -16,7 +16,7 @@ dl_build() {
   local werror=${1:-OFF}
   cmake -S "$DL_ROOT" -B "$DL_BUILD_DIR" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$DL_ROOT/cmake/i686-mingw-posix.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DDL_WERROR="$werror" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DDL_WERROR="$werror" -DDL_WINEPREFIX="$WINEPREFIX" >/dev/null
   cmake --build "$DL_BUILD_DIR" -j "$(nproc)"
 }
 
