@@ -1,5 +1,5 @@
 // Link icons: a service is drawn with an icon, or for older definitions with
-// a pair of state bitmaps, named by the specification texts of its values
+// a pair of state bitmaps, named by the texts of its values
 // "icon", "icon_normal" and "icon_selected". These operations convert old
 // bitmap numbers, classify the texts when a service is created, and make
 // the handles the host asks for. Every handle returned belongs to the host
@@ -8,7 +8,7 @@
 
 #include "catalog/registry_helpers.h"
 #include "frame/platform.h"
-#include "icons/spec_text.h"
+#include "icons/icon_grammar.h"
 
 // Where a module keeps a definition's icon values, and what it understands.
 enum class IconValueStore {

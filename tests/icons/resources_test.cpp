@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "icons/spec_text.h"
+#include "icons/icon_grammar.h"
 #include "tests/kit/paths.h"
 
 namespace {

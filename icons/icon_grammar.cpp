@@ -1,4 +1,4 @@
-#include "icons/spec_text.h"
+#include "icons/icon_grammar.h"
 
 #include "frame/bounded_text.h"
 

@@ -1,6 +1,6 @@
 // The pure parts of the link icons: specification grammar, the conversion
 // table of old bitmap numbers, and the checks over .bmp and icon bytes.
-#include "icons/spec_text.h"
+#include "icons/icon_grammar.h"
 
 #include <gtest/gtest.h>
 
