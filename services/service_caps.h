@@ -3,7 +3,7 @@
 #pragma once
 
 #include "frame/platform.h"
-#include "icons/spec_text.h"
+#include "icons/icon_grammar.h"
 
 // Request codes; each is also the flag bit that announces it (the icon
 // requests kIconRequestSmall and kIconRequestLarge come with the icons).
