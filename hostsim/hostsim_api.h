@@ -162,7 +162,8 @@ HOSTSIM_API void WINAPI HostSim_SetOcrPackages(const char* const* packages);
 // The formats of one package; a package without formats answers null.
 HOSTSIM_API void WINAPI HostSim_SetDocumentFormats(const char* ocrPackage,
                                                    const char* const* formats);
-// HostRunOcr fails (returns 0, writes nothing) while `fails` is nonzero.
+// HostRunOcr fails (returns 0, writes nothing) while `fails` is nonzero; it
+// also fails for a package or format that the current lists do not offer.
 HOSTSIM_API void WINAPI HostSim_SetOcrFails(int fails);
 
 inline constexpr uint32_t kHostSimTextRoom = 260;

@@ -124,9 +124,27 @@ const char* const* WINAPI ListDocumentFormats(const char* ocrPackage) {
   return it != store.formats.end() && it->second ? it->second->Get() : nullptr;
 }
 
-int Recognise(const char* targetPath, ItemRef* items, uint32_t count,
+bool Listed(const char* const* list, const char* name) {
+  if (list == nullptr || name == nullptr) return false;
+  for (; *list != nullptr; ++list) {
+    if (strcmp(*list, name) == 0) return true;
+  }
+  return false;
+}
+
+// Only an installed package recognises, and only into one of its own
+// formats: names are compared as the lists give them, byte for byte.
+bool Offered(const char* ocrPackage, const char* documentFormat) {
+  const OcrStore& store = Store();
+  if (!store.packages || !Listed(store.packages->Get(), ocrPackage)) return false;
+  auto it = store.formats.find(ocrPackage);
+  return it != store.formats.end() && it->second && Listed(it->second->Get(), documentFormat);
+}
+
+int Recognise(const char* ocrPackage, const char* targetPath, ItemRef* items, uint32_t count,
               const char* documentFormat) {
   if (Store().fails || targetPath == nullptr) return 0;
+  if (!Offered(ocrPackage, documentFormat)) return 0;
   std::vector<std::string> pages;
   if (!CollectItemTexts(items, count, &pages)) return 0;
   std::string content = WantsRtf(documentFormat) ? RenderRtf(pages) : RenderPlain(pages);
@@ -141,7 +159,7 @@ int WINAPI RunOcr(const char* ocrPackage, ItemRef* items, uint32_t count, const 
   text::Copy(call.documentFormat, documentFormat);
   text::Copy(call.targetPath, targetPath);
   call.itemCount = count;
-  call.result = Recognise(targetPath, items, count, documentFormat);
+  call.result = Recognise(ocrPackage, targetPath, items, count, documentFormat);
   Store().calls.push_back(call);
   return call.result;
 }

@@ -156,6 +156,9 @@ TEST_F(Ocr, ListsAreTheTestsOrNull) {
 }
 
 TEST_F(Ocr, WritesTheItemsTextInTheFormat) {
+  const char* const formats[] = {"ASCII Text", "Rich Text Format (*.rtf)", "MS RTF", "RTF",
+                                 nullptr};
+  HostSim_SetDocumentFormats("HostSim OCR", formats);
   HostSimImage special{300, 1, "Special", "a{b}\\c\nnext\x80"};
   ItemRef odd{};
   ASSERT_TRUE(HostSim_AddImage(&special, &odd));
@@ -198,6 +201,10 @@ TEST_F(Ocr, WritesTheItemsTextInTheFormat) {
 }
 
 TEST_F(Ocr, RecordsEveryRun) {
+  const char* const packages[] = {"Pkg", nullptr};
+  const char* const formats[] = {"Fmt", nullptr};
+  HostSim_SetOcrPackages(packages);
+  HostSim_SetDocumentFormats("Pkg", formats);
   ScopedTempPath target("HOSTSIM_OCR_RECORD.txt");
   EXPECT_EQ(link.Call(T().HostRunOcr, "Pkg", image, 3u, target.c_str(), "Fmt"), 1);
   HostSimOcrCall call{};
@@ -210,25 +217,36 @@ TEST_F(Ocr, RecordsEveryRun) {
   EXPECT_FALSE(HostSim_GetOcrCall(1, &call));
 }
 
-TEST_F(Ocr, FailsOnRequestOrForUnknownItems) {
+TEST_F(Ocr, FailsOnRequestForUnknownItemsOrWhatIsNotOffered) {
   const ItemRef unknown[] = {{0, 99, 0}};
+  const char* const otherFormats[] = {"Word 6.0", nullptr};
+  HostSim_SetDocumentFormats("Uninstalled OCR", otherFormats);
   static const struct {
     const char* what;
     bool failing;
+    const char* ocrPackage;
+    const char* documentFormat;
     const ItemRef* items;
     uint32_t count;
     int result;
   } cases[] = {
-      {"on request", true, image, 1, 0},
-      {"unknown item", false, unknown, 1, 0},
-      {"no items", false, nullptr, 0, 1},  // an empty file
+      {"on request", true, "HostSim OCR", "ASCII Text", image, 1, 0},
+      {"unknown item", false, "HostSim OCR", "ASCII Text", unknown, 1, 0},
+      {"no items", false, "HostSim OCR", "ASCII Text", nullptr, 0, 1},  // an empty file
+      // A package the host does not list, though it has formats of its own.
+      {"package not installed", false, "Uninstalled OCR", "Word 6.0", image, 1, 0},
+      {"package in another case", false, "hostsim ocr", "ASCII Text", image, 1, 0},
+      {"no package", false, nullptr, "ASCII Text", image, 1, 0},
+      {"format of another package", false, "HostSim OCR", "Word 6.0", image, 1, 0},
+      {"format in another case", false, "HostSim OCR", "ascii text", image, 1, 0},
+      {"no format", false, "HostSim OCR", nullptr, image, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedTempPath target("HOSTSIM_OCR_FAIL.txt");
     HostSim_SetOcrFails(c.failing);
-    EXPECT_EQ(link.Call(T().HostRunOcr, "HostSim OCR", const_cast<ItemRef*>(c.items), c.count,
-                        target.c_str(), "ASCII Text"),
+    EXPECT_EQ(link.Call(T().HostRunOcr, c.ocrPackage, const_cast<ItemRef*>(c.items), c.count,
+                        target.c_str(), c.documentFormat),
               c.result);
     EXPECT_EQ(GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES, c.result == 1);
   }

@@ -249,6 +249,10 @@ TEST_F(OcrRelayLink, AnyWordProcessorTakenKeepsARecordWithoutHostService) {
   ASSERT_EQ(Initialize(), 0);
   EXPECT_EQ(HostSim_GetServiceCount(), 0u);
   ExpectCreationTrace("_AnyWP", "Not created: Duplicate Service.\n");
+  ASSERT_EQ(boxes_->boxes().size(), 1u);
+  EXPECT_EQ(boxes_->boxes()[0].caption, "Any Word Processor Link Problem");
+  EXPECT_EQ(boxes_->boxes()[0].text,
+            "Cannot create a link because specified link name is already in use");
   // The record is the head: a SnapLink asks the host about its (absent) service.
   HostSim_SetNotifyDelivery(0);
   SnapLinkCreate("later");
@@ -371,12 +375,32 @@ TEST_F(OcrRelayLink, FailedStringAllocationIsACreationError) {
 }
 
 TEST_F(OcrRelayLink, AnyWordProcessorTracesItsProgram) {
-  HostSim_SetSettingString("_AnyWP", "WordProcessor", "C:\\tools\\wp.exe");
-  ASSERT_EQ(Initialize(), 0);
-  int at = viewer_.Find("WP app = \"C:\\tools\\wp.exe\"; ");
-  ASSERT_GE(at, 0) << viewer_.Joined();
-  EXPECT_EQ(viewer_.lines()[at + 1], "Service: _AnyWP: ");
-  EXPECT_EQ(viewer_.lines()[at + 2], "Created successfully.\n");
+  static const struct {
+    const char* setting;  // null: none stored
+    const char* line;
+  } cases[] = {
+      {"C:\\tools\\wp.exe", "WP app = \"C:\\tools\\wp.exe\"; "},
+      {nullptr, "WP app = \"\"; "},  // accepted empty; the send asks for the page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (module_ == nullptr) {
+      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
+      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
+    }
+    HostSim_Reset();
+    viewer_.Clear();
+    if (c.setting) HostSim_SetSettingString("_AnyWP", "WordProcessor", c.setting);
+    ASSERT_EQ(Initialize(), 0);
+    int at = viewer_.Find(c.line);
+    ASSERT_GE(at, 0) << viewer_.Joined();
+    EXPECT_EQ(viewer_.lines()[at + 1], "Service: _AnyWP: ");
+    EXPECT_EQ(viewer_.lines()[at + 2], "Created successfully.\n");
+    Uninitialize();
+    boxes_.reset();
+    FreeLibrary(module_);
+    module_ = nullptr;
+  }
 }
 
 TEST_F(OcrRelayLink, TakenNameShowsTheLinkWarning) {
