@@ -49,6 +49,11 @@ void Uninitialise() {
     life.head = service->next;
     delete service;
   }
+  // A SnapLink still pending belongs to this run: the next start reads its
+  // definition with the others, and creating it again would only report its
+  // name as taken.
+  life.snapLinkPending = false;
+  life.pendingSnapLinkName[0] = '\0';
   TraceClose();
 }
 

@@ -631,6 +631,20 @@ TEST_F(OcrRelayLink, OverlongSnapLinkNameIsRefusedAndKeepsThePendingName) {
   EXPECT_TRUE(viewer_.Contains("Not created: Definition name too long.\n"));
 }
 
+TEST_F(OcrRelayLink, SnapLinkStillPendingAtShutDownIsNotCreatedTwiceAfterARestart) {
+  Add(kAlpha);
+  ASSERT_EQ(Initialize(), 0);
+  Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
+  HostSim_SetNotifyDelivery(0);
+  SnapLinkCreate("Snap");
+  Uninitialize();
+  HostSim_SetNotifyDelivery(1);
+  ASSERT_EQ(Initialize(), 0);  // reads "Snap" with the other definitions
+  Notify(HandleOf("Alpha Writer"), 7);
+  EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Snap Writer"}));
+  EXPECT_TRUE(boxes_->boxes().empty());  // no "name already in use" warning
+}
+
 TEST_F(OcrRelayLink, PendingSnapLinkThatFailsIsDropped) {
   Add(kAlpha);
   ASSERT_EQ(Initialize(), 0);
