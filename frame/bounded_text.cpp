@@ -15,7 +15,11 @@ bool Copy(char* dst, size_t capacity, const char* src) {
 
 bool Append(char* dst, size_t capacity, const char* src) {
   size_t used = BoundedLength(dst, capacity);
-  if (used >= capacity) return false;
+  if (used >= capacity) {
+    // A text already unterminated is cut, so the caller still holds a text.
+    if (capacity > 0) dst[capacity - 1] = '\0';
+    return false;
+  }
   return Copy(dst + used, capacity - used, src);
 }
 

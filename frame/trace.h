@@ -74,5 +74,6 @@ void GetModuleInternalName(const char* modulePath, char* out, size_t outSize);
 void ShortNameBeforePoint(const char* chosen, char* out, size_t outSize);
 
 // "SOFTWARE\Brightmoor\Docklyn\LinkDebug\Modules\<shortName>"; false (and
-// "") when it does not fit.
+// "") when it does not fit, or when the short name is empty: that path would
+// name the "Modules" key that every module shares.
 bool TraceModuleKeyPath(const char* shortName, char* out, size_t outSize);

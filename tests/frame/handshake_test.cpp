@@ -78,8 +78,12 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
   void HookLibraryCalls() {
     loads_ = std::make_unique<LoadHook>(
         module_, "kernel32.dll", "LoadLibraryA", [this](auto original, LPCSTR path) {
+          // The test's own SetErrorMode is not hooked: it reads the mode in
+          // force while the module loads.
+          UINT mode = SetErrorMode(0);
+          SetErrorMode(mode);
           HMODULE library = original(path);
-          loaded_.push_back({path ? path : "", library});
+          loaded_.push_back({path ? path : "", library, mode});
           return library;
         });
     frees_ = std::make_unique<FreeHook>(module_, "kernel32.dll", "FreeLibrary",
@@ -132,6 +136,8 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
     ASSERT_GE(errorModeCalls_.size(), 2u);
     EXPECT_EQ(errorModeCalls_[0].mode, static_cast<UINT>(SEM_NOOPENFILEERRORBOX));
     EXPECT_EQ(errorModeCalls_[1].mode, errorModeCalls_[0].previous);
+    ASSERT_FALSE(loaded_.empty());
+    EXPECT_EQ(loaded_[0].errorMode, static_cast<UINT>(SEM_NOOPENFILEERRORBOX));
   }
 
   // How often the module freed the host link library, which is the first
@@ -149,6 +155,7 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
   struct LoadCall {
     std::string path;
     HMODULE library;
+    UINT errorMode;  // the process error mode during the load
   };
   struct ErrorModeCall {
     UINT mode;

@@ -1,0 +1,141 @@
+// The bounded text helpers and the registry text read beneath the frame:
+// what fits, what is cut or refused, and that nothing is written past the
+// room a caller gives.
+#include "frame/bounded_text.h"
+#include "frame/registry_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/unique_handle.h"
+#include "tests/kit/registry_fixture.h"
+#include "tests/kit/scratch_files.h"
+
+namespace {
+
+constexpr char kGuard = '\xbd';
+constexpr size_t kGuardBytes = 16;
+
+// A buffer of `size` bytes filled with `fill`, followed by guard bytes.
+class GuardedBuffer {
+ public:
+  GuardedBuffer(size_t size, char fill) : size_(size), bytes_(size + kGuardBytes, kGuard) {
+    std::fill(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(size), fill);
+  }
+  char* data() { return bytes_.data(); }
+  // The text up to its terminator, which must lie inside the buffer.
+  std::string text() const {
+    const void* end = memchr(bytes_.data(), '\0', size_);
+    if (end == nullptr) return "<unterminated>";
+    return std::string(bytes_.data(), static_cast<const char*>(end));
+  }
+  bool GuardsIntact() const {
+    for (size_t i = size_; i < bytes_.size(); ++i) {
+      if (bytes_[i] != kGuard) return false;
+    }
+    return true;
+  }
+
+ private:
+  size_t size_;
+  std::vector<char> bytes_;
+};
+
+enum class Op { kCopy, kAppend, kFormat };
+
+TEST(BoundedText, FitsCutsAndNeverWritesPastTheCapacity) {
+  static const struct {
+    const char* name;
+    Op op;
+    size_t capacity;
+    const char* start;  // the text already there (Append); null: unterminated
+    const char* src;
+    bool fits;
+    const char* expected;
+  } cases[] = {
+      {"copy fits", Op::kCopy, 8, "", "abc", true, "abc"},
+      {"copy fills exactly", Op::kCopy, 8, "", "abcdefg", true, "abcdefg"},
+      {"copy one over is cut", Op::kCopy, 8, "", "abcdefgh", false, "abcdefg"},
+      {"copy of null is empty", Op::kCopy, 8, "", nullptr, true, ""},
+      {"copy into one byte", Op::kCopy, 1, "", "a", false, ""},
+      {"append fills exactly", Op::kAppend, 8, "abc", "defg", true, "abcdefg"},
+      {"append one over is cut", Op::kAppend, 8, "abc", "defgh", false, "abcdefg"},
+      {"append to a full text", Op::kAppend, 8, "abcdefg", "h", false, "abcdefg"},
+      {"append to an unterminated text", Op::kAppend, 8, nullptr, "a", false, "xxxxxxx"},
+      {"format fits", Op::kFormat, 8, "", "abc", true, "abc-1"},
+      {"format is cut", Op::kFormat, 8, "", "abcdef", false, "abcdef-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardedBuffer buffer(c.capacity, 'x');
+    if (c.start != nullptr) memcpy(buffer.data(), c.start, strlen(c.start) + 1);
+    bool fits = false;
+    switch (c.op) {
+      case Op::kCopy: fits = text::Copy(buffer.data(), c.capacity, c.src); break;
+      case Op::kAppend: fits = text::Append(buffer.data(), c.capacity, c.src); break;
+      case Op::kFormat: fits = text::Format(buffer.data(), c.capacity, "%s-%d", c.src, 1); break;
+    }
+    EXPECT_EQ(fits, c.fits);
+    EXPECT_EQ(buffer.text(), c.expected);
+    EXPECT_TRUE(buffer.GuardsIntact());
+  }
+}
+
+TEST(BoundedText, ZeroCapacityWritesNothing) {
+  for (Op op : {Op::kCopy, Op::kAppend, Op::kFormat}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    GuardedBuffer buffer(0, 'x');
+    bool fits = op == Op::kCopy     ? text::Copy(buffer.data(), 0, "a")
+                : op == Op::kAppend ? text::Append(buffer.data(), 0, "a")
+                                    : text::Format(buffer.data(), 0, "%s", "a");
+    EXPECT_FALSE(fits);
+    EXPECT_TRUE(buffer.GuardsIntact());
+  }
+}
+
+// Values of every shape read into a room of four bytes.
+class RegistryText : public ::testing::Test {
+ protected:
+  std::string path_ = "Software\\Brightmoor\\DocklynTests\\" + testkit::UniqueName("RegText");
+  testkit::ScratchKey key_{HKEY_CURRENT_USER, path_};
+};
+
+TEST_F(RegistryText, ReadsWhatFitsWithItsTerminatorAndRefusesTheRest) {
+  static const struct {
+    const char* name;
+    DWORD type;
+    std::string data;
+    RegistryTextRead expected;
+    const char* text;
+  } cases[] = {
+      {"string fits", REG_SZ, std::string("abc", 4), RegistryTextRead::kRead, "abc"},
+      {"string one over", REG_SZ, std::string("abcd", 5), RegistryTextRead::kTooLong, ""},
+      {"bytes with a spare byte", REG_BINARY, "abc", RegistryTextRead::kRead, "abc"},
+      {"bytes filling the room", REG_BINARY, "abcd", RegistryTextRead::kTooLong, ""},
+      {"empty value", REG_BINARY, "", RegistryTextRead::kRead, ""},
+  };
+  ASSERT_TRUE(key_.valid());
+  UniqueKey key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_ALL_ACCESS, key.put()),
+            ERROR_SUCCESS);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RegSetValueExA(key.get(), "Value", 0, c.type,
+                             reinterpret_cast<const BYTE*>(c.data.data()),
+                             static_cast<DWORD>(c.data.size())),
+              ERROR_SUCCESS);
+    GuardedBuffer out(4, 'Q');
+    EXPECT_EQ(QueryRegistryValueText(key.get(), "Value", out.data(), 4), c.expected);
+    EXPECT_EQ(out.text(), c.text);
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+  GuardedBuffer out(4, 'Q');
+  EXPECT_EQ(QueryRegistryValueText(key.get(), "Absent", out.data(), 4),
+            RegistryTextRead::kMissing);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_TRUE(out.GuardsIntact());
+}
+
+}  // namespace
