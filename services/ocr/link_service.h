@@ -3,6 +3,7 @@
 // text buffers (held by the host's memory services).
 #pragma once
 
+#include "frame/link_abi.h"
 #include "frame/platform.h"
 #include "services/owned_string.h"
 #include "services/service_caps.h"
@@ -32,6 +33,15 @@ class LinkService {
   int ChooseIcons(const char* keyPath);
   void ShowLinkProblem(UINT stringId, const char* text) const;
   uint32_t GetCaps(uint32_t request, uint32_t* out) const;
+
+  // Choice of OCR package and document format (services/ocr/ocr_choices.cpp).
+  enum class FormatTokens { kOwn, kBuiltIn };
+  int RefreshOcrChoices(HWND window);
+  uint32_t MatchDocumentFormat(const char* const* formats, FormatTokens tokens, int* score) const;
+
+  // Image suitability checks before OCR (send/image_checks.cpp).
+  int CheckResolutions(const ItemRef* items, uint32_t count) const;
+  int CheckBlackAndWhite(const ItemRef* items, uint32_t count) const;
 
   LinkService* next = nullptr;
   uint32_t serviceHandle = 0;
