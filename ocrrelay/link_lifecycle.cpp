@@ -72,7 +72,6 @@ bool CreateInto(Create create, bool keepNotCreated) {
   return result != kCreationError;
 }
 
-INT_PTR WINAPI SetupPageHandler(uint32_t, LinkService*, HWND, UINT, WPARAM) { return 0; }
 int WINAPI ServiceSendHandler(uint32_t, LinkService*, ItemRef*, uint32_t, uint32_t) {
   return kLinkFailed;
 }

@@ -20,6 +20,10 @@ inline constexpr uint32_t kServiceNameKind = 4;
 inline constexpr size_t kErrorTextSize = 256;
 inline constexpr size_t kSettingTextSize = 260;
 
+// setupResult: the page was opened (and OK leaves it so), or cancelled.
+inline constexpr int16_t kSetupOpened = 0;
+inline constexpr int16_t kSetupCancelled = 2;
+
 class LinkService {
  public:
   LinkService() = default;
@@ -38,6 +42,11 @@ class LinkService {
   enum class FormatTokens { kOwn, kBuiltIn };
   int RefreshOcrChoices(HWND window);
   uint32_t MatchDocumentFormat(const char* const* formats, FormatTokens tokens, int* score) const;
+
+  // The setup page (services/ocr/setup_page.cpp): fills the page from the
+  // record, and takes its values over into the record and the host settings.
+  void InitSetupPage(HWND window);
+  void ApplySetupPage(HWND window);
 
   // Image suitability checks before OCR (send/image_checks.cpp).
   int CheckResolutions(const ItemRef* items, uint32_t count) const;
@@ -70,3 +79,9 @@ class LinkService {
 };
 
 void TraceCreationResult(int result, const char* name, const char* errorText);
+
+// The setup page's dialog procedure that the host calls with the page's
+// messages: 1 for a message it handled, 0 for any other. The host's frame,
+// not the handler, closes the page.
+INT_PTR WINAPI SetupPageHandler(uint32_t handle, LinkService* service, HWND window, UINT message,
+                                WPARAM wParam);
