@@ -2,6 +2,7 @@
 // modules' records answer alike; each hands over a view of its fields.
 #pragma once
 
+#include "frame/dialog_ids.h"
 #include "frame/platform.h"
 #include "icons/icon_grammar.h"
 
@@ -17,8 +18,8 @@ inline constexpr uint32_t kFlagsWithBitmaps = 0xC105;
 inline constexpr uint32_t kFlagDisplayIcon = 0x0020;
 inline constexpr uint32_t kFlagSendCompleted = 0x0040;
 
-inline constexpr uint32_t kSetupTemplateDefinition = 103;
-inline constexpr uint32_t kSetupTemplateAnyWordProcessor = 104;
+inline constexpr uint32_t kSetupTemplateDefinition = IDD_SETUP_DEFINITION;
+inline constexpr uint32_t kSetupTemplateAnyWordProcessor = IDD_SETUP_ANY_WORD_PROCESSOR;
 inline constexpr uint32_t kNormalBitmapFallback = 114;
 inline constexpr uint32_t kSelectedBitmapFallback = 113;
 
