@@ -16,7 +16,7 @@
 #include "hostsim/hostsim_api.h"
 #include "services/format_matching.h"
 #include "services/ocr/link_service.h"
-#include "tests/kit/paths.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/registry_fixture.h"
 
 namespace {
@@ -25,38 +25,7 @@ constexpr char kDefinition[] = "Formats Test Link";
 constexpr char kHostPackage[] = "HostSim OCR";
 constexpr int kPageTemplate = 601;  // formats_test.rc
 
-int WINAPI InitialiseHandler(HINSTANCE) { return kLinkOk; }
-void WINAPI UninitialiseHandler() {}
-uint32_t WINAPI CapsHandler(uint32_t, LinkService*, uint32_t, uint32_t*) { return 0; }
-int WINAPI SendHandler(uint32_t, LinkService*, ItemRef*, uint32_t, uint32_t) { return kLinkFailed; }
-void WINAPI NotifyHandler(uint32_t, LinkService*, const uint32_t*) {}
-INT_PTR WINAPI SetupHandler(uint32_t, LinkService*, HWND, UINT, WPARAM) { return 0; }
-
-constexpr LinkFrameOptions kFrame{
-    kOcrRelayInterfaceVersion,
-    kOcrRelayTableCapacity,
-    {InitialiseHandler, UninitialiseHandler, CapsHandler, SendHandler, NotifyHandler,
-     SetupHandler}};
-
-// The module whose string table the link reads: ocrrelay.dll's resources,
-// loaded once for the whole run (the frame keeps the first instance it gets).
-void UseOcrRelayStrings() {
-  static const HMODULE strings = [] {
-    HMODULE module = LoadLibraryExA(testkit::BinPath("ocrrelay.dll").c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE);
-    link_frame::RecordModuleInstance(module);
-    return module;
-  }();
-  ASSERT_NE(strings, nullptr);
-}
-
-// A null-ended list as the host hands it out.
-using NameList = std::vector<const char*>;
-NameList List(std::initializer_list<const char*> names) {
-  NameList list(names);
-  list.push_back(nullptr);
-  return list;
-}
+using testkit::NameList;
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG ? TRUE : FALSE;
@@ -66,10 +35,9 @@ class OcrChoices : public ::testing::Test {
  protected:
   void SetUp() override {
     HostSim_Reset();
-    UseOcrRelayStrings();
-    ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
-    ASSERT_EQ(link_frame::Initialize(kFrame), kLinkOk);
+    testkit::UseOcrRelayStrings();
+    ASSERT_TRUE(hostLocation_.Set());
+    ASSERT_EQ(link_frame::Initialize(testkit::IdleOcrRelayFrame()), kLinkOk);
     NewService();
   }
   void TearDown() override {
@@ -112,17 +80,14 @@ class OcrChoices : public ::testing::Test {
 
   std::unique_ptr<LinkService> service_;
   std::optional<testkit::ScratchKey> definition_;
-  testkit::ScopedRegistryValue libraryName_{
-      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
-      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
+  testkit::HostLocation hostLocation_;
 };
 
 TEST_F(OcrChoices, PackageNoLongerOfferedIsReplacedByTheFirstListed) {
-  const NameList two = List({"First OCR", "Second OCR"});
-  const NameList emptyFirst = List({"", "Other OCR"});
-  const NameList none = List({});
-  const NameList formats = List({"Rich Text Format", "ASCII Text"});
+  const NameList two{"First OCR", "Second OCR"};
+  const NameList emptyFirst{"", "Other OCR"};
+  const NameList none{};
+  const NameList formats{"Rich Text Format", "ASCII Text"};
   static const struct {
     const char* label;
     const NameList* packages;  // null: the host gives no list
@@ -161,12 +126,12 @@ TEST_F(OcrChoices, PackageNoLongerOfferedIsReplacedByTheFirstListed) {
 }
 
 TEST_F(OcrChoices, FormatNoLongerOfferedIsChosenByTokens) {
-  const NameList builtIn = List({"Rich Text Format", "ASCII Text", "Text (*.txt)"});
-  const NameList word = List({"RTF Word", "Word Document"});
-  const NameList plain = List({"Plain", "ASCII"});
-  const NameList rich = List({"Rich Rich Rich Rich", "ASCII Text"});
-  const NameList neutral = List({"Alpha", "Beta"});
-  const NameList none = List({});
+  const NameList builtIn{"Rich Text Format", "ASCII Text", "Text (*.txt)"};
+  const NameList word{"RTF Word", "Word Document"};
+  const NameList plain{"Plain", "ASCII"};
+  const NameList rich{"Rich Rich Rich Rich", "ASCII Text"};
+  const NameList neutral{"Alpha", "Beta"};
+  const NameList none{};
   const std::string longTokens = "$rich" + std::string(300, ',');
   const struct {
     const char* label;
@@ -208,8 +173,8 @@ TEST_F(OcrChoices, FormatNoLongerOfferedIsChosenByTokens) {
 
 TEST_F(OcrChoices, MatchReportsIndexAndScoreOfEachTokenSet) {
   using Tokens = LinkService::FormatTokens;
-  const NameList builtIn = List({"Rich Text Format", "ASCII Text", "Text (*.txt)"});
-  const NameList word = List({"RTF Word", "Word Document"});
+  const NameList builtIn{"Rich Text Format", "ASCII Text", "Text (*.txt)"};
+  const NameList word{"RTF Word", "Word Document"};
   const struct {
     const char* label;
     bool anyWordProcessor;
@@ -237,7 +202,7 @@ TEST_F(OcrChoices, MatchReportsIndexAndScoreOfEachTokenSet) {
 }
 
 TEST_F(OcrChoices, TokensThatCannotBeKeptChooseTheFirstFormat) {
-  const NameList formats = List({"Rich Text Format", "ASCII Text"});
+  const NameList formats{"Rich Text Format", "ASCII Text"};
   HostSimMemoryStats before{};
   HostSim_GetMemoryStats(&before);
   HostSim_FailAllocations(1, 1);
@@ -309,8 +274,8 @@ class OcrChoicesOnPage : public OcrChoices {
 };
 
 TEST_F(OcrChoicesOnPage, BoxesAreFilledWithTheCurrentChoicesSelected) {
-  const NameList packages = List({"First OCR", "Second OCR"});
-  const NameList formats = List({"Rich Text Format", "ASCII Text"});
+  const NameList packages{"First OCR", "Second OCR"};
+  const NameList formats{"Rich Text Format", "ASCII Text"};
   static const struct {
     const char* label;
     const NameList* packages;

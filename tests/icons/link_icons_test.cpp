@@ -13,6 +13,7 @@
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
@@ -531,18 +532,6 @@ TEST_F(ProfileIconValues, ReadIconAndBitmapSpecs) {
 // ---------------------------------------------------------------------------
 // ocrrelay reads the values through the host's registry service.
 
-int WINAPI InitialiseHandler(HINSTANCE) { return kLinkOk; }
-void WINAPI UninitialiseHandler() {}
-uint32_t WINAPI CapabilitiesHandler(uint32_t, LinkService*, uint32_t, uint32_t*) { return 0; }
-int WINAPI SendHandler(uint32_t, LinkService*, ItemRef*, uint32_t, uint32_t) { return 0; }
-void WINAPI NotificationHandler(uint32_t, LinkService*, const uint32_t*) {}
-INT_PTR WINAPI SetupHandler(uint32_t, LinkService*, HWND, UINT, WPARAM) { return 0; }
-
-const LinkFrameOptions kFrame{
-    kOcrRelayInterfaceVersion, kOcrRelayTableCapacity,
-    LinkHandlers{InitialiseHandler, UninitialiseHandler, CapabilitiesHandler, SendHandler,
-                 NotificationHandler, SetupHandler}};
-
 class HostReadIconValues : public LinkIcons {
  protected:
   void SetUp() override {
@@ -551,7 +540,7 @@ class HostReadIconValues : public LinkIcons {
     link_frame::RecordModuleInstance(GetModuleHandleA(nullptr));
     ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
     ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
-    ASSERT_EQ(link_frame::Initialize(kFrame), kLinkOk);
+    ASSERT_EQ(link_frame::Initialize(testkit::IdleOcrRelayFrame()), kLinkOk);
     ASSERT_TRUE(utilities_.SetString(dir_.path()));
     HostSim_ClearServiceCalls();
   }

@@ -16,7 +16,7 @@
 #include "hostsim/hostsim_api.h"
 #include "services/ocr/link_service.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/paths.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/registry_fixture.h"
 
 namespace {
@@ -29,31 +29,6 @@ constexpr char kTooHigh[] =
     "The resolution of this image is more than 400 dpi,\nthe maximum resolution accepted by the "
     "OCR server.";
 constexpr char kNoInformation[] = "Unable to obtain resolution information for this image.";
-
-int WINAPI InitialiseHandler(HINSTANCE) { return kLinkOk; }
-void WINAPI UninitialiseHandler() {}
-uint32_t WINAPI CapsHandler(uint32_t, LinkService*, uint32_t, uint32_t*) { return 0; }
-int WINAPI SendHandler(uint32_t, LinkService*, ItemRef*, uint32_t, uint32_t) { return kLinkFailed; }
-void WINAPI NotifyHandler(uint32_t, LinkService*, const uint32_t*) {}
-INT_PTR WINAPI SetupHandler(uint32_t, LinkService*, HWND, UINT, WPARAM) { return 0; }
-
-constexpr LinkFrameOptions kFrame{
-    kOcrRelayInterfaceVersion,
-    kOcrRelayTableCapacity,
-    {InitialiseHandler, UninitialiseHandler, CapsHandler, SendHandler, NotifyHandler,
-     SetupHandler}};
-
-// The module whose string table the link reads: ocrrelay.dll's resources,
-// loaded once for the whole run (the frame keeps the first instance it gets).
-void UseOcrRelayStrings() {
-  static const HMODULE strings = [] {
-    HMODULE module = LoadLibraryExA(testkit::BinPath("ocrrelay.dll").c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE);
-    link_frame::RecordModuleInstance(module);
-    return module;
-  }();
-  ASSERT_NE(strings, nullptr);
-}
 
 struct Page {
   uint32_t dpi;
@@ -74,11 +49,10 @@ class ImageChecks : public ::testing::Test {
  protected:
   void SetUp() override {
     HostSim_Reset();
-    UseOcrRelayStrings();
+    testkit::UseOcrRelayStrings();
     ASSERT_TRUE(boxes_.active());
-    ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
-    ASSERT_EQ(link_frame::Initialize(kFrame), kLinkOk);
+    ASSERT_TRUE(hostLocation_.Set());
+    ASSERT_EQ(link_frame::Initialize(testkit::IdleOcrRelayFrame()), kLinkOk);
     service_ = std::make_unique<LinkService>();
     ASSERT_TRUE(service_->linkName.Set(kLinkName));
   }
@@ -134,10 +108,7 @@ class ImageChecks : public ::testing::Test {
   }
 
   testkit::MessageBoxRecorder boxes_{GetModuleHandleA(nullptr)};
-  testkit::ScopedRegistryValue libraryName_{
-      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
-      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
+  testkit::HostLocation hostLocation_;
   std::unique_ptr<LinkService> service_;
 };
 

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
 namespace {
 
-constexpr char kTextKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+using testkit::kSavedDefinitionsKey;
+
 constexpr char kAnyWordProcessor[] = "Any Word Processor";
 constexpr uint32_t kUntouched = 0xA5A5A5A5u;
 
@@ -38,20 +39,15 @@ class OcrRelayLink : public ::testing::Test {
  protected:
   void SetUp() override {
     HostSim_Reset();
-    ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(hostLocation_.Set());
     ASSERT_TRUE(optionsFile_.Delete());
     ASSERT_TRUE(definitions_.valid());
     ASSERT_TRUE(viewer_.valid());
-    module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
-    ASSERT_NE(module_, nullptr);
-    boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
-    ASSERT_TRUE(boxes_->active());
+    ASSERT_TRUE(link_.Load());
   }
   void TearDown() override {
-    if (initialized_) Uninitialize();
-    boxes_.reset();
-    if (module_ != nullptr) FreeLibrary(module_);
+    if (link_.initialized()) Uninitialize();
+    link_.Unload();
     HostSim_Reset();
   }
 
@@ -76,28 +72,19 @@ class OcrRelayLink : public ::testing::Test {
     ASSERT_TRUE(definitions_.SetString(name, value, key));
   }
 
-  template <typename Fn>
-  Fn Export(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-  }
-  int Initialize() {
-    int result = Export<DocklinkInitializeFn>("DOCKLINK_Initialize")();
-    initialized_ = result == 0;
-    return result;
-  }
+  int Initialize() { return link_.Initialize(); }
   void Uninitialize() {
-    initialized_ = false;
-    EXPECT_EQ(Export<DocklinkUninitializeFn>("DOCKLINK_Uninitialize")(), 0);
+    EXPECT_EQ(link_.Uninitialize(), 0);
     ExpectNothingLeft();
   }
   uint32_t GetCaps(uint32_t service, uint32_t request, uint32_t* out) {
-    return Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
+    return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
         service, request, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out)));
   }
   void Notify(uint32_t service, uint32_t code) {
-    Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
+    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
   }
-  int SnapLinkCreate(const char* name) { return Export<SnapLinkCreateFn>("SnapLink_Create")(name); }
+  int SnapLinkCreate(const char* name) { return link_.Export<SnapLinkCreateFn>("SnapLink_Create")(name); }
 
   void ExpectNothingLeft() {
     HostSimLeftovers left{};
@@ -143,16 +130,11 @@ class OcrRelayLink : public ::testing::Test {
     EXPECT_EQ(viewer_.lines()[at + 1], outcome);
   }
 
-  testkit::ScopedRegistryValue libraryName_{
-      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
-      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
+  testkit::HostLocation hostLocation_;
   testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::ScratchKey definitions_{HKEY_LOCAL_MACHINE, kTextKey};
+  testkit::SavedDefinitions definitions_;
   ocrtest::TraceViewer viewer_{"ocrrelay"};
-  HMODULE module_ = nullptr;
-  std::unique_ptr<testkit::MessageBoxRecorder> boxes_;
-  bool initialized_ = false;
+  testkit::LoadedLink link_{"ocrrelay.dll"};
 };
 
 // ---------------------------------------------------------------------------
@@ -207,7 +189,7 @@ class Initialisation : public OcrRelayLink, public ::testing::WithParamInterface
 TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
   const InitCase& c = GetParam();
   for (const Definition& d : c.definitions) Add(d);
-  if (c.removeTextKey) testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, kTextKey);
+  if (c.removeTextKey) testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
   if (c.failCreateFor) HostSim_FailCreateServiceNamed(c.failCreateFor);
   if (c.anyWordProcessorTaken) HostSim_AddTakenName(kAnyWordProcessor);
 
@@ -249,9 +231,9 @@ TEST_F(OcrRelayLink, AnyWordProcessorTakenKeepsARecordWithoutHostService) {
   ASSERT_EQ(Initialize(), 0);
   EXPECT_EQ(HostSim_GetServiceCount(), 0u);
   ExpectCreationTrace("_AnyWP", "Not created: Duplicate Service.\n");
-  ASSERT_EQ(boxes_->boxes().size(), 1u);
-  EXPECT_EQ(boxes_->boxes()[0].caption, "Any Word Processor Link Problem");
-  EXPECT_EQ(boxes_->boxes()[0].text,
+  ASSERT_EQ(link_.boxes().boxes().size(), 1u);
+  EXPECT_EQ(link_.boxes().boxes()[0].caption, "Any Word Processor Link Problem");
+  EXPECT_EQ(link_.boxes().boxes()[0].text,
             "Cannot create a link because specified link name is already in use");
   // The record is the head: a SnapLink asks the host about its (absent) service.
   HostSim_SetNotifyDelivery(0);
@@ -274,10 +256,7 @@ TEST_F(OcrRelayLink, HostRefusalsFailInitialisationBeforeAnyService) {
   // Each refusal needs a fresh module; the first one runs in this load.
   for (const RefusalCase& c : kRefusals) {
     SCOPED_TRACE(c.name);
-    if (module_ == nullptr) {
-      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
-      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
-    }
+    link_.Load();
     HostSim_Reset();
     viewer_.Clear();
     Add(kAlpha);
@@ -287,9 +266,7 @@ TEST_F(OcrRelayLink, HostRefusalsFailInitialisationBeforeAnyService) {
     EXPECT_TRUE(viewer_.Contains("Link failed to initialize.\n")) << viewer_.Joined();
     EXPECT_FALSE(viewer_.Joined().find("Link created") != std::string::npos);
     ExpectNothingLeft();
-    boxes_.reset();
-    FreeLibrary(module_);
-    module_ = nullptr;
+    link_.Unload();
   }
 }
 
@@ -384,10 +361,7 @@ TEST_F(OcrRelayLink, AnyWordProcessorTracesItsProgram) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    if (module_ == nullptr) {
-      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
-      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
-    }
+    link_.Load();
     HostSim_Reset();
     viewer_.Clear();
     if (c.setting) HostSim_SetSettingString("_AnyWP", "WordProcessor", c.setting);
@@ -397,9 +371,7 @@ TEST_F(OcrRelayLink, AnyWordProcessorTracesItsProgram) {
     EXPECT_EQ(viewer_.lines()[at + 1], "Service: _AnyWP: ");
     EXPECT_EQ(viewer_.lines()[at + 2], "Created successfully.\n");
     Uninitialize();
-    boxes_.reset();
-    FreeLibrary(module_);
-    module_ = nullptr;
+    link_.Unload();
   }
 }
 
@@ -410,8 +382,8 @@ TEST_F(OcrRelayLink, TakenNameShowsTheLinkWarning) {
   ASSERT_EQ(Initialize(), 0);
   EXPECT_EQ(ServiceNames(), std::vector<std::string>{"Beta Writer"});
   ExpectCreationTrace("Alpha", "Not created: Duplicate Service.\n");
-  ASSERT_EQ(boxes_->boxes().size(), 1u);
-  const testkit::RecordedBox& box = boxes_->boxes()[0];
+  ASSERT_EQ(link_.boxes().boxes().size(), 1u);
+  const testkit::RecordedBox& box = link_.boxes().boxes()[0];
   EXPECT_EQ(box.owner, HostSim_GetMainWindow());
   EXPECT_EQ(box.caption, "Alpha Writer Link Problem");
   EXPECT_EQ(box.text, "Cannot create a link because specified link name is already in use");
@@ -435,10 +407,7 @@ const DeleteCommandCase kDeleteCommandCases[] = {
 TEST_F(OcrRelayLink, DeleteCommandOnlyForSnapLinksWithFeature5) {
   for (const DeleteCommandCase& c : kDeleteCommandCases) {
     SCOPED_TRACE(c.name);
-    if (module_ == nullptr) {
-      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
-      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
-    }
+    link_.Load();
     HostSim_Reset();
     HostSim_SetFeature(5, c.feature5 ? 1 : 0);
     Add({c.name, c.name, "notepad.exe", nullptr, c.createdBySnapLink});
@@ -455,9 +424,7 @@ TEST_F(OcrRelayLink, DeleteCommandOnlyForSnapLinksWithFeature5) {
       EXPECT_STREQ(label, "Delete this SnapLink");
     }
     Uninitialize();
-    boxes_.reset();
-    FreeLibrary(module_);
-    module_ = nullptr;
+    link_.Unload();
   }
 }
 
@@ -642,7 +609,7 @@ TEST_F(OcrRelayLink, SnapLinkStillPendingAtShutDownIsNotCreatedTwiceAfterARestar
   ASSERT_EQ(Initialize(), 0);  // reads "Snap" with the other definitions
   Notify(HandleOf("Alpha Writer"), 7);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Snap Writer"}));
-  EXPECT_TRUE(boxes_->boxes().empty());  // no "name already in use" warning
+  EXPECT_TRUE(link_.boxes().boxes().empty());  // no "name already in use" warning
 }
 
 TEST_F(OcrRelayLink, PendingSnapLinkThatFailsIsDropped) {
@@ -650,7 +617,7 @@ TEST_F(OcrRelayLink, PendingSnapLinkThatFailsIsDropped) {
   ASSERT_EQ(Initialize(), 0);
   SnapLinkCreate("NotThere");
   ExpectCreationTrace("NotThere", "Not created: Missing Noun setting.\n");
-  EXPECT_TRUE(boxes_->boxes().empty());
+  EXPECT_TRUE(link_.boxes().boxes().empty());
   EXPECT_EQ(ServiceNames(), std::vector<std::string>{"Alpha Writer"});
 }
 
@@ -670,41 +637,36 @@ const DeleteCase kDeleteCases[] = {
 TEST_F(OcrRelayLink, DeleteSnapLinkAsksAndRemoves) {
   for (const DeleteCase& c : kDeleteCases) {
     SCOPED_TRACE(c.name);
-    if (module_ == nullptr) {
-      module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
-      boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
-    }
+    link_.Load();
     HostSim_Reset();
     Add(kAlpha);
     Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
     if (c.keyHasSubkey) AddValue("Snap\\child", "x", "y");
     ASSERT_EQ(Initialize(), 0);
     uint32_t handle = HandleOf("Snap Writer");
-    boxes_->Answer(c.answer);
+    link_.boxes().Answer(c.answer);
     Notify(handle, 999);
-    ASSERT_EQ(boxes_->boxes().size(), 1u);
-    const testkit::RecordedBox& box = boxes_->boxes()[0];
+    ASSERT_EQ(link_.boxes().boxes().size(), 1u);
+    const testkit::RecordedBox& box = link_.boxes().boxes()[0];
     EXPECT_EQ(box.owner, HostSim_GetMainWindow());
     EXPECT_EQ(box.caption, "Docklyn SnapLink");
     EXPECT_EQ(box.text, "Do you want to delete this link to\nSnap Writer?");
     EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
     HostSimService service{};
     EXPECT_EQ(HostSim_FindService(handle, &service) == 0, c.removed);
-    bool keyGone = !testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kTextKey) + "\\Snap");
+    bool keyGone = !testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
     EXPECT_EQ(keyGone, c.removed && !c.keyHasSubkey);
     EXPECT_NE(HandleOf("Alpha Writer"), 0u);
     Uninitialize();
-    boxes_.reset();
-    FreeLibrary(module_);
-    module_ = nullptr;
-    testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kTextKey) + "\\Snap");
+    link_.Unload();
+    testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
   }
 }
 
 TEST_F(OcrRelayLink, SnapLinkWithEmptyListWaitsWithoutNotification) {
   Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
   ASSERT_EQ(Initialize(), 0);
-  boxes_->Answer(IDYES);
+  link_.boxes().Answer(IDYES);
   Notify(HandleOf("Snap Writer"), 999);
   ASSERT_EQ(HostSim_GetServiceCount(), 0u);
   uint32_t notifications = HostSim_GetNotifyCallCount();

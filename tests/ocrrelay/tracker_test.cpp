@@ -14,6 +14,7 @@
 #include "frame/trace.h"
 #include "hostsim/hostsim_api.h"
 #include "services/file_time.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
@@ -26,13 +27,10 @@ constexpr char kServiceName[] = "Tracker Test";
 uint32_t serviceHandle = 0;
 int sweepNotifications = 0;
 
-int WINAPI InitialiseHandler(HINSTANCE) { return kLinkOk; }
-void WINAPI UninitialiseHandler() {}
 uint32_t WINAPI CapsHandler(uint32_t, LinkService*, uint32_t request, uint32_t* out) {
   if (request == 4 && out) *out = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kServiceName));
   return 0xC105;
 }
-int WINAPI SendHandler(uint32_t, LinkService*, ItemRef*, uint32_t, uint32_t) { return kLinkFailed; }
 // What ocrrelay's notification handler does for the tracker.
 void WINAPI NotifyHandler(uint32_t, LinkService*, const uint32_t* record) {
   if (record[kNotifyRecordCodeIndex] == kTrackerSweepNotification) {
@@ -40,13 +38,14 @@ void WINAPI NotifyHandler(uint32_t, LinkService*, const uint32_t* record) {
     TrackerSweep(0);
   }
 }
-INT_PTR WINAPI SetupHandler(uint32_t, LinkService*, HWND, UINT, WPARAM) { return 0; }
 
-constexpr LinkFrameOptions kFrame{
-    kOcrRelayInterfaceVersion,
-    kOcrRelayTableCapacity,
-    {InitialiseHandler, UninitialiseHandler, CapsHandler, SendHandler, NotifyHandler,
-     SetupHandler}};
+// The idle frame, but for a service name and the tracker's notification.
+LinkFrameOptions TrackerFrame() {
+  LinkFrameOptions frame = testkit::IdleOcrRelayFrame();
+  frame.handlers.capabilities = CapsHandler;
+  frame.handlers.notification = NotifyHandler;
+  return frame;
+}
 
 uint32_t CurrentService() { return serviceHandle; }
 
@@ -134,11 +133,10 @@ class Tracker : public ::testing::Test {
   void SetUp() override {
     HostSim_Reset();
     link_frame::RecordModuleInstance(GetModuleHandleA(nullptr));
-    ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(hostLocation_.Set());
     ASSERT_TRUE(scratch_.valid());
     ASSERT_TRUE(viewer_.valid());
-    ASSERT_EQ(link_frame::Initialize(kFrame), kLinkOk);
+    ASSERT_EQ(link_frame::Initialize(TrackerFrame()), kLinkOk);
     ASSERT_NE(TraceOpen(GetModuleHandleA(nullptr)), nullptr);
     serviceHandle = HostCreateService(reinterpret_cast<LinkService*>(&serviceHandle));
     ASSERT_NE(serviceHandle, 0u);
@@ -160,10 +158,7 @@ class Tracker : public ::testing::Test {
     return scratch_.WriteFile(name, contents);
   }
 
-  testkit::ScopedRegistryValue libraryName_{
-      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
-      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
+  testkit::HostLocation hostLocation_;
   testkit::ScratchDirectory scratch_;
   ocrtest::TraceViewer viewer_{ShortName().c_str()};
 };

@@ -11,29 +11,20 @@
 #include <type_traits>
 #include <vector>
 
+#include "frame/idle_handlers.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 
 namespace {
 
-int WINAPI InitialiseHandler(HINSTANCE) { return kLinkOk; }
-void WINAPI UninitialiseHandler() {}
-uint32_t WINAPI CapabilitiesHandler(uint32_t, LinkService*, uint32_t, uint32_t*) { return 0; }
-int WINAPI SendHandler(uint32_t, LinkService*, ItemRef*, uint32_t, uint32_t) { return 0; }
-void WINAPI NotificationHandler(uint32_t, LinkService*, const uint32_t*) {}
-INT_PTR WINAPI SetupHandler(uint32_t, LinkService*, HWND, UINT, WPARAM) { return 0; }
-
-constexpr LinkHandlers kTestHandlers{InitialiseHandler,   UninitialiseHandler,
-                                     CapabilitiesHandler, SendHandler,
-                                     NotificationHandler, SetupHandler};
-
-// The two modules' frames, with this test's handlers.
+// The two modules' frames, with the idle handlers.
 const LinkFrameOptions kFrames[] = {
-    {kOcrRelayInterfaceVersion, kOcrRelayTableCapacity, kTestHandlers},
-    {kProfRelayInterfaceVersion, kProfRelayTableCapacity, kTestHandlers},
+    {kOcrRelayInterfaceVersion, kOcrRelayTableCapacity, link_frame::kIdleHandlers},
+    {kProfRelayInterfaceVersion, kProfRelayTableCapacity, link_frame::kIdleHandlers},
 };
 
 // The argument words as the host receives them: an ItemRef is three words,
@@ -219,8 +210,7 @@ class Wrappers : public ::testing::Test {
     HostSim_SetProcessMode(kHostSimProcessSimulated);
     link_frame::RecordModuleInstance(GetModuleHandleA(nullptr));
     ASSERT_TRUE(boxes_.active());
-    ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(hostLocation_.Set());
   }
   void TearDown() override {
     if (link_frame::IsReady()) link_frame::Uninitialize();
@@ -293,10 +283,7 @@ class Wrappers : public ::testing::Test {
   }
 
   testkit::MessageBoxRecorder boxes_{GetModuleHandleA(nullptr)};
-  testkit::ScopedRegistryValue libraryName_{
-      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
-      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
+  testkit::HostLocation hostLocation_;
   Scratch scratch_;
 };
 

@@ -15,15 +15,14 @@
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 #include "services/ocr/link_service.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/open_file_recorder.h"
-#include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
 
 namespace {
 
-constexpr char kTextKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
 constexpr char kDefinitionKey[] = "writer";
 constexpr char kDefinitionName[] = "Writer Link";
 constexpr char kAnyWordProcessor[] = "Any Word Processor";
@@ -87,51 +86,34 @@ std::string PathOfLength(size_t length) {
   return head + std::string(length - head.size() - tail.size(), 'p') + tail;
 }
 
-// A host string list: names followed by the null entry.
-struct NameList {
-  std::vector<const char*> names;
-  explicit NameList(std::initializer_list<const char*> list) : names(list) {
-    names.push_back(nullptr);
-  }
-  const char* const* get() const { return names.data(); }
-};
+using testkit::NameList;
 
 class SetupPage : public ::testing::Test {
  protected:
   void SetUp() override {
     HostSim_Reset();
-    ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(hostLocation_.Set());
     ASSERT_TRUE(optionsFile_.Delete());
     ASSERT_TRUE(definitions_.valid());
-    module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
-    ASSERT_NE(module_, nullptr);
-    boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
-    ASSERT_TRUE(boxes_->active());
-    openFile_ = std::make_unique<testkit::OpenFileRecorder>(module_);
+    ASSERT_TRUE(link_.Load());
+    openFile_ = std::make_unique<testkit::OpenFileRecorder>(link_.module());
     ASSERT_TRUE(openFile_->active());
   }
   void TearDown() override {
     HostSim_SetSetupPageScript(nullptr, nullptr);
-    if (initialized_) {
-      EXPECT_EQ(Export<DocklinkUninitializeFn>("DOCKLINK_Uninitialize")(), 0);
+    if (link_.initialized()) {
+      EXPECT_EQ(link_.Uninitialize(), 0);
       HostSimLeftovers left{};
       EXPECT_TRUE(HostSim_GetLeftovers(&left));
       EXPECT_EQ(left.memoryBlocks, 0u);
     }
     // The page never shows a box of its own.
-    if (boxes_) {
-      EXPECT_TRUE(boxes_->boxes().empty());
+    if (link_.module() != nullptr) {
+      EXPECT_TRUE(link_.boxes().boxes().empty());
     }
     openFile_.reset();
-    boxes_.reset();
-    if (module_ != nullptr) FreeLibrary(module_);
+    link_.Unload();
     HostSim_Reset();
-  }
-
-  template <typename Fn>
-  Fn Export(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
   }
 
   // One saved definition whose program is found, or none: then the link
@@ -141,8 +123,7 @@ class SetupPage : public ::testing::Test {
       ASSERT_TRUE(definitions_.SetString("noun", kDefinitionName, kDefinitionKey));
       ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", kDefinitionKey));
     }
-    ASSERT_EQ(Export<DocklinkInitializeFn>("DOCKLINK_Initialize")(), 0);
-    initialized_ = true;
+    ASSERT_EQ(link_.Initialize(), 0);
     const char* name = anyWordProcessor ? kAnyWordProcessor : kDefinitionName;
     for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
       HostSimService s{};
@@ -162,7 +143,7 @@ class SetupPage : public ::testing::Test {
   // host's default command (IDOK) does. Returns how the page was closed.
   uint32_t RunPage(PageScript script) {
     HostSim_SetSetupPageScript(RunPageScript, &script);
-    uint32_t result = Export<DocklinkSetupFn>("DOCKLINK_Setup")(
+    uint32_t result = link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
         handle_, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
     HostSim_SetSetupPageScript(nullptr, nullptr);
     return result;
@@ -187,16 +168,11 @@ class SetupPage : public ::testing::Test {
     return text;
   }
 
-  testkit::ScopedRegistryValue libraryName_{
-      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
-      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
+  testkit::HostLocation hostLocation_;
   testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::ScratchKey definitions_{HKEY_LOCAL_MACHINE, kTextKey};
-  HMODULE module_ = nullptr;
-  std::unique_ptr<testkit::MessageBoxRecorder> boxes_;
+  testkit::SavedDefinitions definitions_;
+  testkit::LoadedLink link_{"ocrrelay.dll"};
   std::unique_ptr<testkit::OpenFileRecorder> openFile_;
-  bool initialized_ = false;
   uint32_t handle_ = 0;
   LinkService* record_ = nullptr;
 };
@@ -271,9 +247,9 @@ TEST_P(StalePackage, IsReplacedWhenThePageOpens) {
   NameList packages{"First OCR", "Second OCR"};
   NameList firstFormats{"Rich Text Format", "ASCII Text", "Text (*.txt)"};
   NameList secondFormats{"Gone Format"};
-  HostSim_SetOcrPackages(packages.get());
-  HostSim_SetDocumentFormats("First OCR", firstFormats.get());
-  HostSim_SetDocumentFormats("Second OCR", secondFormats.get());
+  HostSim_SetOcrPackages(packages.data());
+  HostSim_SetDocumentFormats("First OCR", firstFormats.data());
+  HostSim_SetDocumentFormats("Second OCR", secondFormats.data());
   HostSim_SetSettingString(kDefinitionKey, "OCRVendor", "Gone OCR");
   HostSim_SetSettingString(kDefinitionKey, "DocumentFormat", "Gone Format");
   ASSERT_NO_FATAL_FAILURE(Initialize(false));
@@ -319,8 +295,8 @@ TEST_P(PackagePick, RefillsTheFormatsAtOnce) {
   NameList alphaFormats{"ASCII Text", "Rich Text Format (*.rtf)"};
   std::vector<const char*> beta = c.betaFormats;
   beta.push_back(nullptr);
-  HostSim_SetOcrPackages(packages.get());
-  HostSim_SetDocumentFormats("Alpha OCR", alphaFormats.get());
+  HostSim_SetOcrPackages(packages.data());
+  HostSim_SetDocumentFormats("Alpha OCR", alphaFormats.data());
   HostSim_SetDocumentFormats("Beta OCR", beta.data());
   HostSim_SetSettingString(kDefinitionKey, "OCRVendor", "Alpha OCR");
   HostSim_SetSettingString(kDefinitionKey, "DocumentFormat", "Rich Text Format (*.rtf)");

@@ -1,0 +1,54 @@
+#include "tests/kit/link_fixtures.h"
+
+#include "tests/kit/paths.h"
+
+namespace testkit {
+
+HostLocation::HostLocation()
+    : libraryName_(HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName",
+                   "ZezIrod32DllName"),
+      utilities_(HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories",
+                 "OrbUtilities") {}
+
+::testing::AssertionResult HostLocation::Set() {
+  if (!libraryName_.SetString("ZEZIROD3.DLL")) {
+    return ::testing::AssertionFailure() << "ZezIrod32DllName not written";
+  }
+  if (!utilities_.SetString(BinDirectory())) {
+    return ::testing::AssertionFailure() << "OrbUtilities not written";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+NameList::NameList(std::initializer_list<const char*> names) : names_(names) {
+  names_.push_back(nullptr);
+}
+
+bool LoadedLink::Load() {
+  if (module_ == nullptr) {
+    module_ = LoadLibraryA(BinPath(fileName_).c_str());
+    if (module_ == nullptr) return false;
+    boxes_ = std::make_unique<MessageBoxRecorder>(module_);
+  }
+  return boxes_->active();
+}
+
+void LoadedLink::Unload() {
+  boxes_.reset();
+  if (module_ != nullptr) FreeLibrary(module_);
+  module_ = nullptr;
+  initialized_ = false;
+}
+
+int LoadedLink::Initialize() {
+  int result = Export<DocklinkInitializeFn>("DOCKLINK_Initialize")();
+  initialized_ = result == 0;
+  return result;
+}
+
+int LoadedLink::Uninitialize() {
+  initialized_ = false;
+  return Export<DocklinkUninitializeFn>("DOCKLINK_Uninitialize")();
+}
+
+}  // namespace testkit

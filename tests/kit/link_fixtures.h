@@ -1,0 +1,102 @@
+// Fixtures of the tests that run a link against hostsim, in two ways:
+// - the test executable plays the link module itself: it runs the frame's
+//   handshake with idle handlers and reads ocrrelay.dll's string table;
+// - the test drives bin/ocrrelay.dll (or profrelay.dll) through its exports.
+// Both point the frame at hostsim through the host location values.
+#pragma once
+
+#include "frame/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "frame/link_abi.h"
+#include "frame/link_frame.h"
+#include "tests/kit/message_box_recorder.h"
+#include "tests/kit/registry_fixture.h"
+
+namespace testkit {
+
+// The host location values (the host link library's name, the utilities
+// directory), put back when the test ends.
+class HostLocation {
+ public:
+  HostLocation();
+  // Names ZEZIROD3.DLL in bin/, where hostsim is.
+  ::testing::AssertionResult Set();
+
+ private:
+  ScopedRegistryValue libraryName_;
+  ScopedRegistryValue utilities_;
+};
+
+// A null-ended list of names, as the host hands it out.
+class NameList {
+ public:
+  NameList(std::initializer_list<const char*> names = {});
+  const char* const* data() const { return names_.data(); }
+
+ private:
+  std::vector<const char*> names_;
+};
+
+// --- The test executable plays the link module (link with dlframe) ---
+
+// ocrrelay's frame with the idle handlers of frame/idle_handlers.h.
+const LinkFrameOptions& IdleOcrRelayFrame();
+// Makes ocrrelay.dll, loaded as a data file once for the whole run, the
+// frame's module instance, so the link reads ocrrelay's string table (the
+// frame keeps the first instance it is given).
+void UseOcrRelayStrings();
+
+// --- The test drives a built link module ---
+
+// The saved definitions of text links, one subkey each.
+inline constexpr char kSavedDefinitionsKey[] =
+    "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+
+// A scratch kSavedDefinitionsKey under HKLM, removed when the test ends.
+class SavedDefinitions : public ScratchKey {
+ public:
+  SavedDefinitions() : ScratchKey(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey) {}
+};
+
+// bin/<fileName> loaded as the host loads it, its message boxes recorded.
+class LoadedLink {
+ public:
+  explicit LoadedLink(const char* fileName) : fileName_(fileName) {}
+  ~LoadedLink() { Unload(); }
+  LoadedLink(const LoadedLink&) = delete;
+  LoadedLink& operator=(const LoadedLink&) = delete;
+
+  // Loads the module unless it is loaded, and records its boxes. False when
+  // the module did not load or its boxes cannot be recorded.
+  bool Load();
+  // Stops recording and frees the module. Recorders of the test's own on
+  // this module must be gone first.
+  void Unload();
+
+  HMODULE module() const { return module_; }
+  MessageBoxRecorder& boxes() { return *boxes_; }
+
+  template <typename Fn>
+  Fn Export(const char* name) const {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+  }
+  // DOCKLINK_Initialize; initialized() tells whether it succeeded.
+  int Initialize();
+  // DOCKLINK_Uninitialize.
+  int Uninitialize();
+  bool initialized() const { return initialized_; }
+
+ private:
+  const char* fileName_;
+  HMODULE module_ = nullptr;
+  std::unique_ptr<MessageBoxRecorder> boxes_;
+  bool initialized_ = false;
+};
+
+}  // namespace testkit

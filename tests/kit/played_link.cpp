@@ -1,0 +1,26 @@
+// The parts of link_fixtures.h for an executable that plays the link module:
+// apart from the rest, so that only such tests need the frame.
+#include "tests/kit/link_fixtures.h"
+
+#include "frame/idle_handlers.h"
+#include "tests/kit/paths.h"
+
+namespace testkit {
+
+const LinkFrameOptions& IdleOcrRelayFrame() {
+  static const LinkFrameOptions frame{kOcrRelayInterfaceVersion, kOcrRelayTableCapacity,
+                                      link_frame::kIdleHandlers};
+  return frame;
+}
+
+void UseOcrRelayStrings() {
+  static const HMODULE strings = [] {
+    HMODULE module =
+        LoadLibraryExA(BinPath("ocrrelay.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    link_frame::RecordModuleInstance(module);
+    return module;
+  }();
+  ASSERT_NE(strings, nullptr);
+}
+
+}  // namespace testkit
