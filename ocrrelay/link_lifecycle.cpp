@@ -6,6 +6,7 @@
 #include "frame/string_ids.h"
 #include "frame/trace.h"
 #include "icons/link_icons.h"
+#include "send/send_items.h"
 #include "send/temp_file_tracker.h"
 #include "services/ocr/link_service.h"
 
@@ -70,10 +71,6 @@ bool CreateInto(Create create, bool keepNotCreated) {
   }
   delete service;
   return result != kCreationError;
-}
-
-int WINAPI ServiceSendHandler(uint32_t, LinkService*, ItemRef*, uint32_t, uint32_t) {
-  return kLinkFailed;
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ class LinkService {
   int CheckResolutions(const ItemRef* items, uint32_t count) const;
   int CheckBlackAndWhite(const ItemRef* items, uint32_t count) const;
 
+  // The send (send/send_items.cpp): 0 when the word processor was started,
+  // 2 otherwise. MakeOcrFileName writes a free temporary OCR file name into
+  // out (260 bytes) and returns 1, or leaves "" and returns 0.
+  int SendItems(ItemRef* items, uint32_t count);
+  int MakeOcrFileName(char* out) const;
+
   LinkService* next = nullptr;
   uint32_t serviceHandle = 0;
   int32_t displayIcon = 1;
@@ -76,6 +82,12 @@ class LinkService {
   ServiceCapsView CapsView() const;
   int LoadHostString(const char* setting, OwnedString& field);
   void AddDeleteCommand();
+  // Steps of the send: the settings it needs (running the setup page when
+  // one is missing), the maker's-package test, and everything up to the
+  // start of the word processor, naming the temporary file in path.
+  bool EnsureSendSettings(bool& setupShown);
+  bool UsesMakersOcr() const;
+  int RunSend(ItemRef* items, uint32_t count, char* path);
 };
 
 void TraceCreationResult(int result, const char* name, const char* errorText);

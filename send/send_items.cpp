@@ -1,0 +1,175 @@
+#include "send/send_items.h"
+
+#include "catalog/registry_helpers.h"
+#include "frame/bounded_text.h"
+#include "frame/host_services.h"
+#include "frame/link_frame.h"
+#include "frame/string_ids.h"
+#include "frame/trace.h"
+#include "frame/unique_handle.h"
+#include "send/temp_file_tracker.h"
+#include "services/format_extension.h"
+#include "services/ocr/link_service.h"
+
+namespace {
+
+// The temporary directory with a trailing backslash; false when it cannot be
+// had or does not fit.
+bool TempDirectory(char (&dir)[kOcrPathSize]) {
+  const DWORD length = GetTempPathA(sizeof(dir), dir);
+  if (length == 0 || length >= sizeof(dir)) return false;
+  if (dir[length - 1] != '\\') return text::Append(dir, "\\");
+  return true;
+}
+
+// The name is free when no file has it and a file of that name can be made
+// (it is removed again at once; HostRunOcr creates it).
+bool ClaimName(const char* path) {
+  if (FileExists(path) != 0) return false;
+  OFSTRUCT info{};
+  UniqueFile created(
+      reinterpret_cast<HANDLE>(static_cast<intptr_t>(OpenFile(path, &info, OF_CREATE | OF_WRITE))));
+  if (!created) return false;
+  created.reset();
+  OpenFile(path, &info, OF_DELETE);
+  return true;
+}
+
+// Gives every queued message of this thread, for any window, its usual
+// handling, until the queue is empty.
+void DispatchWaitingMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+}  // namespace
+
+int LinkService::MakeOcrFileName(char* out) const {
+  out[0] = '\0';
+  char extension[kExtensionSize];
+  text::Copy(extension, kDefaultExtension);
+  FormatExtension(documentFormat.c_str(), extension);
+
+  char dir[kOcrPathSize];
+  if (!TempDirectory(dir)) return 0;
+  for (int n = kFirstOcrFileNumber; n <= kLastOcrFileNumber; ++n) {
+    char name[kOcrPathSize];
+    char path[kOcrPathSize];
+    text::Format(name, sizeof(name), kOcrFileNameFormat, n, extension);
+    text::Copy(path, dir);
+    // Every number has four digits, so a name that does not fit never will.
+    if (!text::Append(path, name)) return 0;
+    if (!ClaimName(path)) continue;
+    text::Copy(out, kOcrPathSize, path);
+    return 1;
+  }
+  return 0;
+}
+
+bool LinkService::EnsureSendSettings(bool& setupShown) {
+  if (RefreshOcrChoices(nullptr) != 1 && !wordProcessor.empty()) return true;
+  if (HostRunServiceSetup(serviceHandle) == 0) return false;
+  setupShown = true;
+  return setupResult != kSetupCancelled;
+}
+
+bool LinkService::UsesMakersOcr() const {
+  char brand[kBrandTextSize] = {};
+  LoadStringA(link_frame::ModuleInstance(), IDS_MAKER_NAME, brand, sizeof(brand));
+  return brand[0] != '\0' && strstr(ocrPackage.c_str(), brand) != nullptr;
+}
+
+int LinkService::RunSend(ItemRef* items, uint32_t count, char* path) {
+  if (CheckResolutions(items, count) == 0) return kSendFailed;
+  bool setupShown = false;
+  if (!EnsureSendSettings(setupShown)) return kSendFailed;
+  if (UsesMakersOcr() && CheckBlackAndWhite(items, count) == 0) {
+    ShowLinkProblem(IDS_NOT_BLACK_AND_WHITE, nullptr);
+    return kSendFailed;
+  }
+
+  TraceLine("OCR Vendor: \"%s\"\n", ocrPackage.c_str());
+  TraceLine("OCR Format: \"%s\"\n", documentFormat.c_str());
+  if (MakeOcrFileName(path) == 0) {
+    TraceLine("Failed to generate OCR file name.\n");
+    return kSendFailed;
+  }
+  TraceLine("OCR Target: \"%s\"\n", path);
+  if (HostRunOcr(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0) {
+    TraceLine("OCR failed or was cancelled.\n");
+    return kSendFailed;
+  }
+  if (FileExists(path) == 0) {
+    TraceLine("Unable to locate OCR output file.\n");
+    return kSendFailed;
+  }
+  TrackTempFile(path);
+  TrackerSuspend();
+
+  // A command line that does not fit is not started: a cut one would name
+  // another file, or another program.
+  char commandLine[kCommandLineSize];
+  const bool fits = BuildCommandLine(wordProcessor.c_str(), FileExists(wordProcessor.c_str()) != 0,
+                                     path, commandLine, sizeof(commandLine));
+  uint32_t process = 0;
+  if (fits) TraceLine("Starting: \"%s\".\n", commandLine);
+  if (!fits || HostStartProcess(commandLine, kStartProcessMode, &process, kStartProcessWord) == 0) {
+    TraceLine("Failed to create process.\n");
+    ShowLinkProblem(IDS_CANNOT_LAUNCH, nullptr);
+    return kSendFailed;
+  }
+  if (HostIsProcessRunning(process, kProcessRunningWord) == 0) {
+    TraceLine("Failed to locate process.\n");
+  }
+
+  sendBusy = 0;
+  TrackerSetProcess(process);
+  TrackerStartTimer();
+  if (setupShown) DispatchWaitingMessages();
+  return kSendStarted;
+}
+
+int LinkService::SendItems(ItemRef* items, uint32_t count) {
+  sendBusy = 1;
+  char path[kOcrPathSize] = {};
+  const int result = RunSend(items, count, path);
+  TrackerResume();
+  if (result != kSendStarted) {
+    // The tracker's record of this file, if any, is finished by its next sweep.
+    if (path[0] != '\0') DeleteFileA(path);
+    TraceLine("Send failed.\n");
+  } else {
+    TraceLine("Send succeeded.\n");
+  }
+  return result;
+}
+
+int WINAPI ServiceSendHandler(uint32_t, LinkService* service, ItemRef* items, uint32_t count,
+                              uint32_t) {
+  return service ? service->SendItems(items, count) : kSendFailed;
+}
+
+namespace {
+
+// The text as one argument: quoted when it holds a blank and is not quoted yet.
+std::string AsArgument(const char* text, bool mayQuote) {
+  std::string value = text ? text : "";
+  if (mayQuote && value.find(' ') != std::string::npos && value.front() != '"') {
+    return "\"" + value + "\"";
+  }
+  return value;
+}
+
+}  // namespace
+
+bool BuildCommandLine(const char* program, bool programIsFile, const char* file, char* out,
+                      size_t capacity) {
+  std::string programPart = AsArgument(program, programIsFile);
+  std::string filePart = AsArgument(file, true);
+  bool fits = text::Format(out, capacity, kCommandLineFormat, programPart.c_str(), filePart.c_str());
+  if (!fits && capacity > 0) out[0] = '\0';
+  return fits;
+}

@@ -1,0 +1,381 @@
+// ocrrelay.dll's send as the host sets it off: the Any Word Processor
+// service of a link without saved definitions gets items through
+// DOCKLINK_Send. The temporary directory is a scratch directory of the test
+// (TMP), processes are hostsim's simulated ones, the tracker's timer is
+// recorded, and every box is recorded instead of shown.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim_api.h"
+#include "tests/kit/link_fixtures.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/kit/timer_recorder.h"
+#include "tests/ocrrelay/trace_viewer.h"
+
+namespace {
+
+constexpr char kAnyWpKey[] = "_AnyWP";
+constexpr char kWordProcessor[] = "c:\\apps\\writer.exe";
+constexpr char kPackage[] = "HostSim OCR";
+constexpr char kAsciiText[] = "ASCII Text";
+constexpr char kRtf[] = "Rich Text Format (*.rtf)";
+constexpr uint32_t kAnyFlagsRequest = 1234;  // answered with the flag word alone
+constexpr uint32_t kFlagSendCompleted = 0x0040;
+constexpr uint32_t kSweepNotification = 24580;
+constexpr char kCannotLaunch[] = "Cannot launch application";
+constexpr char kNotBlackAndWhite[] =
+    "At least one of the image types is not supported.\nOCR requires a black & white (1 bit) "
+    "document.";
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The OCR files in a directory, by name.
+std::vector<std::string> OcrFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((dir + "\\OCR*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// TMP (which GetTempPathA reads first) names another directory while the
+// object lives.
+class ScopedTempVariable {
+ public:
+  ScopedTempVariable() {
+    char old[MAX_PATH * 2];
+    DWORD length = GetEnvironmentVariableA("TMP", old, sizeof(old));
+    had_ = length > 0 && length < sizeof(old);
+    if (had_) old_ = old;
+  }
+  ~ScopedTempVariable() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
+  bool Set(const std::string& dir) const { return SetEnvironmentVariableA("TMP", dir.c_str()) != 0; }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+class OcrRelaySend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostSim_Reset();
+    HostSim_SetProcessMode(kHostSimProcessSimulated);
+    ASSERT_TRUE(scratch_.valid());
+    ASSERT_TRUE(temp_.Set(scratch_.path()));
+    ASSERT_TRUE(hostLocation_.Set());
+    ASSERT_TRUE(optionsFile_.Delete());
+    ASSERT_TRUE(definitions_.valid());
+    ASSERT_TRUE(viewer_.valid());
+    ASSERT_TRUE(link_.Load());
+    Settings(kWordProcessor, kPackage, kAsciiText);
+  }
+  void TearDown() override {
+    if (link_.initialized()) {
+      EXPECT_EQ(link_.Uninitialize(), 0);
+    }
+    timers_.reset();
+    link_.Unload();
+    HostSim_Reset();
+  }
+
+  // The Any Word Processor service's host settings, read when it is created.
+  void Settings(const char* wordProcessor, const char* package, const char* format) {
+    HostSim_SetSettingString(kAnyWpKey, "WordProcessor", wordProcessor);
+    HostSim_SetSettingString(kAnyWpKey, "OCRVendor", package);
+    HostSim_SetSettingString(kAnyWpKey, "DocumentFormat", format);
+  }
+  void Start() {
+    ASSERT_EQ(link_.Initialize(), 0);
+    ASSERT_EQ(HostSim_GetServiceCount(), 1u);
+    HostSimService s{};
+    HostSim_GetService(0, &s);
+    service_ = s.handle;
+    timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
+    ASSERT_TRUE(timers_->active());
+    viewer_.Clear();
+  }
+  ItemRef Image(uint32_t dpi, uint32_t bpp = 1, const char* text = "page text") {
+    HostSimImage image{dpi, bpp, "Scan", text};
+    ItemRef item{};
+    EXPECT_TRUE(HostSim_AddImage(&image, &item));
+    return item;
+  }
+  uint32_t Send(std::vector<ItemRef> items) {
+    items_ = std::move(items);
+    return link_.Export<DocklinkSendFn>("DOCKLINK_Send")(
+        service_, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items_.data())),
+        static_cast<uint32_t>(items_.size()), 0, 0, 0, 0);
+  }
+  uint32_t Flags() {
+    uint32_t out = 0;
+    return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
+        service_, kAnyFlagsRequest, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
+  }
+  void Sweep() { link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service_, kSweepNotification, 0, 0, 0); }
+  std::string TempPath(const std::string& name) { return scratch_.path() + "\\" + name; }
+  std::vector<std::string> BoxTexts() {
+    std::vector<std::string> texts;
+    for (const auto& box : link_.boxes().boxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  testkit::ScratchDirectory scratch_;
+  ScopedTempVariable temp_;
+  testkit::HostLocation hostLocation_;
+  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  testkit::SavedDefinitions definitions_;
+  ocrtest::TraceViewer viewer_{"ocrrelay"};
+  testkit::LoadedLink link_{"ocrrelay.dll"};
+  std::unique_ptr<testkit::TimerRecorder> timers_;
+  uint32_t service_ = 0;
+  std::vector<ItemRef> items_;
+};
+
+TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
+  static const struct {
+    const char* format;
+    const char* fileName;
+  } cases[] = {
+      {kAsciiText, "OCR0001.Tex"},
+      {kRtf, "OCR0001.rtf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    Settings(kWordProcessor, kPackage, c.format);
+    Start();
+    const std::string path = TempPath(c.fileName);
+
+    EXPECT_EQ(Flags() & kFlagSendCompleted, 0u);
+    EXPECT_EQ(Send({Image(300)}), 0u);
+    EXPECT_TRUE(link_.boxes().boxes().empty());
+
+    ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
+    HostSimOcrCall ocr{};
+    HostSim_GetOcrCall(0, &ocr);
+    EXPECT_STREQ(ocr.ocrPackage, kPackage);
+    EXPECT_STREQ(ocr.documentFormat, c.format);
+    EXPECT_EQ(ocr.targetPath, path);
+    EXPECT_TRUE(Exists(path));
+
+    ASSERT_EQ(HostSim_GetProcessCount(), 1u);
+    HostSimProcess process{};
+    HostSim_GetProcess(0, &process);
+    EXPECT_EQ(process.commandLine, std::string(kWordProcessor) + " " + path);
+    EXPECT_EQ(process.mode, 5u);
+    EXPECT_EQ(process.word, 0u);
+
+    char setting[64];
+    snprintf(setting, sizeof(setting), "Setting Process 0x%08X for tempfiles:\n",
+             static_cast<unsigned>(process.processWord));
+    const int given = viewer_.Find(setting);
+    EXPECT_GE(given, 0) << viewer_.Joined();
+    EXPECT_GT(viewer_.Find("\t\"" + path + "\"\n", given), given);
+    EXPECT_EQ(viewer_.lines().back(), "Send succeeded.\n");
+    ASSERT_EQ(timers_->Live().size(), 1u);
+    EXPECT_EQ(timers_->Live()[0].interval, 5000u);
+    EXPECT_NE(Flags() & kFlagSendCompleted, 0u);
+
+    Sweep();  // the word processor still runs: the file stays
+    EXPECT_TRUE(Exists(path));
+    ASSERT_TRUE(HostSim_EndProcess(process.processWord));
+    Sweep();
+    EXPECT_FALSE(Exists(path));
+    HostSimProcessStats stats{};
+    HostSim_GetProcessStats(&stats);
+    EXPECT_EQ(stats.released, 1u);
+
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(OcrRelaySend, TracesEveryStepOfASuccessfulSend) {
+  Start();
+  HostSim_SetProcessRunningAnswer(0, 0);  // the program has already ended
+  EXPECT_EQ(Send({Image(150), Image(400)}), 0u);
+  const std::string path = TempPath("OCR0001.Tex");
+  const std::vector<std::string> expected = {
+      "OCR Vendor: \"HostSim OCR\"\n",
+      "OCR Format: \"ASCII Text\"\n",
+      "OCR Target: \"" + path + "\"\n",
+      "Tracking tempfile \"" + path + "\" ",
+      "\n",
+      "Starting: \"" + std::string(kWordProcessor) + " " + path + "\".\n",
+      "Failed to locate process.\n",
+  };
+  int at = 0;
+  for (const auto& line : expected) {
+    SCOPED_TRACE(line);
+    at = viewer_.Find(line, at);
+    ASSERT_GE(at, 0) << viewer_.Joined();
+  }
+  EXPECT_EQ(viewer_.lines().back(), "Send succeeded.\n");
+  Sweep();  // ended before the send asked: the next sweep finishes the file
+  EXPECT_FALSE(Exists(path));
+}
+
+// Every failure ends with result 2, "Send failed.", no OCR file left and the
+// send-completed flag still clear.
+TEST_F(OcrRelaySend, FailedSendsLeaveNothingBehind) {
+  enum Setup { kLowResolution, kNoImageInfo, kMakersPackageColour, kOcrFails, kStartFails, kLongTemp };
+  static const struct {
+    const char* name;
+    Setup setup;
+    const char* box;        // null: no box; "" any box
+    const char* traceLine;  // the line before "Send failed.\n", null: none
+    uint32_t ocrCalls;
+    uint32_t starts;
+  } cases[] = {
+      {"resolution below 150", kLowResolution, "", nullptr, 0, 0},
+      {"no image information", kNoImageInfo, "", nullptr, 0, 0},
+      {"maker's package, 8-bit image", kMakersPackageColour, kNotBlackAndWhite, nullptr, 0, 0},
+      {"OCR fails", kOcrFails, nullptr, "OCR failed or was cancelled.\n", 1, 0},
+      {"word processor does not start", kStartFails, kCannotLaunch, "Failed to create process.\n", 1,
+       1},
+      {"temporary path too long", kLongTemp, nullptr, "Failed to generate OCR file name.\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setup == kMakersPackageColour) {
+      HostSim_SetOcrPackages(testkit::NameList{"Brightmoor OCR"}.data());
+      HostSim_SetDocumentFormats("Brightmoor OCR", testkit::NameList{kAsciiText}.data());
+      Settings(kWordProcessor, "Brightmoor OCR", kAsciiText);
+    }
+    if (c.setup == kLongTemp) {
+      ASSERT_TRUE(temp_.Set("c:\\" + std::string(250, 'd')));
+    }
+    Start();
+    ItemRef item = Image(c.setup == kLowResolution ? 149 : 300, c.setup == kMakersPackageColour ? 8 : 1);
+    if (c.setup == kNoImageInfo) HostSim_SetImageInfoFails(item, 1);
+    if (c.setup == kOcrFails) HostSim_SetOcrFails(1);
+    if (c.setup == kStartFails) HostSim_SetProcessMode(kHostSimProcessFailStart);
+
+    EXPECT_EQ(Send({item}), 2u);
+    EXPECT_EQ(HostSim_GetOcrCallCount(), c.ocrCalls);
+    EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
+    std::vector<std::string> boxes = BoxTexts();
+    if (c.box == nullptr) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      if (*c.box) {
+        EXPECT_EQ(boxes[0], c.box);
+      }
+      EXPECT_EQ(link_.boxes().boxes()[0].caption, "Any Word Processor Link Problem");
+    }
+    ASSERT_FALSE(viewer_.lines().empty());
+    EXPECT_EQ(viewer_.lines().back(), "Send failed.\n");
+    if (c.traceLine) {
+      EXPECT_EQ(viewer_.Find(c.traceLine), static_cast<int>(viewer_.lines().size()) - 2)
+          << viewer_.Joined();
+    }
+    EXPECT_TRUE(OcrFiles(scratch_.path()).empty());
+    EXPECT_EQ(Flags() & kFlagSendCompleted, 0u);
+    EXPECT_TRUE(timers_->timers().empty());
+
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(OcrRelaySend, OnlyTheMakersPackageNeedsBlackAndWhite) {
+  static const struct {
+    const char* package;
+    uint32_t bitsPerPixel;
+    uint32_t result;
+  } cases[] = {
+      {"Brightmoor OCR", 1, 0},
+      {"brightmoor ocr", 24, 0},  // the brand is matched with case
+      {"Other OCR", 24, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.package) + " " + std::to_string(c.bitsPerPixel));
+    HostSim_SetOcrPackages(testkit::NameList{c.package}.data());
+    HostSim_SetDocumentFormats(c.package, testkit::NameList{kAsciiText}.data());
+    Settings(kWordProcessor, c.package, kAsciiText);
+    Start();
+    EXPECT_EQ(Send({Image(300, c.bitsPerPixel)}), c.result);
+    EXPECT_EQ(BoxTexts().size(), c.result == 0 ? 0u : 1u);
+    TearDown();
+    SetUp();
+  }
+}
+
+// The setup page runs when the word processor is empty or no OCR package
+// can be chosen; a page that is not shown or is cancelled ends the send
+// without a word.
+TEST_F(OcrRelaySend, MissingSettingsRunTheSetupPageFirst) {
+  static const struct {
+    const char* name;
+    const char* wordProcessor;
+    const char* package;  // the only package the host lists
+    uint32_t runMode;
+    int runResult;
+    uint32_t pageCommand;
+    uint32_t pagesShown;
+    uint32_t result;
+  } cases[] = {
+      {"no word processor, page not shown", "", kPackage, kHostSimRunSetupAnswerOnly, 0, IDOK, 0, 2},
+      {"no word processor, page cancelled", "", kPackage, kHostSimRunSetupShow, 0, IDCANCEL, 1, 2},
+      {"no package, page cancelled", kWordProcessor, "", kHostSimRunSetupShow, 0, IDCANCEL, 1, 2},
+      {"no word processor, page confirmed", "", kPackage, kHostSimRunSetupShow, 0, IDOK, 1, 0},
+      {"settings complete", kWordProcessor, kPackage, kHostSimRunSetupShow, 0, IDOK, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostSim_SetOcrPackages(testkit::NameList{c.package}.data());
+    HostSim_SetDocumentFormats(c.package, testkit::NameList{kAsciiText}.data());
+    Settings(c.wordProcessor, "Gone OCR", kAsciiText);
+    HostSim_SetRunServiceSetup(c.runMode, c.runResult);
+    HostSim_SetSetupPageDefaultCommand(c.pageCommand);
+    Start();
+
+    EXPECT_EQ(Send({Image(300)}), c.result);
+    HostSimSetupPageStats stats{};
+    HostSim_GetSetupPageStats(&stats);
+    EXPECT_EQ(stats.pagesShown, c.pagesShown);
+    EXPECT_TRUE(link_.boxes().boxes().empty());
+    EXPECT_EQ(HostSim_GetOcrCallCount(), c.result == 0 ? 1u : 0u);
+    if (c.result != 0) {
+      EXPECT_TRUE(OcrFiles(scratch_.path()).empty());
+    }
+    if (c.result == 0 && c.wordProcessor[0] == '\0') {
+      // The send goes on with what the page left: an empty program text.
+      HostSimProcess process{};
+      ASSERT_TRUE(HostSim_GetProcess(0, &process));
+      EXPECT_EQ(process.commandLine, " " + TempPath("OCR0001.Tex"));
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(OcrRelaySend, NameCounterSkipsExistingOcrFilesOfTheSameExtension) {
+  for (const char* name : {"OCR0001.Tex", "OCR0002.Tex", "OCR0003.Tex", "OCR0004.rtf"}) {
+    ASSERT_FALSE(scratch_.WriteFile(name, "old").empty());
+  }
+  Start();
+  EXPECT_EQ(Send({Image(300)}), 0u);
+  HostSimOcrCall ocr{};
+  ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
+  EXPECT_EQ(ocr.targetPath, TempPath("OCR0004.Tex"));
+  EXPECT_TRUE(Exists(TempPath("OCR0004.rtf")));
+}
+
+TEST_F(OcrRelaySend, EmptySendRecognisesNothingAndStillStarts) {
+  Start();
+  EXPECT_EQ(Send({}), 0u);
+  HostSimOcrCall ocr{};
+  ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
+  EXPECT_EQ(ocr.itemCount, 0u);
+}
+
+}  // namespace
