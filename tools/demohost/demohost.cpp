@@ -141,6 +141,47 @@ void DescribeServices(HMODULE module) {
   }
 }
 
+// A whole send to one service: a scanned page recognised into a temporary
+// file, the word processor "started" on it (the host simulates the process,
+// so nothing opens on screen), and the file cleaned up after it ended.
+void DemonstrateSend(HMODULE module, const char* serviceName) {
+  uint32_t handle = 0;
+  for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
+    HostSimService service{};
+    if (HostSim_GetService(i, &service) && strcmp(service.displayName, serviceName) == 0) {
+      handle = service.handle;
+    }
+  }
+  if (handle == 0) return;
+  auto send = Export<DocklinkSendFn>(module, "DOCKLINK_Send");
+  auto get = Export<DocklinkGetFn>(module, "DOCKLINK_Get");
+
+  HostSimImage page{300, 1, "Letter to the council",
+                    "Dear council,\nthe scanned letter, recognised.\n"};
+  ItemRef items[1] = {};
+  HostSim_AddImage(&page, &items[0]);
+  HostSim_SetProcessMode(kHostSimProcessSimulated);
+  printf("    send of \"%s\" (300 dpi, 1 bit) to \"%s\":\n", page.name, serviceName);
+  uint32_t result = send(handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items)), 1, 0,
+                         0, 0, 0);
+  printf("      DOCKLINK_Send() = %u\n", result);
+  HostSimOcrCall ocr{};
+  if (HostSim_GetOcrCall(0, &ocr)) {
+    printf("      OCR with \"%s\", format \"%s\", into %s\n", ocr.ocrPackage,
+           ocr.documentFormat, ocr.targetPath);
+  }
+  HostSimProcess process{};
+  if (!HostSim_GetProcess(0, &process) || process.processWord == 0) return;
+  printf("      word processor started: %s\n", process.commandLine);
+  printf("      temporary file present: %s\n",
+         GetFileAttributesA(ocr.targetPath) != INVALID_FILE_ATTRIBUTES ? "yes" : "no");
+  HostSim_EndProcess(process.processWord);
+  get(handle, 24580, 0, 0, 0);  // the host's clean-up notification
+  printf("      after the word processor ended and the next sweep: %s\n",
+         GetFileAttributesA(ocr.targetPath) == INVALID_FILE_ATTRIBUTES ? "file deleted"
+                                                                       : "file kept");
+}
+
 // Runs the handshake of a loaded module and reports it.
 void RunHandshake(HMODULE module, uint32_t tableSize) {
   testkit::ScopedImportPatch boxes(module, "user32.dll", "MessageBoxA",
@@ -165,6 +206,7 @@ void RunHandshake(HMODULE module, uint32_t tableSize) {
   }
   printf("    DOCKLINK_Initialize() = %d%s\n", result, result == 0 ? " (ready)" : " (not ready)");
   if (result == 0) DescribeServices(module);
+  if (result == 0) DemonstrateSend(module, "WordPad");
   if (result == 0) {
     printf("    host context 0x%08X; DOCKLINK_Uninitialize() = %d\n", request.context,
            uninitialize());
