@@ -170,16 +170,7 @@ bool ReadDefaultValue(HKEY root, const char* subkey, char* out, size_t size) {
     out[0] = '\0';
     return false;
   }
-  // A value stored without its terminator is only taken when there is a byte
-  // left for one.
-  size_t got = static_cast<size_t>(std::max<LONG>(bytes, 0));
-  if (got > 0 && got <= size && out[got - 1] == '\0') return true;
-  if (got < size) {
-    out[got] = '\0';
-    return true;
-  }
-  out[0] = '\0';
-  return false;
+  return TerminateRegistryText(out, static_cast<size_t>(std::max<LONG>(bytes, 0)), size);
 }
 
 void TrimAfterExe(char* text, size_t capacity, const PathRules& rules) {

@@ -7,14 +7,11 @@
 namespace link_frame {
 namespace {
 
-// Where the host keeps the location of its link library.
+// The levels of kHostDirectoriesKey, opened one at a time.
 constexpr const char* kDirectoriesKeyPath[] = {"Software", "Brightmoor", "Docklyn", "Directories"};
-constexpr char kUtilitiesValue[] = "OrbUtilities";
 constexpr char kWinIniSection[] = "OrbMate";
 constexpr char kWinIniOptionsFile[] = "OptionsFile";
 constexpr char kOptionsFileSection[] = "Directories";
-constexpr char kLibraryNameKey[] = "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName";
-constexpr char kLibraryNameValue[] = "ZezIrod32DllName";
 
 constexpr char kLoadFailureFormat[] =
     "Link module %s cannot locate or load Docklyn module ZEZIROD3.DLL";
@@ -99,7 +96,7 @@ RegistryTextRead ReadUtilitiesFromRegistry(char (&directory)[kPathBufferSize]) {
     parent = keys[level].get();
   }
   // The keys close in reverse order as the array unwinds.
-  return QueryRegistryValueText(parent, kUtilitiesValue, directory, kHostLocationReadRoom);
+  return QueryRegistryValueText(parent, kHostUtilitiesValue, directory, kHostLocationReadRoom);
 }
 
 // The profile functions cut a long value silently: a text that fills the room
@@ -113,7 +110,7 @@ bool ReadUtilitiesFromOptionsFile(char (&directory)[kPathBufferSize]) {
   directory[0] = '\0';
   if (!FitsProfileRoom(length)) return false;
   if (optionsFile[0] == '\0') return true;
-  length = GetPrivateProfileStringA(kOptionsFileSection, kUtilitiesValue, "", directory,
+  length = GetPrivateProfileStringA(kOptionsFileSection, kHostUtilitiesValue, "", directory,
                                     kHostLocationReadRoom, optionsFile);
   if (FitsProfileRoom(length)) return true;
   directory[0] = '\0';
@@ -123,11 +120,11 @@ bool ReadUtilitiesFromOptionsFile(char (&directory)[kPathBufferSize]) {
 bool ReadLibraryName(char (&name)[kPathBufferSize]) {
   UniqueKey key;
   name[0] = '\0';
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kLibraryNameKey, 0,
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kHostLibraryNameKey, 0,
                     KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS) {
     return false;
   }
-  return ReadRegistryValueText(key.get(), kLibraryNameValue, name, sizeof(name)) &&
+  return ReadRegistryValueText(key.get(), kHostLibraryNameValue, name, sizeof(name)) &&
          name[0] != '\0';
 }
 
@@ -216,10 +213,14 @@ bool LocateHostLinkLibrary(char (&path)[kPathBufferSize]) {
   return JoinLibraryPath(directory, libraryName, path, sizeof(path));
 }
 
+void ModuleFilePath(HINSTANCE module, char (&path)[kPathBufferSize]) {
+  DWORD length = GetModuleFileNameA(module, path, sizeof(path));
+  if (length == 0 || length >= sizeof(path)) path[0] = '\0';
+}
+
 void ModuleShortFileName(char (&name)[kPathBufferSize]) {
   char path[kPathBufferSize];
-  DWORD length = GetModuleFileNameA(state.moduleInstance, path, sizeof(path));
-  if (length == 0 || length >= sizeof(path)) path[0] = '\0';
+  ModuleFilePath(state.moduleInstance, path);
   text::Copy(name, text::AfterLastBackslash(path));
 }
 

@@ -23,6 +23,12 @@ struct LinkFrameOptions {
 };
 
 inline constexpr size_t kPathBufferSize = 260;
+
+// Where the host keeps the location of its link library.
+inline constexpr char kHostLibraryNameKey[] = "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName";
+inline constexpr char kHostLibraryNameValue[] = "ZezIrod32DllName";
+inline constexpr char kHostDirectoriesKey[] = "Software\\Brightmoor\\Docklyn\\Directories";
+inline constexpr char kHostUtilitiesValue[] = "OrbUtilities";
 inline constexpr DWORD kHostLocationReadRoom = 240;
 
 namespace link_frame {
@@ -58,6 +64,9 @@ bool LocateHostLinkLibrary(char (&path)[kPathBufferSize]);
 // Joins directory and library name with exactly one backslash between them
 // (none when the directory is empty). False when it would not fit.
 bool JoinLibraryPath(const char* directory, const char* libraryName, char* out, size_t capacity);
+
+// The full path of a module's file; "" when it is unavailable or too long.
+void ModuleFilePath(HINSTANCE module, char (&path)[kPathBufferSize]);
 
 // The module's file name after its last backslash; "" when it is unavailable.
 void ModuleShortFileName(char (&name)[kPathBufferSize]);

@@ -1,5 +1,15 @@
 #include "frame/registry_text.h"
 
+bool TerminateRegistryText(char* out, size_t got, size_t room) {
+  if (got > 0 && got <= room && out[got - 1] == '\0') return true;
+  if (got < room) {
+    out[got] = '\0';
+    return true;
+  }
+  out[0] = '\0';
+  return false;
+}
+
 RegistryTextRead QueryRegistryValueText(HKEY key, const char* valueName, char* out, DWORD room) {
   if (out == nullptr || room == 0) return RegistryTextRead::kMissing;
   out[0] = '\0';
@@ -10,15 +20,8 @@ RegistryTextRead QueryRegistryValueText(HKEY key, const char* valueName, char* o
     out[0] = '\0';
     return status == ERROR_MORE_DATA ? RegistryTextRead::kTooLong : RegistryTextRead::kMissing;
   }
-  // A value stored without its terminator still fits when there is a byte to
-  // spare for one.
-  if (size > 0 && out[size - 1] == '\0') return RegistryTextRead::kRead;
-  if (size < room) {
-    out[size] = '\0';
-    return RegistryTextRead::kRead;
-  }
-  out[0] = '\0';
-  return RegistryTextRead::kTooLong;
+  return TerminateRegistryText(out, size, room) ? RegistryTextRead::kRead
+                                                : RegistryTextRead::kTooLong;
 }
 
 bool ReadRegistryValueText(HKEY key, const char* valueName, char* out, DWORD room) {

@@ -62,11 +62,6 @@ bool ReadInternalName(const char* path, char (&name)[kPathBufferSize]) {
   return true;
 }
 
-void ModulePath(HINSTANCE module, char (&path)[kPathBufferSize]) {
-  DWORD length = GetModuleFileNameA(module, path, sizeof(path));
-  if (length == 0 || length >= sizeof(path)) path[0] = '\0';
-}
-
 // A switch that is missing, or longer than its four bytes, cannot be read.
 bool ReadSendMessages(HKEY key, DWORD* value) {
   DWORD size = sizeof(*value);
@@ -125,7 +120,7 @@ HWND TraceOpen(HINSTANCE module) {
   char path[kPathBufferSize];
   char shortName[kPathBufferSize];
   char keyPath[kPathBufferSize];
-  ModulePath(module, path);
+  link_frame::ModuleFilePath(module, path);
   GetModuleInternalName(path, shortName, sizeof(shortName));
   if (!TraceModuleKeyPath(shortName, keyPath, sizeof(keyPath))) return nullptr;
 

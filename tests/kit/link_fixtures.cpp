@@ -5,10 +5,8 @@
 namespace testkit {
 
 HostLocation::HostLocation()
-    : libraryName_(HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName",
-                   "ZezIrod32DllName"),
-      utilities_(HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories",
-                 "OrbUtilities") {}
+    : libraryName_(HKEY_CURRENT_USER, kHostLibraryNameKey, kHostLibraryNameValue),
+      utilities_(HKEY_LOCAL_MACHINE, kHostDirectoriesKey, kHostUtilitiesValue) {}
 
 ::testing::AssertionResult HostLocation::Set() {
   if (!libraryName_.SetString("ZEZIROD3.DLL")) {

@@ -9,15 +9,12 @@
 //   module with its trace switched on finds it when it starts.
 #include "frame/platform.h"
 
+#include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/import_patch.h"
 
 namespace {
 
-constexpr char kLibraryNameKey[] = "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName";
-constexpr char kLibraryNameValue[] = "ZezIrod32DllName";
-constexpr char kDirectoriesKey[] = "Software\\Brightmoor\\Docklyn\\Directories";
-constexpr char kUtilitiesValue[] = "OrbUtilities";
 constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
 
 std::string ExeDirectory() {
@@ -250,13 +247,13 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   std::string directory = ExeDirectory();
   printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(), kHostLibraryName);
-  if (!WriteString(HKEY_CURRENT_USER, kLibraryNameKey, kLibraryNameValue, kHostLibraryName) ||
-      !WriteString(HKEY_LOCAL_MACHINE, kDirectoriesKey, kUtilitiesValue, directory)) {
+  if (!WriteString(HKEY_CURRENT_USER, kHostLibraryNameKey, kHostLibraryNameValue, kHostLibraryName) ||
+      !WriteString(HKEY_LOCAL_MACHINE, kHostDirectoriesKey, kHostUtilitiesValue, directory)) {
     printf("cannot write the host's registry values\n");
     return 1;
   }
-  printf("    HKCU\\%s \"%s\" = \"%s\"\n", kLibraryNameKey, kLibraryNameValue, kHostLibraryName);
-  printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kDirectoriesKey, kUtilitiesValue, directory.c_str());
+  printf("    HKCU\\%s \"%s\" = \"%s\"\n", kHostLibraryNameKey, kHostLibraryNameValue, kHostLibraryName);
+  printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue, directory.c_str());
 
   int first = 1;
   if (argc > 2 && strcmp(argv[1], "--wait-for-viewer") == 0) {
