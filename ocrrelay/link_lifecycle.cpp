@@ -8,69 +8,30 @@
 #include "icons/link_icons.h"
 #include "send/send_items.h"
 #include "send/temp_file_tracker.h"
+#include "services/link_record.h"
 #include "services/ocr/link_service.h"
+#include "services/service_list.h"
+#include "services/snaplinks.h"
 
 namespace ocrrelay {
 namespace {
 
 struct LifecycleState {
   HINSTANCE moduleInstance = nullptr;
-  LinkService* head = nullptr;
-  bool snapLinkPending = false;
-  char pendingSnapLinkName[kPendingNameSize] = {};
+  ServiceList<LinkService> services;
+  PendingSnapLink pendingSnapLink{kPendingNameSize};
 };
 
 LifecycleState life;
 
-void Push(LinkService* service) {
-  service->next = life.head;
-  life.head = service;
-}
-
-void Unlink(LinkService* service) {
-  for (LinkService** link = &life.head; *link != nullptr; link = &(*link)->next) {
-    if (*link == service) {
-      *link = service->next;
-      service->next = nullptr;
-      return;
-    }
-  }
-}
-
-int CountServices() {
-  int count = 0;
-  for (LinkService* s = life.head; s != nullptr; s = s->next) ++count;
-  return count;
-}
-
 void Uninitialise() {
   TrackerShutdown();
-  while (life.head != nullptr) {
-    LinkService* service = life.head;
-    life.head = service->next;
-    delete service;
-  }
+  life.services.DestroyAll();
   // A SnapLink still pending belongs to this run: the next start reads its
   // definition with the others, and creating it again would only report its
   // name as taken.
-  life.snapLinkPending = false;
-  life.pendingSnapLinkName[0] = '\0';
+  life.pendingSnapLink.Forget();
   TraceClose();
-}
-
-// Runs one creation and keeps, drops or gives up as its result says;
-// false when the whole initialisation must stop.
-template <typename Create>
-bool CreateInto(Create create, bool keepNotCreated) {
-  auto* service = new (std::nothrow) LinkService;
-  if (service == nullptr) return false;
-  int result = create(*service);
-  if (result == kCreated || (result == kNotCreated && keepNotCreated)) {
-    Push(service);
-    return true;
-  }
-  delete service;
-  return result != kCreationError;
 }
 
 }  // namespace
@@ -78,9 +39,9 @@ bool CreateInto(Create create, bool keepNotCreated) {
 const LinkHandlers kHandlers{LinkInitHandler,    LinkUninitHandler,  ServiceCapsHandler,
                              ServiceSendHandler, ServiceNotifyHandler, SetupPageHandler};
 
-LinkService* ServiceListHead() { return life.head; }
+LinkService* ServiceListHead() { return life.services.head(); }
 
-uint32_t FirstServiceHandle() { return life.head ? life.head->serviceHandle : 0; }
+uint32_t FirstServiceHandle() { return life.services.FirstServiceHandle(); }
 
 int LoadSavedLinks() {
   char path[kFlowLinkKeyPathSize];
@@ -89,13 +50,14 @@ int LoadSavedLinks() {
   // A missing key, no subkeys, or names that do not fit: no saved links.
   if (EnumSubkeysSorted(HKEY_LOCAL_MACHINE, path, names, sizeof(names)) <= 0) names[0] = '\0';
   for (const char* name = names; *name != '\0'; name += strlen(name) + 1) {
-    if (!CreateInto([name](LinkService& s) { return s.CreateFromDefinition(name); }, false)) {
+    if (!life.services.CreateInto([name](LinkService& s) { return s.CreateFromDefinition(name); },
+                                  false)) {
       Uninitialise();
       return 0;
     }
   }
-  if (life.head != nullptr) return 1;
-  if (!CreateInto([](LinkService& s) { return s.CreateAnyWordProcessor(); }, true)) {
+  if (!life.services.empty()) return 1;
+  if (!life.services.CreateInto([](LinkService& s) { return s.CreateAnyWordProcessor(); }, true)) {
     Uninitialise();
     return 0;
   }
@@ -109,7 +71,7 @@ int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {
   TrackerInit(FirstServiceHandle);
   if (HostCheckVersion(kOcrRelayInterfaceVersion) != 0 && HostListOcrPackages() != nullptr &&
       HostHasFeature(kRequiredFeature) != 0 && LoadSavedLinks() == 1) {
-    int count = CountServices();
+    int count = life.services.Count();
     TraceLine("Link created %d services.\n", count);
     if (count != 0) {
       TraceLine("Link initialized successfully.\n");
@@ -130,35 +92,19 @@ uint32_t WINAPI ServiceCapsHandler(uint32_t, LinkService* service, uint32_t requ
 int SnapLinkCreate(const char* name) {
   // A name longer than a registry key name can be never names a definition;
   // it is refused before it can replace a name still pending.
-  if (name == nullptr ||
-      text::BoundedLength(name, kPendingNameSize) >= kPendingNameSize) {
-    return 0;
-  }
-  text::Copy(life.pendingSnapLinkName, name);
-  life.snapLinkPending = true;
-  if (life.head != nullptr) HostNotifyService(life.head->serviceHandle, 0);
-  return 1;
+  return AnnounceSnapLink(life.pendingSnapLink, name, !life.services.empty(),
+                          life.services.FirstServiceHandle());
 }
 
 void CreatePendingSnapLink() {
-  life.snapLinkPending = false;
-  const char* name = life.pendingSnapLinkName;
-  CreateInto([name](LinkService& s) { return s.CreateFromDefinition(name); }, false);
+  life.pendingSnapLink.Clear();
+  const char* name = life.pendingSnapLink.name();
+  life.services.CreateInto([name](LinkService& s) { return s.CreateFromDefinition(name); }, false);
 }
 
 void DeleteSnapLink(LinkService* service) {
-  if (service == nullptr) return;
-  char format[256] = {};
-  char caption[256] = {};
-  LoadStringA(life.moduleInstance, IDS_DELETE_SNAPLINK_QUESTION, format, sizeof(format));
-  LoadStringA(life.moduleInstance, IDS_SNAPLINK_CAPTION, caption, sizeof(caption));
-  char message[512];
-  text::Format(message, sizeof(message), format, service->linkName.c_str());
-  if (MessageBoxA(HostGetMainWindow(), message, caption,
-                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
-    return;
-  }
-  Unlink(service);
+  if (service == nullptr || !ConfirmSnapLinkDeletion(service->linkName.c_str())) return;
+  life.services.Unlink(service);
   char path[kFlowLinkKeyPathSize];
   if (FlowLinkKeyPath(kTextCategory, service->keyName.c_str(), path, sizeof(path))) {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
@@ -167,11 +113,11 @@ void DeleteSnapLink(LinkService* service) {
 }
 
 void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {
-  if (life.snapLinkPending) CreatePendingSnapLink();
+  if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
   if (record == nullptr) return;
   uint32_t code = record[kNotifyRecordCodeIndex];
   if (code == kDeleteCommandNotification) DeleteSnapLink(service);
-  if (code == kTrackerSweepNotification) TrackerSweep(0);
+  if (code == kWatchNotification) TrackerSweep(0);
 }
 
 }  // namespace ocrrelay

@@ -10,8 +10,6 @@ namespace ocrrelay {
 
 extern const LinkHandlers kHandlers;
 
-inline constexpr uint32_t kRequiredFeature = 2;
-inline constexpr uint32_t kDeleteCommandNotification = 999;
 inline constexpr size_t kSavedLinkListSize = 1024;
 inline constexpr size_t kPendingNameSize = 256;  // a registry key name has at most 255 characters
 

@@ -35,16 +35,6 @@ bool ClaimName(const char* path) {
   return true;
 }
 
-// Gives every queued message of this thread, for any window, its usual
-// handling, until the queue is empty.
-void DispatchWaitingMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageA(&message);
-  }
-}
-
 }  // namespace
 
 int LinkService::MakeOcrFileName(char* out) const {
@@ -69,13 +59,6 @@ int LinkService::MakeOcrFileName(char* out) const {
   return 0;
 }
 
-bool LinkService::EnsureSendSettings(bool& setupShown) {
-  if (RefreshOcrChoices(nullptr) != 1 && !wordProcessor.empty()) return true;
-  if (HostRunServiceSetup(serviceHandle) == 0) return false;
-  setupShown = true;
-  return setupResult != kSetupCancelled;
-}
-
 bool LinkService::UsesMakersOcr() const {
   char brand[kBrandTextSize] = {};
   LoadStringA(link_frame::ModuleInstance(), IDS_MAKER_NAME, brand, sizeof(brand));
@@ -85,7 +68,7 @@ bool LinkService::UsesMakersOcr() const {
 int LinkService::RunSend(ItemRef* items, uint32_t count, char* path) {
   if (CheckResolutions(items, count) == 0) return kSendFailed;
   bool setupShown = false;
-  if (!EnsureSendSettings(setupShown)) return kSendFailed;
+  if (!EnsureSendSettings(*this, serviceHandle, setupShown)) return kSendFailed;
   if (UsesMakersOcr() && CheckBlackAndWhite(items, count) == 0) {
     ShowLinkProblem(IDS_NOT_BLACK_AND_WHITE, nullptr);
     return kSendFailed;
@@ -112,8 +95,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, char* path) {
   // A command line that does not fit is not started: a cut one would name
   // another file, or another program.
   char commandLine[kCommandLineSize];
-  const bool fits = BuildCommandLine(wordProcessor.c_str(), FileExists(wordProcessor.c_str()) != 0,
-                                     path, commandLine, sizeof(commandLine));
+  const bool fits = WordProcessorCommandLine(wordProcessor.c_str(), path, commandLine);
   uint32_t process = 0;
   if (fits) TraceLine("Starting: \"%s\".\n", commandLine);
   if (!fits || HostStartProcess(commandLine, kStartProcessMode, &process, kStartProcessWord) == 0) {
@@ -150,26 +132,4 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
 int WINAPI ServiceSendHandler(uint32_t, LinkService* service, ItemRef* items, uint32_t count,
                               uint32_t) {
   return service ? service->SendItems(items, count) : kSendFailed;
-}
-
-namespace {
-
-// The text as one argument: quoted when it holds a blank and is not quoted yet.
-std::string AsArgument(const char* text, bool mayQuote) {
-  std::string value = text ? text : "";
-  if (mayQuote && value.find(' ') != std::string::npos && value.front() != '"') {
-    return "\"" + value + "\"";
-  }
-  return value;
-}
-
-}  // namespace
-
-bool BuildCommandLine(const char* program, bool programIsFile, const char* file, char* out,
-                      size_t capacity) {
-  std::string programPart = AsArgument(program, programIsFile);
-  std::string filePart = AsArgument(file, true);
-  bool fits = text::Format(out, capacity, kCommandLineFormat, programPart.c_str(), filePart.c_str());
-  if (!fits && capacity > 0) out[0] = '\0';
-  return fits;
 }

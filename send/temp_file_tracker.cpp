@@ -16,12 +16,6 @@ struct TrackerState {
 
 TrackerState tracker;
 
-// A file that is gone counts as not modified.
-bool IsModified(const TempFileRecord& record) {
-  if (GetFileAttributesA(record.tempPath) == INVALID_FILE_ATTRIBUTES) return false;
-  return FileModifiedTime(record.tempPath) != record.modifiedStamp;
-}
-
 }  // namespace
 
 void TrackerInit(TrackerServiceSource serviceSource) {
@@ -68,7 +62,7 @@ void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 int FinishRecord(TempFileRecord& record, int force) {
-  bool modified = IsModified(record);
+  bool modified = FileModifiedSince(record.tempPath, record.modifiedStamp);
   if (force == 0 && record.process != 0) {
     if (HostIsProcessRunning(record.process, 0) != 0) return 0;
     TraceLine("Process 0x%08X has ended\n", record.process);

@@ -3,15 +3,15 @@
 // that process has ended, unless the word processor saved into it.
 //
 // It has no thread: a 5-second timer asks the host for a notification, and
-// the host's notification 24580 makes the link sweep (TrackerSweep). At link
+// the host's notification kWatchNotification makes the link sweep (TrackerSweep). At link
 // shut-down every file is finished at once.
 #pragma once
 
 #include "frame/platform.h"
+#include "services/link_record.h"
 
 inline constexpr UINT kTrackerTimerEventId = 1;
 inline constexpr UINT kTrackerIntervalMs = 5000;
-inline constexpr uint32_t kTrackerSweepNotification = 24580;
 inline constexpr size_t kTempPathSize = 260;
 
 struct TempFileRecord {

@@ -2,6 +2,8 @@
 
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
+#include "frame/link_frame.h"
+#include "frame/string_ids.h"
 
 namespace format_matching {
 
@@ -126,6 +128,22 @@ FormatChoice MatchFormats(const char* const* formats, const char* tokenText) {
   KeptText kept;
   if (!kept.text.Set(lowered)) return FormatChoice{0, 0};
   return format_matching::ChooseFormat(formats, kept.text.c_str());
+}
+
+FormatChoice MatchWithTokens(const char* const* formats, TokenSet set, bool anyWordProcessor,
+                             size_t room, const std::function<void(char*, size_t)>& readOwn) {
+  char tokens[format_matching::kMatchTextSize] = {};
+  room = std::min(room, sizeof(tokens));
+  if (set == TokenSet::kBuiltIn || anyWordProcessor) {
+    if (LoadStringA(link_frame::ModuleInstance(), IDS_TEXT_FORMAT_TOKENS, tokens,
+                    static_cast<int>(room)) <= 0) {
+      tokens[0] = '\0';
+    }
+  } else {
+    readOwn(tokens, room);
+    tokens[room - 1] = '\0';
+  }
+  return MatchFormats(formats, tokens);
 }
 
 int Refresh(const Subject& subject, HWND window) {

@@ -107,10 +107,31 @@ struct Subject {
 // index 0 with score 0 as well.
 format_matching::FormatChoice MatchFormats(const char* const* formats, const char* tokenText);
 
+// The token text a record scores a format list with, read into `room`
+// bytes (at most kMatchTextSize): the built-in tokens of the module's string
+// table for the built-in set and for the Any Word Processor service (which
+// has no definition of its own), else what readOwn leaves in the buffer.
+format_matching::FormatChoice MatchWithTokens(
+    const char* const* formats, TokenSet set, bool anyWordProcessor, size_t room,
+    const std::function<void(char* buffer, size_t room)>& readOwn);
+
 // Brings the subject's package and format into line with the host's lists
 // and, with a window, fills the page's two combo boxes with the current
 // choices selected. 1 when the package had to be replaced and no name is
 // left (also when the host then lists no formats for the empty name), else 0.
 int Refresh(const Subject& subject, HWND window);
+
+// RefreshOcrChoices of a record that has ocrPackage, documentFormat,
+// isAnyWordProcessor and MatchDocumentFormat(formats, TokenSet, int* score).
+template <class Record>
+int RefreshRecord(Record& r, HWND window, format_matching::NameComparison comparison) {
+  const Subject subject{r.ocrPackage, r.documentFormat, r.isAnyWordProcessor != 0, comparison,
+                        [&r](const char* const* formats, TokenSet set) {
+                          int score = 0;
+                          uint32_t index = r.MatchDocumentFormat(formats, set, &score);
+                          return format_matching::FormatChoice{index, score};
+                        }};
+  return Refresh(subject, window);
+}
 
 }  // namespace ocr_choice

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr char kMemAllocFailed[] = "Mem Alloc Failed";
-constexpr char kDefaultIconSpec[] = "200";
 
 // The error texts and results of a creation step that failed.
 int Fail(char* errorText, const char* text, int result) {
@@ -60,33 +59,7 @@ int LinkService::LoadCommonSettings(const char* key, const char* name, int& resu
 }
 
 int LinkService::ChooseIcons(const char* keyPath) {
-  char icon[kPathBufferSize] = {};
-  char normal[kPathBufferSize] = {};
-  char selected[kPathBufferSize] = {};
-  if (MigrateIconValues(keyPath) == 0) {
-    iconNormalKind = ReadBitmapSpec(keyPath, "icon_normal", normal, sizeof(normal));
-    iconSelectedKind = ReadBitmapSpec(keyPath, "icon_selected", selected, sizeof(selected));
-  }
-  if (iconNormalKind == 0 || iconNormalKind != iconSelectedKind) {
-    iconNormalKind = iconSelectedKind = 0;
-    iconKind = ReadIconSpec(keyPath, "icon", wordProcessor.c_str(), icon, sizeof(icon));
-    if (iconKind == SPEC_NONE) {
-      text::Copy(icon, kDefaultIconSpec);
-      iconKind = SPEC_OWN_ICON;
-    }
-  }
-  if (iconKind != 0) return iconSpec.Set(icon);
-  return iconNormalSpec.Set(normal) && iconSelectedSpec.Set(selected) ? 1 : 0;
-}
-
-void LinkService::AddDeleteCommand() {
-  if (createdBySnapLink == 0 || HostHasFeature(kFeatureSnapLinkDelete) == 0) return;
-  HMENU menu = HostGetServiceMenu(serviceHandle);
-  char label[256];
-  if (menu != nullptr &&
-      LoadStringA(link_frame::ModuleInstance(), IDS_DELETE_SNAPLINK, label, sizeof(label)) > 0) {
-    AppendMenuA(menu, MF_STRING, kDeleteSnapLinkCommand, label);
-  }
+  return ChooseIconsFor(*this, keyPath, kOcrRelayIconPolicy, kPathBufferSize);
 }
 
 int LinkService::CreateFromDefinition(const char* name) {
@@ -118,8 +91,8 @@ int LinkService::CreateFromDefinition(const char* name) {
       if (serviceHandle == 0) {
         result = Fail(errorText, "CreateService() failed", kCreationError);
       } else {
-        AddDeleteCommand();
-        HostActivateService(serviceHandle, 1);
+        AddDeleteSnapLinkCommand(serviceHandle, createdBySnapLink);
+        HostActivateService(serviceHandle, kActivateServiceOn);
         result = kCreated;
       }
     }
@@ -150,7 +123,7 @@ int LinkService::CreateAnyWordProcessor() {
       if (serviceHandle == 0) {
         result = Fail(errorText, "CreateService() failed", kCreationError);
       } else {
-        HostActivateService(serviceHandle, 1);
+        HostActivateService(serviceHandle, kActivateServiceOn);
         result = kCreated;
       }
     }
@@ -174,15 +147,8 @@ void LinkService::ShowLinkProblem(UINT stringId, const char* message) const {
   MessageBoxA(HostGetMainWindow(), message, title, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
 }
 
-ServiceCapsView LinkService::CapsView() const {
-  return ServiceCapsView{linkName.text,    iconSpec.c_str(), iconNormalSpec.c_str(),
-                         iconSelectedSpec.c_str(), wordProcessor.c_str(), iconKind,
-                         iconNormalKind,   iconSelectedKind, displayIcon,
-                         sendBusy,         isAnyWordProcessor};
-}
-
 uint32_t LinkService::GetCaps(uint32_t request, uint32_t* out) const {
-  return AnswerCaps(CapsView(), request, out);
+  return AnswerCaps(CapsViewOf(*this), request, out);
 }
 
 void TraceCreationResult(int result, const char* name, const char* errorText) {

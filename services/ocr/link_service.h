@@ -5,24 +5,14 @@
 
 #include "frame/link_abi.h"
 #include "frame/platform.h"
+#include "services/format_matching.h"
+#include "services/link_record.h"
 #include "services/owned_string.h"
 #include "services/service_caps.h"
 
-// Creation results.
-inline constexpr int kCreated = 1;
-inline constexpr int kNotCreated = 0;
-inline constexpr int kCreationError = -1;
-
 inline constexpr char kAnyWordProcessorKey[] = "_AnyWP";
-inline constexpr UINT kDeleteSnapLinkCommand = 999;
-inline constexpr uint32_t kFeatureSnapLinkDelete = 5;
-inline constexpr uint32_t kServiceNameKind = 4;
 inline constexpr size_t kErrorTextSize = 256;
 inline constexpr size_t kSettingTextSize = 260;
-
-// setupResult: the page was opened (and OK leaves it so), or cancelled.
-inline constexpr int16_t kSetupOpened = 0;
-inline constexpr int16_t kSetupCancelled = 2;
 
 class LinkService {
  public:
@@ -39,14 +29,16 @@ class LinkService {
   uint32_t GetCaps(uint32_t request, uint32_t* out) const;
 
   // Choice of OCR package and document format (services/ocr/ocr_choices.cpp).
-  enum class FormatTokens { kOwn, kBuiltIn };
+  using FormatTokens = ocr_choice::TokenSet;
   int RefreshOcrChoices(HWND window);
   uint32_t MatchDocumentFormat(const char* const* formats, FormatTokens tokens, int* score) const;
 
-  // The setup page (services/ocr/setup_page.cpp): fills the page from the
-  // record, and takes its values over into the record and the host settings.
+  // The setup page (services/setup_page.h): fills the page from the record,
+  // and takes its values over into the record and the host settings.
+  static constexpr size_t kComboTextRoom = kSettingTextSize;
   void InitSetupPage(HWND window);
   void ApplySetupPage(HWND window);
+  void SaveSetupSettings() const;
 
   // Image suitability checks before OCR (send/image_checks.cpp).
   int CheckResolutions(const ItemRef* items, uint32_t count) const;
@@ -79,13 +71,9 @@ class LinkService {
   int32_t createdBySnapLink = 0;
 
  private:
-  ServiceCapsView CapsView() const;
   int LoadHostString(const char* setting, OwnedString& field);
-  void AddDeleteCommand();
-  // Steps of the send: the settings it needs (running the setup page when
-  // one is missing), the maker's-package test, and everything up to the
+  // Steps of the send: the maker's-package test, and everything up to the
   // start of the word processor, naming the temporary file in path.
-  bool EnsureSendSettings(bool& setupShown);
   bool UsesMakersOcr() const;
   int RunSend(ItemRef* items, uint32_t count, char* path);
 };

@@ -33,7 +33,7 @@ uint32_t WINAPI CapsHandler(uint32_t, LinkService*, uint32_t request, uint32_t* 
 }
 // What ocrrelay's notification handler does for the tracker.
 void WINAPI NotifyHandler(uint32_t, LinkService*, const uint32_t* record) {
-  if (record[kNotifyRecordCodeIndex] == kTrackerSweepNotification) {
+  if (record[kNotifyRecordCodeIndex] == kWatchNotification) {
     ++sweepNotifications;
     TrackerSweep(0);
   }

@@ -1,0 +1,98 @@
+// What both modules' link service records share: the creation results, the
+// host's numbers that creation and the setup page pass, and the operations
+// whose rule is the same for both records. Each module's record keeps its
+// own fields (ocrrelay holds its word processor in host memory, profrelay in
+// the record itself, beside its process list), so the shared operations are
+// templates over a record that has the common field names.
+#pragma once
+
+#include "frame/platform.h"
+#include "icons/icon_grammar.h"
+#include "icons/link_icons.h"
+#include "services/owned_string.h"
+#include "services/service_caps.h"
+
+// Creation results.
+inline constexpr int kCreated = 1;
+inline constexpr int kNotCreated = 0;
+inline constexpr int kCreationError = -1;
+
+// The host's numbers: a link name's kind for HostIsServiceNameFree, the
+// feature that lets a user delete a user-made link, the menu command of that
+// deletion (which arrives as a notification of the same code), the feature a
+// link needs at all, and the notification that makes a link look at the
+// processes it started.
+inline constexpr uint32_t kServiceNameKind = 4;
+inline constexpr uint32_t kFeatureSnapLinkDelete = 5;
+inline constexpr UINT kDeleteSnapLinkCommand = 999;
+inline constexpr uint32_t kDeleteCommandNotification = kDeleteSnapLinkCommand;
+inline constexpr uint32_t kRequiredFeature = 2;
+inline constexpr uint32_t kWatchNotification = 24580;
+inline constexpr uint32_t kActivateServiceOn = 1;
+
+// setupResult: the page was opened (and OK leaves it so), or cancelled.
+inline constexpr int16_t kSetupOpened = 0;
+inline constexpr int16_t kSetupCancelled = 2;
+
+// The icon of a service whose own icon values give none: icon resource 200.
+inline constexpr char kDefaultIconSpec[] = "200";
+
+// A text held in the record itself, with OwnedString's interface. Set
+// refuses (0, nothing copied) a null text or one that does not fit.
+template <size_t N>
+struct InlineText {
+  char text[N] = {};
+
+  int Set(const char* newText) {
+    if (newText == nullptr) return 0;
+    size_t length = strnlen(newText, N);
+    if (length >= N) return 0;
+    memcpy(text, newText, length + 1);
+    return 1;
+  }
+  const char* c_str() const { return text; }
+  bool empty() const { return text[0] == '\0'; }
+};
+
+// The record's fields as the capability answers read them.
+template <class Record>
+ServiceCapsView CapsViewOf(const Record& r) {
+  return ServiceCapsView{r.linkName.text,    r.iconSpec.c_str(),     r.iconNormalSpec.c_str(),
+                         r.iconSelectedSpec.c_str(), r.wordProcessor.c_str(), r.iconKind,
+                         r.iconNormalKind,   r.iconSelectedKind,     r.displayIcon,
+                         r.sendBusy,         r.isAnyWordProcessor};
+}
+
+// Room of the icon value buffers; each module reads its values into `room`
+// bytes of them.
+inline constexpr size_t kIconValueRoom = 260;
+
+// A pair of state bitmaps is used only when both are valid and of the same
+// kind; otherwise the service has an icon, at worst the default icon 200.
+// Old numbered bitmap values are converted into an "icon" value first. 1, or
+// 0 when storing one of the texts failed.
+template <class Record>
+int ChooseIconsFor(Record& r, const char* keyPath, const IconPolicy& policy, size_t room) {
+  char icon[kIconValueRoom] = {};
+  char normal[kIconValueRoom] = {};
+  char selected[kIconValueRoom] = {};
+  room = std::min(room, kIconValueRoom);
+  if (MigrateIconValues(keyPath, policy) == 0) {
+    r.iconNormalKind = ReadBitmapSpec(keyPath, kIconNormalValue, normal, room, policy);
+    r.iconSelectedKind = ReadBitmapSpec(keyPath, kIconSelectedValue, selected, room, policy);
+  }
+  if (r.iconNormalKind == 0 || r.iconNormalKind != r.iconSelectedKind) {
+    r.iconNormalKind = r.iconSelectedKind = 0;
+    r.iconKind = ReadIconSpec(keyPath, kIconValue, r.wordProcessor.c_str(), icon, room, policy);
+    if (r.iconKind == SPEC_NONE) {
+      memcpy(icon, kDefaultIconSpec, sizeof(kDefaultIconSpec));
+      r.iconKind = SPEC_OWN_ICON;
+    }
+  }
+  if (r.iconKind != 0) return r.iconSpec.Set(icon);
+  return r.iconNormalSpec.Set(normal) && r.iconSelectedSpec.Set(selected) ? 1 : 0;
+}
+
+// A user-made link offers its deletion in the service's menu, when the host
+// has the feature for it.
+void AddDeleteSnapLinkCommand(uint32_t serviceHandle, int createdBySnapLink);

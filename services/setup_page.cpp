@@ -1,0 +1,60 @@
+#include "services/setup_page.h"
+
+#include "frame/bounded_text.h"
+#include "frame/link_frame.h"
+#include "frame/string_ids.h"
+#include "services/format_matching.h"
+
+// The numbers that other parts use for the same templates and controls.
+static_assert(kSetupTemplateDefinition == IDD_SETUP_DEFINITION);
+static_assert(kSetupTemplateAnyWordProcessor == IDD_SETUP_ANY_WORD_PROCESSOR);
+static_assert(kOcrPackageComboId == IDC_OCR_PACKAGE);
+static_assert(kDocumentFormatComboId == IDC_DOCUMENT_FORMAT);
+
+namespace setup_page {
+namespace {
+
+// The open-file request as the system's first version of it knew it: the
+// 76 bytes that end with the template name, without the later fields.
+constexpr DWORD kOpenFileRequestSize = 76;
+static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == kOpenFileRequestSize);
+
+// The filter's description and pattern, ended by an empty entry.
+constexpr char kProgramFilter[] = "EXE Files (*.EXE)\0*.exe\0";
+constexpr char kProgramPattern[] = "*.exe";
+// The chosen path, terminator included; a longer path is not taken.
+constexpr size_t kBrowsePathSize = 120;
+// The dialog's title, terminator included.
+constexpr size_t kBrowseTitleSize = 40;
+
+}  // namespace
+
+void ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room) {
+  room = std::min(room, kWordProcessorRoom);
+  buffer[0] = '\0';
+  HostGetComboBoxText(window, controlId, buffer, static_cast<uint32_t>(room));
+  buffer[room - 1] = '\0';
+}
+
+void BrowseForWordProcessor(HWND window) {
+  char title[kBrowseTitleSize] = {};
+  LoadStringA(link_frame::ModuleInstance(), IDS_BROWSE, title, static_cast<int>(sizeof(title)));
+  char path[kBrowsePathSize] = {};
+  text::Copy(path, kProgramPattern);
+
+  OPENFILENAMEA request{};
+  request.lStructSize = kOpenFileRequestSize;
+  request.hwndOwner = window;
+  request.hInstance = link_frame::ModuleInstance();
+  request.lpstrFilter = kProgramFilter;
+  request.lpstrFile = path;
+  request.nMaxFile = static_cast<DWORD>(sizeof(path));
+  request.lpstrTitle = title;
+  request.Flags = OFN_FILEMUSTEXIST;
+  if (!GetOpenFileNameA(&request)) return;
+  // A path that filled the whole buffer is not a path we can trust to end.
+  if (text::BoundedLength(path, sizeof(path)) >= sizeof(path)) return;
+  SetDlgItemTextA(window, IDC_WORD_PROCESSOR, path);
+}
+
+}  // namespace setup_page

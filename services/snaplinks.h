@@ -1,0 +1,40 @@
+// User-made links (SnapLinks): the host announces a new definition by name
+// through SnapLink_Create, and the link creates it at the next notification;
+// the user deletes one through its menu command, after a question.
+#pragma once
+
+#include "frame/platform.h"
+
+// The name announced last and not yet created. A name that does not fit
+// the room the module gives it is refused and leaves a pending name as it
+// was: a cut name would create another link.
+class PendingSnapLink {
+ public:
+  static constexpr size_t kMaxRoom = 260;
+  // room: the bytes of a name, terminator included (at most kMaxRoom).
+  explicit constexpr PendingSnapLink(size_t room) : room_(room < kMaxRoom ? room : kMaxRoom) {}
+
+  // false for a null name or one that does not fit.
+  bool Take(const char* name);
+  // Takes the pending state off (the name stays readable) and tells whether
+  // a name was pending.
+  bool Clear();
+  void Forget();
+  bool pending() const { return pending_; }
+  const char* name() const { return name_; }
+
+ private:
+  size_t room_;
+  bool pending_ = false;
+  char name_[kMaxRoom] = {};
+};
+
+// Asks the user whether to delete the link named linkName; true on Yes.
+// Owned by the host's main window, No the default.
+bool ConfirmSnapLinkDeletion(const char* linkName);
+
+// Announces a SnapLink: the name becomes pending and, when there is a
+// service to ask about, the host is asked for a notification, in which the
+// link creates it. 1 when the name was taken, 0 when it was refused.
+int AnnounceSnapLink(PendingSnapLink& pending, const char* name, bool haveService,
+                     uint32_t serviceToNotify);

@@ -1,0 +1,57 @@
+// What both modules' sends share around the word processor: the settings a
+// send needs before OCR (the setup page is run when one is missing), the
+// command line that starts the program on the OCR file, the arguments of the
+// start, and the messages that wait after a setup page.
+#pragma once
+
+#include "frame/host_services.h"
+#include "frame/platform.h"
+#include "services/link_record.h"
+
+// Send results at the host boundary.
+inline constexpr int kSendStarted = 0;  // the word processor was started
+inline constexpr int kSendFailed = 2;
+
+// The arguments of HostStartProcess after the command line, and of
+// HostIsProcessRunning after the process.
+inline constexpr uint32_t kStartProcessMode = 5;
+inline constexpr uint32_t kStartProcessWord = 0;
+inline constexpr uint32_t kProcessRunningWord = 0;
+
+// A path as the sends handle it, terminator included.
+inline constexpr size_t kSendPathSize = 260;
+// "<word processor> <file>"; room for both parts at their longest, each
+// with a pair of quotes, and the blank.
+inline constexpr char kCommandLineFormat[] = "%s %s";
+inline constexpr size_t kCommandLineSize = 2 * kSendPathSize + 4;
+
+// "<program> <file>". A program that is a path to an existing file and holds
+// a blank is put in double quotes, and so is a file path with a blank:
+// unquoted, the system would try "C:\Program.exe" before the program meant,
+// and the word processor would get the file as several arguments. A program
+// text that is not such a path (a typed command with its own arguments, or
+// one already quoted) stays as it is. False when the line does not fit.
+bool BuildCommandLine(const char* program, bool programIsFile, const char* file, char* out,
+                      size_t capacity);
+
+// The command line that starts `program` on `file`; false (and "") when it
+// does not fit: a cut line would name another file, or another program.
+bool WordProcessorCommandLine(const char* program, const char* file,
+                              char (&out)[kCommandLineSize]);
+
+// Gives every queued message of this thread, for any window, its usual
+// handling, until the queue is empty.
+void DispatchWaitingMessages();
+
+// A send needs an OCR package and a word processor: when the package had to
+// be replaced and none is left, or the word processor is empty, the host
+// shows the service's setup page (setupHandle: the service the host shall
+// run it for). False when the page could not be shown or was cancelled;
+// setupShown tells whether it was shown.
+template <class Record>
+bool EnsureSendSettings(Record& r, uint32_t setupHandle, bool& setupShown) {
+  if (r.RefreshOcrChoices(nullptr) != 1 && !r.wordProcessor.empty()) return true;
+  if (HostRunServiceSetup(setupHandle) == 0) return false;
+  setupShown = true;
+  return r.setupResult != kSetupCancelled;
+}
