@@ -1,15 +1,15 @@
 // profrelay's start-up glue: the frame options and its exports.
-#include "frame/idle_handlers.h"
 #include "frame/link_exports.h"
+#include "profrelay/link_lifecycle.h"
 
 namespace {
 
 const LinkFrameOptions kProfRelayFrame{
     kProfRelayInterfaceVersion,
     kProfRelayTableCapacity,
-    link_frame::kIdleHandlers,
+    profrelay::kHandlers,
 };
 
 }  // namespace
 
-DL_DEFINE_LINK_EXPORTS(kProfRelayFrame, link_frame::IgnoreSnapLink)
+DL_DEFINE_LINK_EXPORTS(kProfRelayFrame, profrelay::SnapLinkCreate)

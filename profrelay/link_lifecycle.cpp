@@ -1,0 +1,146 @@
+#include "profrelay/link_lifecycle.h"
+
+#include "catalog/app_locator.h"
+#include "frame/host_services.h"
+#include "icons/link_icons.h"
+#include "profrelay/link_service.h"
+#include "profrelay/process_watch.h"
+#include "services/link_record.h"
+#include "services/service_list.h"
+#include "services/setup_page.h"
+#include "services/snaplinks.h"
+
+namespace profrelay {
+namespace {
+
+struct LifecycleState {
+  HINSTANCE moduleInstance = nullptr;
+  const char* settingsFilePath = nullptr;
+  ServiceList<LinkService> services;
+  PendingSnapLink pendingSnapLink{kPendingNameRoom};
+};
+
+LifecycleState life;
+
+void Uninitialise() {
+  process_watch::StopTimer();
+  // Each record finishes its process records first.
+  life.services.DestroyAll();
+  // A SnapLink still pending belongs to this run: the next start reads its
+  // section with the others.
+  life.pendingSnapLink.Forget();
+}
+
+// The key names of a profile section listing, in file order. When the
+// names did not fit, the last one may be cut: it is left out, since a cut
+// name could be another section's.
+template <typename Visit>
+void ForEachListedName(const char* names, DWORD length, size_t room, Visit visit) {
+  const bool cut = length + 2 == room;
+  for (const char* name = names; name < names + length && *name != '\0';) {
+    const char* following = name + strlen(name) + 1;
+    if (cut && following >= names + length) return;
+    visit(name);
+    name = following;
+  }
+}
+
+bool CreateLink(const char* section) {
+  return life.services.CreateInto(
+      [section](LinkService& s) { return s.CreateFromIniSection(section); }, false);
+}
+
+}  // namespace
+
+const LinkHandlers kHandlers{LinkInitHandler,    LinkUninitHandler,    ServiceCapsHandler,
+                             ServiceSendHandler, ServiceNotifyHandler, SetupPageHandler};
+
+const char* SettingsFile() { return life.settingsFilePath; }
+LinkService* ServiceListHead() { return life.services.head(); }
+
+int LoadIniTextLinks() {
+  char names[kLinkListRoom] = {};
+  DWORD length = GetPrivateProfileStringA(kLinkListSection, nullptr, "", names, sizeof(names),
+                                          kHostProfileFile);
+  if (length == 0) return 1;
+  bool failed = false;
+  ForEachListedName(names, length, sizeof(names), [&failed](const char* section) {
+    if (!failed && !CreateLink(section)) failed = true;
+  });
+  // Always, and last: the Any Word Processor service, at the head. When its
+  // name is taken it stays in the list without a host service.
+  if (failed || !life.services.CreateInto(
+                    [](LinkService& s) { return s.CreateAnyWordProcessor(); }, true)) {
+    Uninitialise();
+    return 0;
+  }
+  return 1;
+}
+
+int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {
+  life.moduleInstance = moduleInstance;
+  SetIconInstance(moduleInstance);
+  process_watch::Init(ServiceListHead);
+  if (HostCheckVersion(kProfRelayInterfaceVersion) == 0) return kLinkFailed;
+  life.settingsFilePath = HostGetSettingsFile();
+  if (life.settingsFilePath == nullptr) return kLinkFailed;
+  if (HostListOcrPackages() == nullptr) return kLinkFailed;
+  if (HostHasFeature(kRequiredFeature) == 0) return kLinkFailed;
+  if (LoadIniTextLinks() != 1) return kLinkFailed;
+  return life.services.empty() ? kLinkFailed : kLinkOk;
+}
+
+void WINAPI LinkUninitHandler() { Uninitialise(); }
+
+uint32_t WINAPI ServiceCapsHandler(uint32_t, LinkService* service, uint32_t request,
+                                   uint32_t* out) {
+  return service ? service->GetCaps(request, out) : 0;
+}
+
+int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
+                              uint32_t count, uint32_t) {
+  return service ? service->SendItems(handle, items, count) : kSendFailed;
+}
+
+INT_PTR WINAPI SetupPageHandler(uint32_t, LinkService* service, HWND window, UINT message,
+                                WPARAM wParam) {
+  return setup_page::Dispatch(service, window, message, wParam);
+}
+
+int SnapLinkCreate(const char* name) {
+  return AnnounceSnapLink(life.pendingSnapLink, name, !life.services.empty(),
+                          life.services.FirstServiceHandle());
+}
+
+void CreatePendingSnapLink() {
+  life.pendingSnapLink.Clear();
+  const char* section = life.pendingSnapLink.name();
+  char noun[kPendingNounRoom] = {};
+  GetPrivateProfileStringA(section, "noun", "", noun, sizeof(noun), kHostProfileFile);
+  for (LinkService* s = life.services.head(); s != nullptr; s = s->next) {
+    if (lstrcmpiA(s->linkName.c_str(), noun) == 0) return;  // that link exists already
+  }
+  CreateLink(section);
+}
+
+void DeleteSnapLink(LinkService* service) {
+  // The Any Word Processor service is no definition: its key name is the
+  // list of all definitions, which must never go with it.
+  if (service == nullptr || service->isAnyWordProcessor != 0) return;
+  if (!ConfirmSnapLinkDeletion(service->linkName.c_str())) return;
+  life.services.Unlink(service);
+  WritePrivateProfileStringA(kLinkListSection, service->keyName.c_str(), nullptr, kHostProfileFile);
+  WritePrivateProfileStringA(service->keyName.c_str(), nullptr, nullptr, kHostProfileFile);
+  // Its word processors' files go first; its settings stay in the settings file.
+  delete service;
+}
+
+void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {
+  if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
+  if (record == nullptr) return;
+  uint32_t code = record[kNotifyRecordCodeIndex];
+  if (code == kDeleteCommandNotification) DeleteSnapLink(service);
+  process_watch::OnNotification(code);
+}
+
+}  // namespace profrelay

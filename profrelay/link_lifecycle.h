@@ -1,0 +1,43 @@
+// profrelay's life as a whole: the handlers it registers, its link
+// services from the host's profile file, the settings file the host names,
+// and the user-made links (SnapLinks) that the host announces.
+#pragma once
+
+#include "frame/link_frame.h"
+
+class LinkService;
+
+namespace profrelay {
+
+extern const LinkHandlers kHandlers;
+
+// The key names of the host's list of link sections are read into this room.
+inline constexpr size_t kLinkListRoom = 1024;
+// A pending SnapLink's section name: any name of up to 259 characters.
+inline constexpr size_t kPendingNameRoom = 260;
+// The pending section's "noun" is compared in this room, as creation reads it.
+inline constexpr size_t kPendingNounRoom = 129;
+
+int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
+void WINAPI LinkUninitHandler();
+uint32_t WINAPI ServiceCapsHandler(uint32_t handle, LinkService* service, uint32_t request,
+                                   uint32_t* out);
+int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
+                              uint32_t count, uint32_t extra);
+void WINAPI ServiceNotifyHandler(uint32_t handle, LinkService* service, const uint32_t* record);
+INT_PTR WINAPI SetupPageHandler(uint32_t handle, LinkService* service, HWND window, UINT message,
+                                WPARAM wParam);
+
+int LoadIniTextLinks();
+// Serves the SnapLink_Create export: 1 when the name was taken, 0 for a
+// null name or one of kPendingNameRoom characters or more, which leaves a
+// name still pending as it was.
+int SnapLinkCreate(const char* name);
+void CreatePendingSnapLink();
+void DeleteSnapLink(LinkService* service);
+
+// The settings file that the host named at start-up (the host owns it).
+const char* SettingsFile();
+LinkService* ServiceListHead();
+
+}  // namespace profrelay

@@ -1,0 +1,166 @@
+#include "profrelay/link_service.h"
+
+#include "catalog/app_locator.h"
+#include "frame/bounded_text.h"
+#include "frame/host_services.h"
+#include "frame/link_frame.h"
+#include "frame/string_ids.h"
+#include "icons/link_icons.h"
+#include "profrelay/link_lifecycle.h"
+#include "profrelay/process_watch.h"
+#include "services/setup_page.h"
+#include "services/snaplinks.h"
+
+namespace {
+
+constexpr char kNounEntry[] = "noun";
+constexpr char kExeNameEntry[] = "exe_name";
+constexpr char kDirTypeEntry[] = "dir_type";
+constexpr char kCreatedBySnapLinkEntry[] = "CreatedBySnapLink";
+constexpr char kFormatTokensEntry[] = "text_format_tokens";
+constexpr char kOcrVendorSetting[] = "OCRVendor";
+constexpr char kDocumentFormatSetting[] = "DocumentFormat";
+constexpr char kDisplayIconSetting[] = "DisplayIcon";
+constexpr char kWordProcessorSetting[] = "WordProcessor";
+
+// An entry of the host's profile file; "" when it is missing.
+void ReadHostProfile(const char* section, const char* entry, char* buffer, size_t room) {
+  GetPrivateProfileStringA(section, entry, "", buffer, static_cast<DWORD>(room), kHostProfileFile);
+}
+
+int ReadHostProfileInt(const char* section, const char* entry, int defaultValue) {
+  return static_cast<int>(GetPrivateProfileIntA(section, entry, defaultValue, kHostProfileFile));
+}
+
+void ReadSetting(const char* section, const char* entry, char* buffer, size_t room) {
+  GetPrivateProfileStringA(section, entry, "", buffer, static_cast<DWORD>(room),
+                           profrelay::SettingsFile());
+}
+
+int ReadSettingInt(const char* section, const char* entry, int defaultValue) {
+  return static_cast<int>(
+      GetPrivateProfileIntA(section, entry, defaultValue, profrelay::SettingsFile()));
+}
+
+void WriteSetting(const char* section, const char* entry, const char* value) {
+  WritePrivateProfileStringA(section, entry, value, profrelay::SettingsFile());
+}
+
+bool NameIsFree(const OwnedString& name) {
+  if (HostIsServiceNameFree(kServiceNameKind, name.c_str()) != 0) return true;
+  ShowProblemMessage(IDS_LINK_NAME_IN_USE, name.c_str());
+  return false;
+}
+
+// The host service for the record, activated; -1 when the host refuses it.
+int RegisterWithHost(LinkService& service) {
+  service.serviceHandle = HostCreateService(&service);
+  if (service.serviceHandle == 0) return kCreationError;
+  AddDeleteSnapLinkCommand(service.serviceHandle, service.createdBySnapLink);
+  HostActivateService(service.serviceHandle, kActivateServiceOn);
+  return kCreated;
+}
+
+}  // namespace
+
+LinkService::~LinkService() {
+  FinishAllProcesses();
+  if (serviceHandle != 0) HostDestroyService(serviceHandle);
+  for (OwnedString* field : {&keyName, &linkName, &iconSpec, &iconNormalSpec, &iconSelectedSpec,
+                             &ocrPackage, &documentFormat}) {
+    field->Release();
+  }
+}
+
+// "DisplayIcon", "OCRVendor" and "DocumentFormat" of the settings file.
+int LinkService::LoadSettings(const char* section, int displayIconDefault) {
+  displayIcon = ReadSettingInt(section, kDisplayIconSetting, displayIconDefault);
+  char text[kProfileTextRoom];
+  ReadSetting(section, kOcrVendorSetting, text, sizeof(text));
+  if (!ocrPackage.Set(text)) return 0;
+  ReadSetting(section, kDocumentFormatSetting, text, sizeof(text));
+  return documentFormat.Set(text);
+}
+
+int LinkService::CreateFromIniSection(const char* section) {
+  char noun[kProfileTextRoom];
+  ReadHostProfile(section, kNounEntry, noun, sizeof(noun));
+  if (noun[0] == '\0') return kNotCreated;
+  if (!linkName.Set(noun)) return kCreationError;
+  if (!NameIsFree(linkName)) return kNotCreated;
+
+  ReadHostProfile(section, kExeNameEntry, wordProcessor.text, sizeof(wordProcessor.text));
+  if (wordProcessor.empty()) return kNotCreated;
+  dirType = ReadHostProfileInt(section, kDirTypeEntry, 1);
+  if (LocateProfileApplication(section, dirType, wordProcessor.text) == 0) return kNotCreated;
+
+  if (!ChooseIconsFor(*this, section, ProfRelayIconPolicy(kHostProfileFile), kProfileTextRoom)) {
+    return kCreationError;
+  }
+  createdBySnapLink = ReadHostProfileInt(section, kCreatedBySnapLinkEntry, 0);
+  if (!keyName.Set(section) || !LoadSettings(keyName.c_str(), 1)) return kCreationError;
+  return RegisterWithHost(*this);
+}
+
+int LinkService::CreateAnyWordProcessor() {
+  char name[kProfileTextRoom];
+  if (!keyName.Set(kAnyWordProcessorSection) ||
+      LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0 ||
+      !linkName.Set(name)) {
+    return kCreationError;
+  }
+  if (!NameIsFree(linkName)) return kNotCreated;
+  if (!iconSpec.Set(kDefaultIconSpec)) return kCreationError;
+  iconKind = SPEC_OWN_ICON;
+  iconNormalKind = iconSelectedKind = 0;
+
+  isAnyWordProcessor = 1;
+  ReadSetting(kAnyWordProcessorSection, kWordProcessorSetting, wordProcessor.text,
+              sizeof(wordProcessor.text));
+  if (!LoadSettings(kAnyWordProcessorSection, 0)) return kCreationError;
+  return RegisterWithHost(*this);
+}
+
+uint32_t LinkService::GetCaps(uint32_t request, uint32_t* out) const {
+  return AnswerCaps(CapsViewOf(*this), request, out);
+}
+
+uint32_t LinkService::MatchDocumentFormat(const char* const* formats, ocr_choice::TokenSet tokens,
+                                          int* score) const {
+  format_matching::FormatChoice choice = ocr_choice::MatchWithTokens(
+      formats, tokens, isAnyWordProcessor != 0, kProfileTextRoom,
+      [this](char* buffer, size_t room) {
+        ReadHostProfile(keyName.c_str(), kFormatTokensEntry, buffer, room);
+      });
+  if (score != nullptr) *score = choice.score;
+  return choice.index;
+}
+
+int LinkService::RefreshOcrChoices(HWND window) {
+  return ocr_choice::RefreshRecord(*this, window, format_matching::NameComparison::kSystem);
+}
+
+void LinkService::InitSetupPage(HWND window) { setup_page::Init(*this, window); }
+
+void LinkService::ApplySetupPage(HWND window) { setup_page::Apply(*this, window); }
+
+void LinkService::SaveSetupSettings() const {
+  const char* section = keyName.c_str();
+  WriteSetting(section, kOcrVendorSetting, ocrPackage.c_str());
+  WriteSetting(section, kDocumentFormatSetting, documentFormat.c_str());
+  WriteSetting(section, kWordProcessorSetting, wordProcessor.c_str());
+  WriteSetting(section, kDisplayIconSetting, displayIcon != 0 ? "1" : "0");
+}
+
+void ShowProblemMessage(UINT stringId, const char* text) {
+  HINSTANCE instance = link_frame::ModuleInstance();
+  char message[512] = {};
+  LoadStringA(instance, stringId, message, 256);
+  if (text != nullptr) {
+    text::Append(message, ": ");
+    text::Append(message, text);
+  }
+  char title[256] = {};
+  LoadStringA(instance, IDS_LINK_PROBLEM, title, sizeof(title));
+  MessageBoxA(nullptr, message, title, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
+}

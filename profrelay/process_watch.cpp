@@ -1,0 +1,145 @@
+#include "profrelay/process_watch.h"
+
+#include "frame/host_services.h"
+#include "profrelay/link_service.h"
+#include "services/file_time.h"
+#include "services/word_processor_start.h"
+
+namespace {
+
+struct WatchState {
+  UINT_PTR timerId = 0;
+  // Sends that are starting their word processor (a host may run a second
+  // send while the first waits in a host service).
+  int sendsInProgress = 0;
+  process_watch::ServiceSource services = nullptr;
+};
+
+WatchState watch;
+
+LinkService* FirstService() { return watch.services ? watch.services() : nullptr; }
+
+int CountRecords(const LinkService& service) {
+  int count = 0;
+  for (const ProcessRecord* r = service.processes; r != nullptr; r = r->next) ++count;
+  return count;
+}
+
+}  // namespace
+
+ProcessRecord::ProcessRecord(const char* path) {
+  const size_t length = strlen(path);
+  tempPath = static_cast<char*>(HostMemAlloc(static_cast<uint32_t>(length + 1)));
+  if (tempPath == nullptr) {
+    // Nothing would ever delete the file: it goes now.
+    DeleteFileA(path);
+    return;
+  }
+  memcpy(tempPath, path, length + 1);
+  modifiedStamp = FileModifiedTime(tempPath);
+}
+
+int ProcessRecord::SetProcess(uint32_t newProcess) {
+  if (process != 0) return 0;
+  process = newProcess;
+  return 1;
+}
+
+int FinishProcessRecord(ProcessRecord* record) {
+  int tried = 0;
+  if (record->tempPath != nullptr) {
+    if (!FileModifiedSince(record->tempPath, record->modifiedStamp)) {
+      DeleteFileA(record->tempPath);
+      tried = 1;
+    }
+    HostMemFree(record->tempPath);
+  }
+  delete record;
+  return tried;
+}
+
+void LinkService::AddProcess(ProcessRecord* record) {
+  record->next = nullptr;
+  record->prev = nullptr;
+  if (processes == nullptr) {
+    processes = record;
+    return;
+  }
+  ProcessRecord* tail = processes;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = record;
+  record->prev = tail;
+}
+
+int LinkService::PollProcesses() {
+  int seen = 0;
+  for (ProcessRecord* record = processes; record != nullptr;) {
+    ProcessRecord* following = record->next;
+    ++seen;
+    if (HostIsProcessRunning(record->process, kProcessRunningWord) == 0) {
+      if (record->prev != nullptr) record->prev->next = record->next;
+      else processes = record->next;
+      if (record->next != nullptr) record->next->prev = record->prev;
+      FinishProcessRecord(record);
+    }
+    record = following;
+  }
+  return seen;
+}
+
+int LinkService::FinishAllProcesses() {
+  int finished = 0;
+  while (processes != nullptr) {
+    ProcessRecord* record = processes;
+    processes = record->next;
+    FinishProcessRecord(record);
+    ++finished;
+  }
+  return finished;
+}
+
+namespace process_watch {
+
+void Init(ServiceSource services) {
+  watch.timerId = 0;
+  watch.sendsInProgress = 0;
+  watch.services = services;
+}
+
+void StartTimer() {
+  if (watch.timerId != 0) return;
+  watch.timerId = SetTimer(nullptr, kWatchTimerEventId, kWatchIntervalMs, TimerProc);
+}
+
+void StopTimer() {
+  if (watch.timerId == 0) return;
+  KillTimer(nullptr, watch.timerId);
+  watch.timerId = 0;
+}
+
+UINT_PTR TimerId() { return watch.timerId; }
+
+SendInProgress::SendInProgress() { ++watch.sendsInProgress; }
+SendInProgress::~SendInProgress() { --watch.sendsInProgress; }
+bool IsSendInProgress() { return watch.sendsInProgress > 0; }
+
+void OnNotification(uint32_t code) {
+  if (IsSendInProgress()) return;
+  // On the watch's notification every record is looked at; any other
+  // notification only counts them. The timer stops only when no service
+  // holds a record, so no running word processor is left unwatched.
+  int seen = 0;
+  for (LinkService* service = FirstService(); service != nullptr; service = service->next) {
+    seen += code == kWatchNotification ? service->PollProcesses() : CountRecords(*service);
+  }
+  if (seen == 0) StopTimer();
+}
+
+void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (IsSendInProgress()) return;
+  // The host answers with a notification, also for a service without a
+  // host handle.
+  if (LinkService* head = FirstService()) HostNotifyService(head->serviceHandle, 0);
+}
+
+}  // namespace process_watch

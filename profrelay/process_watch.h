@@ -1,0 +1,63 @@
+// profrelay's watch over the word processors it started. Each service keeps
+// a record of every process it started together with its temporary file; a
+// window-system timer of 55 seconds asks the host for a notification, and on
+// notification kWatchNotification every service looks at its processes: the
+// file of a process that has ended is deleted unless it was modified.
+#pragma once
+
+#include "frame/platform.h"
+
+class LinkService;
+
+inline constexpr UINT kWatchTimerEventId = 1;
+inline constexpr UINT kWatchIntervalMs = 55000;
+
+// One started word processor and its file.
+struct ProcessRecord {
+  explicit ProcessRecord(const char* path);
+  ProcessRecord(const ProcessRecord&) = delete;
+  ProcessRecord& operator=(const ProcessRecord&) = delete;
+
+  // 1 when set, 0 when the record had a process already.
+  int SetProcess(uint32_t newProcess);
+
+  ProcessRecord* next = nullptr;
+  ProcessRecord* prev = nullptr;
+  char* tempPath = nullptr;   // host memory; null when no block could be had
+  int32_t modifiedStamp = 0;  // FileModifiedTime when the record was made
+  uint32_t process = 0;
+};
+
+// Deletes the record's file unless it was modified, releases the path and
+// destroys the record. 1 when it tried to delete the file.
+int FinishProcessRecord(ProcessRecord* record);
+
+namespace process_watch {
+
+// Where the watch finds the services: the head of the module's list.
+using ServiceSource = LinkService* (*)();
+void Init(ServiceSource services);
+
+// Starts the timer when none runs.
+void StartTimer();
+void StopTimer();
+UINT_PTR TimerId();
+
+// While a send starts its word processor, ticks and notifications do not
+// poll: the new process has no record yet.
+class SendInProgress {
+ public:
+  SendInProgress();
+  ~SendInProgress();
+  SendInProgress(const SendInProgress&) = delete;
+  SendInProgress& operator=(const SendInProgress&) = delete;
+};
+bool IsSendInProgress();
+
+// The notification handler's last step: polls on kWatchNotification, and
+// stops the timer when no service holds a record any more.
+void OnNotification(uint32_t code);
+
+void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD);
+
+}  // namespace process_watch

@@ -1,0 +1,163 @@
+// profrelay's send: the items are recognised by the host's OCR into a
+// temporary file "DOCnnnn.<ext>", the service's word processor is started
+// on it, and the started process is handed to the service's watch
+// (process_watch.h), which deletes the file once the process has ended.
+#include "profrelay/link_service.h"
+
+#include <io.h>
+#include <direct.h>
+#include <cerrno>
+
+#include "catalog/registry_helpers.h"
+#include "frame/bounded_text.h"
+#include "frame/host_services.h"
+#include "frame/link_frame.h"
+#include "frame/string_ids.h"
+#include "frame/unique_handle.h"
+#include "profrelay/process_watch.h"
+#include "profrelay/temp_doc_names.h"
+#include "services/format_extension.h"
+
+namespace {
+
+using temp_doc_names::DirectorySource;
+using temp_doc_names::Probe;
+
+constexpr char kTempVariable[] = "TEMP";
+constexpr char kWindowsTempName[] = "TEMP";
+// Where the Windows directory's TEMP is made when the system does not say
+// where the Windows directory is.
+constexpr char kFallbackRoot[] = "c:\\";
+constexpr size_t kDirectoryRoom = kSendPathSize;
+// String 18 is some 230 characters long.
+constexpr size_t kTransferPromptRoom = 512;
+
+bool EndWithBackslash(char (&dir)[kDirectoryRoom]) {
+  size_t length = strlen(dir);
+  if (length > 0 && dir[length - 1] == '\\') return true;
+  return text::Append(dir, "\\");
+}
+
+// The Windows directory's TEMP, made when it is missing (an error is left
+// to the creation of the file).
+bool WindowsTempDirectory(char (&dir)[kDirectoryRoom]) {
+  text::Copy(dir, kFallbackRoot);
+  char windows[kDirectoryRoom];
+  UINT length = GetWindowsDirectoryA(windows, sizeof(windows));
+  if (length > 0 && length < sizeof(windows)) text::Copy(dir, windows);
+  if (!EndWithBackslash(dir) || !text::Append(dir, kWindowsTempName)) return false;
+  _mkdir(dir);
+  return true;
+}
+
+// The directory of the temporary files, ending in a backslash. A directory
+// that does not fit is refused, never cut: a cut one names another place.
+bool TempDocDirectory(char (&dir)[kDirectoryRoom]) {
+  dir[0] = '\0';
+  const char* temp = getenv(kTempVariable);
+  switch (temp_doc_names::ChooseDirectorySource(temp)) {
+    case DirectorySource::kTempValue:
+      if (!text::Copy(dir, temp)) return false;
+      break;
+    case DirectorySource::kSystemTemp: {
+      DWORD length = GetTempPathA(sizeof(dir), dir);
+      if (length == 0 || length >= sizeof(dir)) return false;
+      break;
+    }
+    case DirectorySource::kWindowsDirectory:
+      if (!WindowsTempDirectory(dir)) return false;
+      break;
+  }
+  return EndWithBackslash(dir);
+}
+
+// A name is free only when nothing of that name exists; it is claimed by
+// making the file, which is removed again at once (HostRunOcr makes it
+// anew). The file is made only when it is new, so no file that appeared
+// meanwhile is ever taken over.
+Probe ClaimTempDocName(const char* path) {
+  if (_access(path, 0) == 0 || errno != ENOENT) return Probe::kTaken;
+  UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!created) {
+    DWORD error = GetLastError();
+    bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                   error == ERROR_FILE_EXISTS;
+    return passing ? Probe::kPassing : Probe::kFailed;
+  }
+  created.reset();
+  DeleteFileA(path);
+  return Probe::kClaimed;
+}
+
+void ShowTransferPrompt(const char* linkName) {
+  char prompt[kTransferPromptRoom] = {};
+  LoadStringA(link_frame::ModuleInstance(), IDS_TRANSFER_DONE_PROMPT, prompt, sizeof(prompt));
+  MessageBoxA(nullptr, prompt, linkName, MB_TASKMODAL | MB_ICONINFORMATION | MB_OK);
+}
+
+}  // namespace
+
+int LinkService::MakeTempDocName(char* path, int start) const {
+  path[0] = '\0';
+  char extension[temp_doc_names::kExtensionRoom];
+  text::Copy(extension, temp_doc_names::kDefaultExtension);
+  FormatExtension(documentFormat.c_str(), extension + 1);
+  char prefix[temp_doc_names::kPrefixRoom];
+  text::Copy(prefix, temp_doc_names::kDefaultPrefix);
+  LoadStringA(link_frame::ModuleInstance(), IDS_DEFAULT_EXTENSION, prefix, sizeof(prefix));
+  prefix[sizeof(prefix) - 1] = '\0';
+
+  char dir[kDirectoryRoom];
+  if (!TempDocDirectory(dir)) return 0;
+  char candidate[kSendPathSize];
+  int number = temp_doc_names::FindFreeNumber(start, [&](int n) {
+    // Every number has four digits: a name that does not fit never will.
+    if (!temp_doc_names::FormatPath(dir, prefix, n, extension, candidate, sizeof(candidate))) {
+      return Probe::kFailed;
+    }
+    return ClaimTempDocName(candidate);
+  });
+  if (number != 0) text::Copy(path, kSendPathSize, candidate);
+  return number;
+}
+
+int LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* path) {
+  bool setupShown = false;
+  if (!EnsureSendSettings(*this, handle, setupShown)) return kSendFailed;
+  if (MakeTempDocName(path, 0) == 0) return kSendFailed;
+  if (HostRunOcr(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0) {
+    return kSendFailed;
+  }
+  if (FileExists(path, kProfRelayPathRules) == 0) return kSendFailed;
+
+  process_watch::SendInProgress starting;
+  char commandLine[kCommandLineSize];
+  uint32_t process = 0;
+  if (!WordProcessorCommandLine(wordProcessor.c_str(), path, commandLine) ||
+      HostStartProcess(commandLine, kStartProcessMode, &process, kStartProcessWord) == 0) {
+    ShowProblemMessage(IDS_CANNOT_LAUNCH, nullptr);
+    return kSendFailed;
+  }
+  // A program that ended at once may have handed the file to a running
+  // instance: the user says when the work is done.
+  if (HostIsProcessRunning(process, kProcessRunningWord) == 0) ShowTransferPrompt(linkName.c_str());
+
+  sendBusy = 0;
+  // Without a record the file stays unwatched: it is the user's document now.
+  if (auto* record = new (std::nothrow) ProcessRecord(path)) {
+    record->SetProcess(process);
+    AddProcess(record);
+  }
+  process_watch::StartTimer();
+  if (setupShown) DispatchWaitingMessages();
+  return kSendStarted;
+}
+
+int LinkService::SendItems(uint32_t handle, ItemRef* items, uint32_t count) {
+  sendBusy = 1;
+  char path[kSendPathSize] = {};
+  const int result = RunSend(handle, items, count, path);
+  if (result != kSendStarted && path[0] != '\0') DeleteFileA(path);
+  return result;
+}
