@@ -10,6 +10,7 @@
 #include "send/temp_file_tracker.h"
 #include "services/link_record.h"
 #include "services/ocr/link_service.h"
+#include "services/record_handlers.h"
 #include "services/service_list.h"
 #include "services/snaplinks.h"
 
@@ -36,8 +37,9 @@ void Uninitialise() {
 
 }  // namespace
 
-const LinkHandlers kHandlers{LinkInitHandler,    LinkUninitHandler,  ServiceCapsHandler,
-                             ServiceSendHandler, ServiceNotifyHandler, SetupPageHandler};
+const LinkHandlers kHandlers{LinkInitHandler, LinkUninitHandler, RecordCapsHandler<LinkService>,
+                             ServiceSendHandler, ServiceNotifyHandler,
+                             RecordSetupPageHandler<LinkService>};
 
 LinkService* ServiceListHead() { return life.services.head(); }
 
@@ -83,11 +85,6 @@ int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {
 }
 
 void WINAPI LinkUninitHandler() { Uninitialise(); }
-
-uint32_t WINAPI ServiceCapsHandler(uint32_t, LinkService* service, uint32_t request,
-                                   uint32_t* out) {
-  return service ? service->GetCaps(request, out) : 0;
-}
 
 int SnapLinkCreate(const char* name) {
   // A name longer than a registry key name can be never names a definition;

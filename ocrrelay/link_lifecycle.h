@@ -16,8 +16,6 @@ inline constexpr size_t kPendingNameSize = 256;  // a registry key name has at m
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
 void WINAPI LinkUninitHandler();
 void WINAPI ServiceNotifyHandler(uint32_t handle, LinkService* service, const uint32_t* record);
-uint32_t WINAPI ServiceCapsHandler(uint32_t handle, LinkService* service, uint32_t request,
-                                   uint32_t* out);
 
 int LoadSavedLinks();
 // Serves the SnapLink_Create export; 1 when the name was taken for creation,

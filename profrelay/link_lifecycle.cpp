@@ -6,8 +6,8 @@
 #include "profrelay/link_service.h"
 #include "profrelay/process_watch.h"
 #include "services/link_record.h"
+#include "services/record_handlers.h"
 #include "services/service_list.h"
-#include "services/setup_page.h"
 #include "services/snaplinks.h"
 
 namespace profrelay {
@@ -52,8 +52,9 @@ bool CreateLink(const char* section) {
 
 }  // namespace
 
-const LinkHandlers kHandlers{LinkInitHandler,    LinkUninitHandler,    ServiceCapsHandler,
-                             ServiceSendHandler, ServiceNotifyHandler, SetupPageHandler};
+const LinkHandlers kHandlers{LinkInitHandler, LinkUninitHandler, RecordCapsHandler<LinkService>,
+                             ServiceSendHandler, ServiceNotifyHandler,
+                             RecordSetupPageHandler<LinkService>};
 
 const char* SettingsFile() { return life.settingsFilePath; }
 LinkService* ServiceListHead() { return life.services.head(); }
@@ -92,19 +93,9 @@ int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {
 
 void WINAPI LinkUninitHandler() { Uninitialise(); }
 
-uint32_t WINAPI ServiceCapsHandler(uint32_t, LinkService* service, uint32_t request,
-                                   uint32_t* out) {
-  return service ? service->GetCaps(request, out) : 0;
-}
-
 int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t) {
   return service ? service->SendItems(handle, items, count) : kSendFailed;
-}
-
-INT_PTR WINAPI SetupPageHandler(uint32_t, LinkService* service, HWND window, UINT message,
-                                WPARAM wParam) {
-  return setup_page::Dispatch(service, window, message, wParam);
 }
 
 int SnapLinkCreate(const char* name) {

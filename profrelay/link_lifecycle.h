@@ -20,13 +20,9 @@ inline constexpr size_t kPendingNounRoom = 129;
 
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
 void WINAPI LinkUninitHandler();
-uint32_t WINAPI ServiceCapsHandler(uint32_t handle, LinkService* service, uint32_t request,
-                                   uint32_t* out);
 int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t extra);
 void WINAPI ServiceNotifyHandler(uint32_t handle, LinkService* service, const uint32_t* record);
-INT_PTR WINAPI SetupPageHandler(uint32_t handle, LinkService* service, HWND window, UINT message,
-                                WPARAM wParam);
 
 int LoadIniTextLinks();
 // Serves the SnapLink_Create export: 1 when the name was taken, 0 for a

@@ -79,9 +79,3 @@ class LinkService {
 };
 
 void TraceCreationResult(int result, const char* name, const char* errorText);
-
-// The setup page's dialog procedure that the host calls with the page's
-// messages: 1 for a message it handled, 0 for any other. The host's frame,
-// not the handler, closes the page.
-INT_PTR WINAPI SetupPageHandler(uint32_t handle, LinkService* service, HWND window, UINT message,
-                                WPARAM wParam);

@@ -27,8 +27,3 @@ void LinkService::SaveSetupSettings() const {
     HostWriteSettingString(key, kWordProcessorSetting, wordProcessor.c_str());
   }
 }
-
-INT_PTR WINAPI SetupPageHandler(uint32_t, LinkService* service, HWND window, UINT message,
-                                WPARAM wParam) {
-  return setup_page::Dispatch(service, window, message, wParam);
-}
