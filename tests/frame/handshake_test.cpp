@@ -60,6 +60,11 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
     ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
     ASSERT_TRUE(optionsFile_.Delete());
     ASSERT_TRUE(scratch_.valid());
+    // profrelay starts only with a list of link sections in the host's
+    // profile file; its one section yields nothing, so the Any Word
+    // Processor service is all it offers.
+    ASSERT_FALSE(hostProfile_.path().empty());
+    ASSERT_TRUE(WritePrivateProfileStringA("IniTextLink", "HandshakeLink", "1", "VEVAZAZ.INI"));
     module_ = LoadLibraryA(testkit::BinPath(GetParam().fileName).c_str());
     ASSERT_NE(module_, nullptr);
     boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
@@ -170,6 +175,7 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
   testkit::ScopedRegistryValue utilities_{
       HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
   testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  testkit::ScopedWindowsProfileFile hostProfile_{"VEVAZAZ.INI"};
   testkit::ScratchDirectory scratch_;
   HMODULE module_ = nullptr;
   std::unique_ptr<testkit::MessageBoxRecorder> boxes_;

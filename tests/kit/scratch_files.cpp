@@ -110,6 +110,46 @@ std::string ScratchDirectory::AddDirectory(const std::string& relative) const {
   return path;
 }
 
+namespace {
+
+void FlushProfileCache(const std::string& file) {
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, n);
+  fclose(file);
+  return bytes;
+}
+
+}  // namespace
+
+ScopedWindowsProfileFile::ScopedWindowsProfileFile(const std::string& fileName)
+    : fileName_(fileName) {
+  char windows[MAX_PATH] = {};
+  UINT length = GetWindowsDirectoryA(windows, sizeof(windows));
+  if (length == 0 || length >= sizeof(windows)) return;
+  path_ = std::string(windows) + "\\" + fileName_;
+  FlushProfileCache(fileName_);
+  original_ = ReadWholeFile(path_);
+  DeleteFileA(path_.c_str());
+}
+
+ScopedWindowsProfileFile::~ScopedWindowsProfileFile() {
+  if (path_.empty()) return;
+  FlushProfileCache(fileName_);
+  DeleteFileA(path_.c_str());
+  if (!original_) return;
+  if (FILE* file = fopen(path_.c_str(), "wb")) {
+    fwrite(original_->data(), 1, original_->size(), file);
+    fclose(file);
+  }
+}
+
 ScratchProfileFile::ScratchProfileFile(const ScratchDirectory& directory, const std::string& name)
     : path_(directory.Path(name)) {}
 

@@ -80,6 +80,25 @@ class ScratchProfileSections {
   std::vector<std::string> sections_;
 };
 
+// A profile file of the Windows directory (named bare, as the profile
+// functions take it) that a test owns: its bytes are kept, the file starts
+// out absent, and it is put back as it was when the object goes.
+class ScopedWindowsProfileFile {
+ public:
+  explicit ScopedWindowsProfileFile(const std::string& fileName);
+  ~ScopedWindowsProfileFile();
+  ScopedWindowsProfileFile(const ScopedWindowsProfileFile&) = delete;
+  ScopedWindowsProfileFile& operator=(const ScopedWindowsProfileFile&) = delete;
+
+  // The file's full path; "" when the Windows directory is unknown.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string fileName_;
+  std::string path_;
+  std::optional<std::string> original_;
+};
+
 // A profile file's entry; nullopt when the key is absent (an empty entry is
 // an empty string).
 std::optional<std::string> ReadProfileEntry(const std::string& file, const std::string& section,

@@ -1,44 +1,6 @@
 #include "tests/profrelay/prof_link.h"
 
 namespace proftest {
-namespace {
-
-void FlushProfileCache(const std::string& file) {
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, n);
-  fclose(file);
-  return bytes;
-}
-
-}  // namespace
-
-ScopedHostProfile::ScopedHostProfile() {
-  char windows[MAX_PATH] = {};
-  UINT length = GetWindowsDirectoryA(windows, sizeof(windows));
-  if (length == 0 || length >= sizeof(windows)) return;
-  path_ = std::string(windows) + "\\" + kHostProfile;
-  FlushProfileCache(kHostProfile);
-  original_ = ReadWholeFile(path_);
-  DeleteFileA(path_.c_str());
-}
-
-ScopedHostProfile::~ScopedHostProfile() {
-  if (path_.empty()) return;
-  FlushProfileCache(kHostProfile);
-  DeleteFileA(path_.c_str());
-  if (!original_) return;
-  if (FILE* file = fopen(path_.c_str(), "wb")) {
-    fwrite(original_->data(), 1, original_->size(), file);
-    fclose(file);
-  }
-}
 
 void ProfRelayTest::SetUp() {
   HostSim_Reset();

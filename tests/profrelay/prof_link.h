@@ -32,18 +32,10 @@ inline constexpr uint32_t kFlagsOnlyRequest = 1234;
 using Entry = std::pair<const char*, std::string>;
 
 // The host's profile file as it was before the test, put back when the test
-// ends: its bytes are kept and the file starts out absent.
-class ScopedHostProfile {
+// ends; the file starts out absent.
+class ScopedHostProfile : public testkit::ScopedWindowsProfileFile {
  public:
-  ScopedHostProfile();
-  ~ScopedHostProfile();
-  ScopedHostProfile(const ScopedHostProfile&) = delete;
-  ScopedHostProfile& operator=(const ScopedHostProfile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::optional<std::string> original_;
+  ScopedHostProfile() : ScopedWindowsProfileFile(kHostProfile) {}
 };
 
 class ProfRelayTest : public ::testing::Test {
