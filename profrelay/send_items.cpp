@@ -105,7 +105,7 @@ int LinkService::MakeTempDocName(char* path, int start) const {
   FormatExtension(documentFormat.c_str(), extension + 1);
   char prefix[temp_doc_names::kPrefixRoom];
   text::Copy(prefix, temp_doc_names::kDefaultPrefix);
-  LoadStringA(link_frame::ModuleInstance(), IDS_DEFAULT_EXTENSION, prefix, sizeof(prefix));
+  LoadStringA(link_frame::ModuleInstance(), IDS_TEMP_DOC_PREFIX, prefix, sizeof(prefix));
   prefix[sizeof(prefix) - 1] = '\0';
 
   char dir[kDirectoryRoom];

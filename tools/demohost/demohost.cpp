@@ -7,11 +7,23 @@
 //       (default: ocrrelay.dll profrelay.dll, then ocrrelay.dll with an old host)
 //   --wait-for-viewer waits until the trace viewer's window exists, so that a
 //   module with its trace switched on finds it when it starts.
+//
+// For each module it knows, the demo writes sample link definitions where
+// that module reads them (ocrrelay: registry keys; profrelay: VEVAZAZ.INI and
+// the host's settings file), lists the services the host then sees, sends a
+// scanned page to one link and follows the temporary file until the watch
+// deletes it. Everything it wrote is removed or put back afterwards.
 #include "frame/platform.h"
+
+#include <optional>
+#include <span>
 
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/registry_fixture.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/kit/timer_recorder.h"
 
 namespace {
 
@@ -24,27 +36,20 @@ std::string ExeDirectory() {
   return directory.substr(0, directory.find_last_of('\\'));
 }
 
-bool WriteString(HKEY root, const char* keyPath, const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(root, keyPath, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS) {
-    return false;
-  }
-  LONG status = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                               static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS;
-}
-
 int WINAPI PrintMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
   printf("    [message box] %s: %s\n", caption ? caption : "", text ? text : "");
   return IDOK;
 }
 
-// Sample saved link definitions for ocrrelay: two word processors of the Wine
-// prefix, found on the search path and through a win.ini setting, and one
-// that is not installed, which the locator refuses.
-constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+bool FileExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// ---------------------------------------------------------------------------
+// Sample link definitions. A definition is a named set of values: a registry
+// key for ocrrelay, a section of VEVAZAZ.INI for profrelay; the first value is
+// always the display name ("noun").
+
 struct SampleValue {
   const char* name;
   const char* value;
@@ -52,45 +57,34 @@ struct SampleValue {
 struct SampleDefinition {
   const char* key;
   SampleValue values[6];
+  const char* whyNoService;  // for a definition that is meant to give none
 };
-const SampleDefinition kSampleDefinitions[] = {
-    {"Notepad", {{"noun", "Notepad"}, {"exe_name", "notepad.exe"}, {"dir_type", "1"},
-                 {"icon", "201"}}},
-    {"WordPad", {{"noun", "WordPad"}, {"exe_name", "wordpad.exe"}, {"dir_type", "2"},
-                 {"ini_section", "DemoWordPad"}, {"ini_dir_key", "Directory"}, {"icon", "206"}}},
-    {"Writer", {{"noun", "Office Writer"}, {"exe_name", "writer.exe"}, {"dir_type", "3"},
-                {"reg_key", "DemoWriter.Document"}}},
-};
-constexpr char kWordPadDirectory[] = "C:\\Program Files\\Windows NT\\Accessories";
+using SampleWriter = std::function<void(const char* key, const char* name, const char* value)>;
 
-void WriteSampleDefinitions() {
-  printf("    sample definitions under HKLM\\%s:\n", kDefinitionsKey);
-  WriteProfileStringA("DemoWordPad", "Directory", kWordPadDirectory);
-  for (const SampleDefinition& definition : kSampleDefinitions) {
-    std::string key = std::string(kDefinitionsKey) + "\\" + definition.key;
-    printf("      %-8s", definition.key);
+// Writes each definition's values with `write` and prints them, one
+// definition a line.
+void WriteDefinitions(std::span<const SampleDefinition> definitions, const SampleWriter& write) {
+  int width = 0;
+  for (const SampleDefinition& definition : definitions) {
+    width = std::max(width, static_cast<int>(strlen(definition.key)));
+  }
+  for (const SampleDefinition& definition : definitions) {
+    printf("      %-*s", width, definition.key);
     for (const SampleValue& value : definition.values) {
       if (value.name == nullptr) break;
-      WriteString(HKEY_LOCAL_MACHINE, key.c_str(), value.name, value.value);
+      write(definition.key, value.name, value.value);
       printf(" %s=\"%s\"", value.name, value.value);
     }
     printf("\n");
   }
-  printf("      (win.ini [DemoWordPad] Directory=%s)\n", kWordPadDirectory);
 }
 
-void RemoveSampleDefinitions() {
-  for (const SampleDefinition& definition : kSampleDefinitions) {
-    std::string key = std::string(kDefinitionsKey) + "\\" + definition.key;
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
-  }
-  WriteProfileStringA("DemoWordPad", nullptr, nullptr);
-}
+const char* DisplayName(const SampleDefinition& definition) { return definition.values[0].value; }
 
 // The definition's "icon" value for a service of that display name.
-std::string IconSource(const char* displayName) {
-  for (const SampleDefinition& definition : kSampleDefinitions) {
-    if (strcmp(definition.values[0].value, displayName) != 0) continue;
+std::string IconSource(std::span<const SampleDefinition> definitions, const char* displayName) {
+  for (const SampleDefinition& definition : definitions) {
+    if (strcmp(DisplayName(definition), displayName) != 0) continue;
     for (const SampleValue& value : definition.values) {
       if (value.name != nullptr && strcmp(value.name, "icon") == 0) {
         return std::string("icon \"") + value.value + "\"";
@@ -99,6 +93,150 @@ std::string IconSource(const char* displayName) {
   }
   return "the default icon 200";
 }
+
+// ocrrelay: saved link definitions in the registry. Two word processors of
+// the Wine prefix, found on the search path and through a win.ini setting,
+// and one that is not installed, which the locator refuses.
+constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+const SampleDefinition kRegistryDefinitions[] = {
+    {"Notepad", {{"noun", "Notepad"}, {"exe_name", "notepad.exe"}, {"dir_type", "1"},
+                 {"icon", "201"}}, nullptr},
+    {"WordPad", {{"noun", "WordPad"}, {"exe_name", "wordpad.exe"}, {"dir_type", "2"},
+                 {"ini_section", "DemoWordPad"}, {"ini_dir_key", "Directory"}, {"icon", "206"}},
+     nullptr},
+    {"Writer", {{"noun", "Office Writer"}, {"exe_name", "writer.exe"}, {"dir_type", "3"},
+                {"reg_key", "DemoWriter.Document"}},
+     "its file class is not registered; the trace tells why"},
+};
+constexpr char kWordPadDirectory[] = "C:\\Program Files\\Windows NT\\Accessories";
+
+// What the ocrrelay samples changed, each put back as it was when it goes
+// (a key the demo created is deleted with it).
+std::vector<std::unique_ptr<testkit::ScopedRegistryValue>> registrySamples;
+std::optional<testkit::ScopedWinIniEntry> wordPadDirectory;
+
+void WriteRegistrySamples() {
+  printf("    sample definitions under HKLM\\%s:\n", kDefinitionsKey);
+  wordPadDirectory.emplace("DemoWordPad", "Directory");
+  wordPadDirectory->Set(kWordPadDirectory);
+  WriteDefinitions(kRegistryDefinitions, [](const char* key, const char* name, const char* value) {
+    registrySamples.push_back(std::make_unique<testkit::ScopedRegistryValue>(
+        HKEY_LOCAL_MACHINE, std::string(kDefinitionsKey) + "\\" + key, name));
+    registrySamples.back()->SetString(value);
+  });
+  printf("      (win.ini [DemoWordPad] Directory=%s)\n", kWordPadDirectory);
+}
+
+void RemoveRegistrySamples() {
+  // Last written first, so that the keys the first writes created go last.
+  while (!registrySamples.empty()) registrySamples.pop_back();
+  wordPadDirectory.reset();
+}
+
+// profrelay: link sections of the host's profile file VEVAZAZ.INI (in the
+// Windows directory), listed in its section "IniTextLink", and each link's
+// settings in the host's settings file. One link is on the search path, one
+// program is not installed.
+constexpr char kHostProfile[] = "VEVAZAZ.INI";
+constexpr char kLinkListSection[] = "IniTextLink";
+constexpr char kSettingsFileName[] = "DEMOHOST.INI";
+const SampleDefinition kProfileLinks[] = {
+    {"Notepad", {{"noun", "Notepad"}, {"exe_name", "notepad.exe"}, {"dir_type", "1"},
+                 {"icon", "201"}}, nullptr},
+    {"Writer", {{"noun", "Office Writer"}, {"exe_name", "writer.exe"}, {"dir_type", "1"}},
+     "writer.exe is not on the search path"},
+};
+// The settings file: the Notepad link's section, and "IniTextLink", the
+// section of the Any Word Processor service.
+const SampleDefinition kProfileSettings[] = {
+    {"Notepad", {{"OCRVendor", "HostSim OCR"}, {"DocumentFormat", "Rich Text Format (*.rtf)"}},
+     nullptr},
+    {"IniTextLink", {{"OCRVendor", "HostSim OCR"}, {"DocumentFormat", "ASCII Text"}}, nullptr},
+};
+
+// The system's profile functions cache a file; flushed before it is deleted
+// behind their back.
+void FlushProfileCache(const char* file) {
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+}
+
+std::string SettingsFilePath() {
+  char directory[MAX_PATH] = {};
+  DWORD length = GetTempPathA(sizeof(directory), directory);
+  if (length == 0 || length >= sizeof(directory)) return kSettingsFileName;
+  return std::string(directory) + kSettingsFileName;
+}
+
+// VEVAZAZ.INI as the demo found it, put back byte for byte when it goes; the
+// demo starts from its own links only.
+std::optional<testkit::ScopedWindowsProfileFile> hostProfile;
+
+void WriteProfileSamples() {
+  hostProfile.emplace(kHostProfile);
+
+  // Section "IniTextLink" names the link sections (its values are not read).
+  static_assert(std::size(kProfileLinks) <= std::size(SampleDefinition{}.values));
+  SampleDefinition linkList{kLinkListSection, {}, nullptr};
+  size_t listed = 0;
+  for (const SampleDefinition& link : kProfileLinks) linkList.values[listed++] = {link.key, "1"};
+  std::vector<SampleDefinition> sections{linkList};
+  sections.insert(sections.end(), std::begin(kProfileLinks), std::end(kProfileLinks));
+  printf("    sample links in %s, by section:\n", hostProfile->path().c_str());
+  WriteDefinitions(sections, [](const char* key, const char* name, const char* value) {
+    WritePrivateProfileStringA(key, name, value, kHostProfile);
+  });
+
+  std::string settings = SettingsFilePath();
+  FlushProfileCache(settings.c_str());
+  DeleteFileA(settings.c_str());  // the demo's own file, left by a run that was cut short
+  printf("    the host's settings file %s, by section:\n", settings.c_str());
+  WriteDefinitions(kProfileSettings, [&settings](const char* key, const char* name,
+                                                 const char* value) {
+    WritePrivateProfileStringA(key, name, value, settings.c_str());
+  });
+}
+
+void UseSampleSettingsFile() { HostSim_SetSettingsFile(SettingsFilePath().c_str()); }
+
+void RemoveProfileSamples() {
+  hostProfile.reset();
+  std::string settings = SettingsFilePath();
+  FlushProfileCache(settings.c_str());
+  DeleteFileA(settings.c_str());
+}
+
+// What the demo does around one module.
+struct ModuleDemo {
+  const char* fileName;
+  std::span<const SampleDefinition> definitions;
+  const char* definitionsRead;  // heads the list of which definitions gave a service
+  void (*writeSamples)();  // before the module is loaded
+  void (*prepareHost)();   // after the host's reset, before the handshake
+  void (*removeSamples)();
+  const char* sendTo;  // display name of the link that gets a page
+};
+
+const ModuleDemo kModuleDemos[] = {
+    {"ocrrelay.dll", kRegistryDefinitions, "definitions read from the registry",
+     WriteRegistrySamples, nullptr, RemoveRegistrySamples, "WordPad"},
+    {"profrelay.dll", kProfileLinks, "link sections read (profrelay writes no trace)",
+     WriteProfileSamples, UseSampleSettingsFile, RemoveProfileSamples, "Notepad"},
+};
+
+// A module loaded and its handshake run, with no samples and no send.
+ModuleDemo HandshakeOnly(const char* fileName) {
+  return ModuleDemo{fileName, {}, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+ModuleDemo DemoFor(const char* fileName) {
+  for (const ModuleDemo& demo : kModuleDemos) {
+    if (lstrcmpiA(demo.fileName, fileName) == 0) return demo;
+  }
+  return HandshakeOnly(fileName);
+}
+
+// ---------------------------------------------------------------------------
+// What the host sees.
 
 std::string IconSize(uint32_t handle) {
   ICONINFO info{};
@@ -118,8 +256,27 @@ Fn Export(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// What the host sees of each service the link created.
-void DescribeServices(HMODULE module) {
+// The handle of the host's service with this display name; 0 when none.
+uint32_t ServiceNamed(const char* displayName) {
+  for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
+    HostSimService service{};
+    if (HostSim_GetService(i, &service) && strcmp(service.displayName, displayName) == 0) {
+      return service.handle;
+    }
+  }
+  return 0;
+}
+
+std::string ServiceName(uint32_t handle) {
+  HostSimService service{};
+  if (!HostSim_FindService(handle, &service)) return "?";
+  return std::string("\"") + service.displayName + "\"";
+}
+
+// What the host sees of each service the link created, and which sample
+// definitions gave one.
+void DescribeServices(HMODULE module, const ModuleDemo& demo) {
+  std::span<const SampleDefinition> definitions = demo.definitions;
   auto getCaps = Export<DocklinkGetCapsFn>(module, "DOCKLINK_GetCaps");
   uint32_t count = HostSim_GetServiceCount();
   printf("    %u service(s):\n", count);
@@ -133,22 +290,56 @@ void DescribeServices(HMODULE module) {
     if (flags & 0x1000) getCaps(service.handle, 4096, reinterpret_cast<uintptr_t>(&large));
     const char* displayName = name ? reinterpret_cast<const char*>(static_cast<uintptr_t>(name)) : "?";
     printf("      \"%s\": flags 0x%04X, %s (%s and %s), setup page %u\n", displayName, flags,
-           IconSource(displayName).c_str(), IconSize(small).c_str(), IconSize(large).c_str(),
-           setupTemplate);
+           IconSource(definitions, displayName).c_str(), IconSize(small).c_str(),
+           IconSize(large).c_str(), setupTemplate);
+  }
+  if (definitions.empty()) return;
+  printf("    %s:\n", demo.definitionsRead);
+  for (const SampleDefinition& definition : definitions) {
+    if (ServiceNamed(DisplayName(definition)) != 0) {
+      printf("      %s: the service \"%s\"\n", definition.key, DisplayName(definition));
+    } else {
+      printf("      %s: no service%s%s%s\n", definition.key, definition.whyNoService ? " (" : "",
+             definition.whyNoService ? definition.whyNoService : "",
+             definition.whyNoService ? ")" : "");
+    }
   }
 }
 
-// A whole send to one service: a scanned page recognised into a temporary
-// file, the word processor "started" on it (the host simulates the process,
-// so nothing opens on screen), and the file cleaned up after it ended.
-void DemonstrateSend(HMODULE module, const char* serviceName) {
-  uint32_t handle = 0;
-  for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
-    HostSimService service{};
-    if (HostSim_GetService(i, &service) && strcmp(service.displayName, serviceName) == 0) {
-      handle = service.handle;
-    }
+// ---------------------------------------------------------------------------
+// A whole send.
+
+// One tick of the module's watch timer, played at once instead of after its
+// interval: the module asks the host to notify one of its services, and the
+// host answers as it would, through DOCKLINK_Get with the notification code.
+// Tells what was delivered, or that no watch timer runs.
+std::string PlayWatchTick(testkit::TimerRecorder& timers, DocklinkGetFn get) {
+  std::vector<testkit::RecordedTimer> live = timers.Live();
+  if (live.empty()) return "no watch timer runs";
+  uint32_t before = HostSim_GetNotifyCallCount();
+  HostSim_SetNotifyDelivery(0);  // the demo delivers it below, as DOCKLINK_Get
+  timers.Fire(live[0].id);
+  HostSim_SetNotifyDelivery(1);
+  HostSimNotifyCall call{};
+  if (HostSim_GetNotifyCallCount() == before ||
+      !HostSim_GetNotifyCall(HostSim_GetNotifyCallCount() - 1, &call)) {
+    return "the tick asked for no notification";
   }
+  get(call.serviceHandle, call.code, 0, 0, 0);
+  return "DOCKLINK_Get(" + ServiceName(call.serviceHandle) + ", " + std::to_string(call.code) + ")";
+}
+
+std::string WatchState(const std::string& path, testkit::TimerRecorder& timers) {
+  return std::string(FileExists(path) ? "file present" : "file deleted") + ", watch timer " +
+         (timers.Live().empty() ? "stopped" : "running");
+}
+
+// A scanned page recognised into a temporary file, the word processor
+// "started" on it (the host simulates the process, so nothing opens on
+// screen), and the module's watch followed until it deleted the file after
+// the word processor ended.
+void DemonstrateSend(HMODULE module, const char* serviceName, testkit::TimerRecorder& timers) {
+  uint32_t handle = ServiceNamed(serviceName);
   if (handle == 0) return;
   auto send = Export<DocklinkSendFn>(module, "DOCKLINK_Send");
   auto get = Export<DocklinkGetFn>(module, "DOCKLINK_Get");
@@ -163,26 +354,42 @@ void DemonstrateSend(HMODULE module, const char* serviceName) {
                          0, 0, 0);
   printf("      DOCKLINK_Send() = %u\n", result);
   HostSimOcrCall ocr{};
-  if (HostSim_GetOcrCall(0, &ocr)) {
-    printf("      OCR with \"%s\", format \"%s\", into %s\n", ocr.ocrPackage,
-           ocr.documentFormat, ocr.targetPath);
-  }
+  if (!HostSim_GetOcrCall(0, &ocr)) return;
+  printf("      OCR with \"%s\", format \"%s\", into %s\n", ocr.ocrPackage, ocr.documentFormat,
+         ocr.targetPath);
+  const std::string path = ocr.targetPath;
   HostSimProcess process{};
-  if (!HostSim_GetProcess(0, &process) || process.processWord == 0) return;
+  if (!HostSim_GetProcess(0, &process) || process.processWord == 0) {
+    printf("      no word processor started: %s\n", WatchState(path, timers).c_str());
+    return;
+  }
   printf("      word processor started: %s\n", process.commandLine);
-  printf("      temporary file present: %s\n",
-         GetFileAttributesA(ocr.targetPath) != INVALID_FILE_ATTRIBUTES ? "yes" : "no");
+  for (const testkit::RecordedTimer& timer : timers.Live()) {
+    printf("      watch timer set: every %u ms; each tick is played at once: the link asks\n"
+           "      the host to notify a service, the host calls DOCKLINK_Get with the code\n",
+           timer.interval);
+  }
+  printf("      temporary file %s: %s\n", path.c_str(), WatchState(path, timers).c_str());
+
+  std::string delivered = PlayWatchTick(timers, get);
+  printf("      tick 1, word processor running, %s: %s\n", delivered.c_str(),
+         WatchState(path, timers).c_str());
   HostSim_EndProcess(process.processWord);
-  get(handle, 24580, 0, 0, 0);  // the host's clean-up notification
-  printf("      after the word processor ended and the next sweep: %s\n",
-         GetFileAttributesA(ocr.targetPath) == INVALID_FILE_ATTRIBUTES ? "file deleted"
-                                                                       : "file kept");
+  printf("      the word processor ends (HostSim_EndProcess): %s\n",
+         WatchState(path, timers).c_str());
+  delivered = PlayWatchTick(timers, get);
+  printf("      tick 2, %s: %s\n", delivered.c_str(), WatchState(path, timers).c_str());
+  if (!timers.Live().empty()) {
+    delivered = PlayWatchTick(timers, get);
+    printf("      tick 3, %s: %s\n", delivered.c_str(), WatchState(path, timers).c_str());
+  }
 }
 
 // Runs the handshake of a loaded module and reports it.
-void RunHandshake(HMODULE module, uint32_t tableSize) {
+void RunHandshake(HMODULE module, const ModuleDemo& demo, uint32_t tableSize) {
   testkit::ScopedImportPatch boxes(module, "user32.dll", "MessageBoxA",
                                    reinterpret_cast<void*>(&PrintMessageBox));
+  testkit::TimerRecorder timers(module);
   auto checkPresence = Export<DocklinkCheckPresenceFn>(module, "DOCKLINK_CheckPresence");
   auto initialize = Export<DocklinkInitializeFn>(module, "DOCKLINK_Initialize");
   auto uninitialize = Export<DocklinkUninitializeFn>(module, "DOCKLINK_Uninitialize");
@@ -195,6 +402,7 @@ void RunHandshake(HMODULE module, uint32_t tableSize) {
 
   HostSim_Reset();
   HostSim_SetTableSize(tableSize);
+  if (demo.prepareHost) demo.prepareHost();
   int result = initialize();
   HostSimRequest request{};
   if (HostSim_GetLastRequest(&request)) {
@@ -202,16 +410,18 @@ void RunHandshake(HMODULE module, uint32_t tableSize) {
            request.callbacks.interfaceVersion, request.callbacks.size, request.forward.size);
   }
   printf("    DOCKLINK_Initialize() = %d%s\n", result, result == 0 ? " (ready)" : " (not ready)");
-  if (result == 0) DescribeServices(module);
-  if (result == 0) DemonstrateSend(module, "WordPad");
+  if (result == 0) DescribeServices(module, demo);
+  if (result == 0 && demo.sendTo) DemonstrateSend(module, demo.sendTo, timers);
   if (result == 0) {
     printf("    host context 0x%08X; DOCKLINK_Uninitialize() = %d\n", request.context,
            uninitialize());
   }
   HostSimLeftovers leftovers{};
   if (result == 0 && HostSim_GetLeftovers(&leftovers)) {
-    printf("    left behind after uninitialise: %u service(s), %u memory block(s)\n",
-           leftovers.services, leftovers.memoryBlocks);
+    printf("    left behind after uninitialise: %u service(s), %u memory block(s), "
+           "%u timer(s)\n",
+           leftovers.services, leftovers.memoryBlocks,
+           static_cast<unsigned>(timers.Live().size()));
   }
   HostSimStats stats{};
   HostSim_GetStats(&stats);
@@ -221,16 +431,18 @@ void RunHandshake(HMODULE module, uint32_t tableSize) {
          stats.serviceCalls - stats.unbracketedServiceCalls);
 }
 
-void Describe(const char* fileName, const std::string& directory, uint32_t tableSize = 504) {
-  std::string path = directory + "\\" + fileName;
-  printf("%s\n", fileName);
+void Describe(const ModuleDemo& demo, const std::string& directory, uint32_t tableSize = 504) {
+  std::string path = directory + "\\" + demo.fileName;
+  printf("%s\n", demo.fileName);
+  if (demo.writeSamples) demo.writeSamples();
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr) {
     printf("    cannot be loaded (error %lu)\n", GetLastError());
-    return;
+  } else {
+    RunHandshake(module, demo, tableSize);
+    FreeLibrary(module);
   }
-  RunHandshake(module, tableSize);
-  FreeLibrary(module);
+  if (demo.removeSamples) demo.removeSamples();
 }
 
 bool WaitForTraceViewer(unsigned seconds) {
@@ -247,8 +459,12 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   std::string directory = ExeDirectory();
   printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(), kHostLibraryName);
-  if (!WriteString(HKEY_CURRENT_USER, kHostLibraryNameKey, kHostLibraryNameValue, kHostLibraryName) ||
-      !WriteString(HKEY_LOCAL_MACHINE, kHostDirectoriesKey, kHostUtilitiesValue, directory)) {
+  // Put back as they were when the demo ends.
+  testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
+                                           kHostLibraryNameValue);
+  testkit::ScopedRegistryValue utilities(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
+                                         kHostUtilitiesValue);
+  if (!libraryName.SetString(kHostLibraryName) || !utilities.SetString(directory)) {
     printf("cannot write the host's registry values\n");
     return 1;
   }
@@ -262,16 +478,12 @@ int main(int argc, char** argv) {
                                                  : "No trace viewer is running.");
     first = 3;
   }
-  WriteSampleDefinitions();
-  printf("\n");
-  static const char* const kDefaultModules[] = {"ocrrelay.dll", "profrelay.dll"};
   if (argc > first) {
-    for (int i = first; i < argc; ++i) Describe(argv[i], directory);
+    for (int i = first; i < argc; ++i) Describe(DemoFor(argv[i]), directory);
   } else {
-    for (const char* module : kDefaultModules) Describe(module, directory);
+    for (const ModuleDemo& demo : kModuleDemos) Describe(demo, directory);
     printf("\nThe same with an older host, whose service table holds only 200 bytes:\n");
-    Describe(kDefaultModules[0], directory, 200);
+    Describe(HandshakeOnly(kModuleDemos[0].fileName), directory, 200);
   }
-  RemoveSampleDefinitions();
   return 0;
 }
