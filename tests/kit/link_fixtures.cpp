@@ -22,6 +22,15 @@ NameList::NameList(std::initializer_list<const char*> names) : names_(names) {
   names_.push_back(nullptr);
 }
 
+std::string SelectedComboEntry(HWND page, int id) {
+  HWND combo = GetDlgItem(page, id);
+  LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (index == CB_ERR) return "<none>";
+  char text[512] = {};
+  SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
 bool LoadedLink::Load() {
   if (module_ == nullptr) {
     module_ = LoadLibraryA(BinPath(fileName_).c_str());

@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "frame/link_abi.h"
@@ -42,6 +43,9 @@ class NameList {
  private:
   std::vector<const char*> names_;
 };
+
+// The selected entry of a page's combo box; "<none>" when none is selected.
+std::string SelectedComboEntry(HWND page, int id);
 
 // --- The test executable plays the link module (link with dlframe) ---
 

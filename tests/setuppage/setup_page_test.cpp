@@ -45,14 +45,6 @@ std::string WindowText(HWND page, int id) {
   return text;
 }
 
-std::string SelectedEntry(HWND page, int id) {
-  HWND combo = GetDlgItem(page, id);
-  LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
-  if (index == CB_ERR) return "<none>";
-  char text[512] = {};
-  SendMessageA(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-  return text;
-}
 
 std::vector<std::string> Entries(HWND page, int id) {
   HWND combo = GetDlgItem(page, id);
@@ -203,8 +195,8 @@ TEST_P(PageOpening, ShowsTheRecordsChoices) {
 
   EXPECT_EQ(RunPage([&](HWND page) {
               EXPECT_EQ(IsDlgButtonChecked(page, IDC_DISPLAY_ICON), c.checked);
-              EXPECT_EQ(SelectedEntry(page, IDC_OCR_PACKAGE), kHostPackage);
-              EXPECT_EQ(SelectedEntry(page, IDC_DOCUMENT_FORMAT), "Rich Text Format (*.rtf)");
+              EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_OCR_PACKAGE), kHostPackage);
+              EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_DOCUMENT_FORMAT), "Rich Text Format (*.rtf)");
               if (c.anyWordProcessor) {
                 EXPECT_EQ(WindowText(page, IDC_WORD_PROCESSOR), kStoredProgram);
               } else {
@@ -257,9 +249,9 @@ TEST_P(StalePackage, IsReplacedWhenThePageOpens) {
   EXPECT_EQ(RunPage([&](HWND page) {
               EXPECT_EQ(Entries(page, IDC_OCR_PACKAGE),
                         (std::vector<std::string>{"First OCR", "Second OCR"}));
-              EXPECT_EQ(SelectedEntry(page, IDC_OCR_PACKAGE), "First OCR");
+              EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_OCR_PACKAGE), "First OCR");
               EXPECT_EQ(Entries(page, IDC_DOCUMENT_FORMAT).size(), 3u);
-              EXPECT_EQ(SelectedEntry(page, IDC_DOCUMENT_FORMAT), "ASCII Text");
+              EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_DOCUMENT_FORMAT), "ASCII Text");
               SendMessageA(page, WM_COMMAND, c.command, 0);
             }),
             c.command);
@@ -307,7 +299,7 @@ TEST_P(PackagePick, RefillsTheFormatsAtOnce) {
     HostSim_ClearServiceCalls();
     ASSERT_NO_FATAL_FAILURE(PickEntry(page, IDC_OCR_PACKAGE, "Beta OCR"));
     EXPECT_EQ(Entries(page, IDC_DOCUMENT_FORMAT), expected);
-    EXPECT_EQ(SelectedEntry(page, IDC_DOCUMENT_FORMAT), c.selected);
+    EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_DOCUMENT_FORMAT), c.selected);
     EXPECT_STREQ(record_->ocrPackage.c_str(), "Beta OCR");
     EXPECT_STREQ(record_->documentFormat.c_str(), c.selected);
     SendMessageA(page, WM_COMMAND, IDCANCEL, 0);
