@@ -133,6 +133,11 @@ LinkService* FindServiceByHandle(LinkSession& session, uint32_t serviceHandle, b
 uint32_t RunSetupPage(LinkSession& session, uint32_t serviceHandle, LinkService* service,
                       HWND owner);
 
+// Runs the call-back set for `point` (HostSimCallbackPoint), once.
+void RunCallback(uint32_t point);
+void SetCallback(uint32_t point, HostSimCallbackFn fn, void* userData);
+void ResetCallbacks();
+
 // The host's main window (created on first use).
 HWND MainWindow();
 

@@ -342,6 +342,21 @@ struct HostSimSetupPageStats {
 HOSTSIM_API void WINAPI HostSim_GetSetupPageStats(HostSimSetupPageStats* stats);
 
 // ---------------------------------------------------------------------------
+// Call-backs from inside a service, as a host that dispatches messages while
+// it works calls the link back before the service returns. Each one set runs
+// once, inside the service's bracket, and may call the link's exports (a
+// notification, a menu command, a send).
+
+enum HostSimCallbackPoint : uint32_t {
+  kHostSimInRunOcr = 1,           // HostRunOcr, before it writes the file
+  kHostSimInStartProcess = 2,     // HostStartProcess, after the start, before it answers
+  kHostSimInRunServiceSetup = 3,  // HostRunServiceSetup, before the page is shown
+};
+using HostSimCallbackFn = void(WINAPI*)(uint32_t point, void* userData);
+// fn null calls the point's call-back off.
+HOSTSIM_API void WINAPI HostSim_SetCallback(uint32_t point, HostSimCallbackFn fn, void* userData);
+
+// ---------------------------------------------------------------------------
 // What a link left behind: counted by HostUninitLink for the session it ends
 // (services still registered, which the host then drops; memory blocks, page
 // references and process words handed to that link and not given back).

@@ -154,6 +154,7 @@ int Recognise(const char* ocrPackage, const char* targetPath, ItemRef* items, ui
 int WINAPI RunOcr(const char* ocrPackage, ItemRef* items, uint32_t count, const char* targetPath,
                   const char* documentFormat) {
   NoteServiceCall(kHostRunOcrAt, ocrPackage, items, count, targetPath, documentFormat);
+  RunCallback(kHostSimInRunOcr);
   HostSimOcrCall call{};
   text::Copy(call.ocrPackage, ocrPackage);
   text::Copy(call.documentFormat, documentFormat);

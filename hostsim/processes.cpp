@@ -92,6 +92,7 @@ int WINAPI StartProcess(const char* commandLine, uint32_t mode, uint32_t* proces
   *process = record.processWord;
   ++store.stats.started;
   store.starts.push_back(std::move(record));
+  RunCallback(kHostSimInStartProcess);
   return 1;
 }
 

@@ -153,6 +153,7 @@ int WINAPI NotifyService(uint32_t handle, uint32_t word) {
 
 int WINAPI RunServiceSetup(uint32_t handle) {
   NoteServiceCall(kHostRunServiceSetupAt, handle);
+  RunCallback(kHostSimInRunServiceSetup);
   ServiceStore& store = Store();
   if (store.runSetupMode == kHostSimRunSetupAnswerOnly) return store.runSetupResult;
   ServiceRecord* record = FindRecord(handle);
@@ -211,6 +212,7 @@ void ResetServices() {
   ResetProcesses();
   ResetSettings();
   ResetMemory();
+  ResetCallbacks();
 }
 
 uint32_t DropServicesOf(HostContext context) {

@@ -11,6 +11,7 @@
 #include "services/link_record.h"
 #include "services/ocr/link_service.h"
 #include "services/record_handlers.h"
+#include "services/send_guard.h"
 #include "services/service_list.h"
 #include "services/snaplinks.h"
 
@@ -100,13 +101,15 @@ void CreatePendingSnapLink() {
 }
 
 void DeleteSnapLink(LinkService* service) {
-  if (service == nullptr || !ConfirmSnapLinkDeletion(service->linkName.c_str())) return;
+  // A service already deleted during its own send waits for that send.
+  if (service == nullptr || service->deletionPending) return;
+  if (!ConfirmSnapLinkDeletion(service->linkName.c_str())) return;
   life.services.Unlink(service);
   char path[kFlowLinkKeyPathSize];
   if (FlowLinkKeyPath(kTextCategory, service->keyName.c_str(), path, sizeof(path))) {
     RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
   }
-  delete service;
+  DestroyWhenIdle(service);
 }
 
 void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {

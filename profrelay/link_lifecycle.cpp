@@ -7,6 +7,7 @@
 #include "profrelay/process_watch.h"
 #include "services/link_record.h"
 #include "services/record_handlers.h"
+#include "services/send_guard.h"
 #include "services/service_list.h"
 #include "services/snaplinks.h"
 
@@ -95,7 +96,8 @@ void WINAPI LinkUninitHandler() { Uninitialise(); }
 
 int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t) {
-  return service ? service->SendItems(handle, items, count) : kSendFailed;
+  if (service == nullptr) return kSendFailed;
+  return GuardedSend(service, [&](LinkService& s) { return s.SendItems(handle, items, count); });
 }
 
 int SnapLinkCreate(const char* name) {
@@ -117,13 +119,14 @@ void CreatePendingSnapLink() {
 void DeleteSnapLink(LinkService* service) {
   // The Any Word Processor service is no definition: its key name is the
   // list of all definitions, which must never go with it.
-  if (service == nullptr || service->isAnyWordProcessor != 0) return;
+  if (service == nullptr || service->isAnyWordProcessor != 0 || service->deletionPending) return;
   if (!ConfirmSnapLinkDeletion(service->linkName.c_str())) return;
   life.services.Unlink(service);
   WritePrivateProfileStringA(kLinkListSection, service->keyName.c_str(), nullptr, kHostProfileFile);
   WritePrivateProfileStringA(service->keyName.c_str(), nullptr, nullptr, kHostProfileFile);
-  // Its word processors' files go first; its settings stay in the settings file.
-  delete service;
+  // Its word processors' files go first; its settings stay in the settings
+  // file. During one of its own sends it goes when the send returns.
+  DestroyWhenIdle(service);
 }
 
 void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {

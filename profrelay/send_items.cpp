@@ -17,6 +17,7 @@
 #include "profrelay/process_watch.h"
 #include "profrelay/temp_doc_names.h"
 #include "services/format_extension.h"
+#include "services/send_guard.h"
 
 namespace {
 
@@ -71,11 +72,13 @@ bool TempDocDirectory(char (&dir)[kDirectoryRoom]) {
   return EndWithBackslash(dir);
 }
 
-// A name is free only when nothing of that name exists; it is claimed by
+// A name is free only when nothing of that name exists and no send in
+// flight has claimed it; it is claimed by
 // making the file, which is removed again at once (HostRunOcr makes it
 // anew). The file is made only when it is new, so no file that appeared
 // meanwhile is ever taken over.
 Probe ClaimTempDocName(const char* path) {
+  if (IsTempNameReserved(path)) return Probe::kTaken;
   if (_access(path, 0) == 0 || errno != ENOENT) return Probe::kTaken;
   UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -124,9 +127,14 @@ int LinkService::MakeTempDocName(char* path, int start) const {
 
 int LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* path) {
   bool setupShown = false;
-  if (!EnsureSendSettings(*this, handle, setupShown)) return kSendFailed;
+  // The service may be deleted while the host shows its setup page or runs
+  // the OCR: the send then stops.
+  if (!EnsureSendSettings(*this, handle, setupShown) || deletionPending) return kSendFailed;
   if (MakeTempDocName(path, 0) == 0) return kSendFailed;
-  if (HostRunOcr(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0) {
+  ReservedTempName reservation;
+  reservation.Reserve(path);
+  if (HostRunOcr(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0 ||
+      deletionPending) {
     return kSendFailed;
   }
   if (FileExists(path, kProfRelayPathRules) == 0) return kSendFailed;

@@ -9,6 +9,7 @@
 #include "frame/unique_handle.h"
 #include "send/temp_file_tracker.h"
 #include "services/format_extension.h"
+#include "services/send_guard.h"
 #include "services/ocr/link_service.h"
 
 namespace {
@@ -22,20 +23,30 @@ bool TempDirectory(char (&dir)[kOcrPathSize]) {
   return true;
 }
 
-// The name is free when no file has it and a file of that name can be made
-// (it is removed again at once; HostRunOcr creates it).
+// The name is free when no file has it, no send in flight has claimed it,
+// and a file of that name can be made (it is removed again at once;
+// HostRunOcr creates it). The file is made only when it is new, for any
+// path the buffer holds.
 bool ClaimName(const char* path) {
-  if (FileExists(path) != 0) return false;
-  OFSTRUCT info{};
-  UniqueFile created(
-      reinterpret_cast<HANDLE>(static_cast<intptr_t>(OpenFile(path, &info, OF_CREATE | OF_WRITE))));
+  if (FileExists(path) != 0 || IsTempNameReserved(path)) return false;
+  UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!created) return false;
   created.reset();
-  OpenFile(path, &info, OF_DELETE);
+  DeleteFileA(path);
   return true;
 }
 
 }  // namespace
+
+// What one send keeps while it runs: its file, the tracker's record of it,
+// whether it suspended the tracker, and the claim on the file's name.
+struct LinkService::SendState {
+  char path[kOcrPathSize] = {};
+  uint32_t trackedRecord = 0;
+  bool suspended = false;
+  ReservedTempName reservation;
+};
 
 int LinkService::MakeOcrFileName(char* out) const {
   out[0] = '\0';
@@ -65,10 +76,15 @@ bool LinkService::UsesMakersOcr() const {
   return brand[0] != '\0' && strstr(ocrPackage.c_str(), brand) != nullptr;
 }
 
-int LinkService::RunSend(ItemRef* items, uint32_t count, char* path) {
+int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
+  char* path = send.path;
   if (CheckResolutions(items, count) == 0) return kSendFailed;
   bool setupShown = false;
-  if (!EnsureSendSettings(*this, serviceHandle, setupShown)) return kSendFailed;
+  // The service may be deleted while the host shows its setup page or runs
+  // the OCR: the send then stops.
+  if (!EnsureSendSettings(*this, serviceHandle, setupShown) || deletionPending) {
+    return kSendFailed;
+  }
   if (UsesMakersOcr() && CheckBlackAndWhite(items, count) == 0) {
     ShowLinkProblem(IDS_NOT_BLACK_AND_WHITE, nullptr);
     return kSendFailed;
@@ -80,17 +96,20 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, char* path) {
     TraceLine("Failed to generate OCR file name.\n");
     return kSendFailed;
   }
+  send.reservation.Reserve(path);
   TraceLine("OCR Target: \"%s\"\n", path);
   if (HostRunOcr(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0) {
     TraceLine("OCR failed or was cancelled.\n");
     return kSendFailed;
   }
+  if (deletionPending) return kSendFailed;
   if (FileExists(path) == 0) {
     TraceLine("Unable to locate OCR output file.\n");
     return kSendFailed;
   }
-  TrackTempFile(path);
+  send.trackedRecord = TrackTempFile(path);
   TrackerSuspend();
+  send.suspended = true;
 
   // A command line that does not fit is not started: a cut one would name
   // another file, or another program.
@@ -108,7 +127,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, char* path) {
   }
 
   sendBusy = 0;
-  TrackerSetProcess(process);
+  TrackerSetProcess(send.trackedRecord, process);
   TrackerStartTimer();
   if (setupShown) DispatchWaitingMessages();
   return kSendStarted;
@@ -116,12 +135,14 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, char* path) {
 
 int LinkService::SendItems(ItemRef* items, uint32_t count) {
   sendBusy = 1;
-  char path[kOcrPathSize] = {};
-  const int result = RunSend(items, count, path);
-  TrackerResume();
+  SendState send;
+  const int result = RunSend(items, count, send);
+  if (send.suspended) TrackerResume();
   if (result != kSendStarted) {
-    // The tracker's record of this file, if any, is finished by its next sweep.
-    if (path[0] != '\0') DeleteFileA(path);
+    // The record of a file this send registered goes with the send: no
+    // later send's process is ever given to it.
+    if (send.trackedRecord != 0) TrackerFinish(send.trackedRecord);
+    if (send.path[0] != '\0') DeleteFileA(send.path);
     TraceLine("Send failed.\n");
   } else {
     TraceLine("Send succeeded.\n");
@@ -131,5 +152,6 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
 
 int WINAPI ServiceSendHandler(uint32_t, LinkService* service, ItemRef* items, uint32_t count,
                               uint32_t) {
-  return service ? service->SendItems(items, count) : kSendFailed;
+  if (service == nullptr) return kSendFailed;
+  return GuardedSend(service, [&](LinkService& s) { return s.SendItems(items, count); });
 }

@@ -10,40 +10,63 @@ namespace {
 struct TrackerState {
   TempFileRecord* head = nullptr;
   UINT_PTR timerId = 0;
-  bool suspended = false;
+  // Sends that are starting their word processor: a host may run a second
+  // send while the first waits in a host service.
+  int suspended = 0;
   TrackerServiceSource serviceSource = nullptr;
+  uint32_t lastId = 0;
 };
 
 TrackerState tracker;
+
+TempFileRecord* FindRecord(uint32_t id) {
+  for (TempFileRecord* record = tracker.head; record != nullptr; record = record->next) {
+    if (id != 0 && record->id == id) return record;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 void TrackerInit(TrackerServiceSource serviceSource) {
   tracker.timerId = 0;
-  tracker.suspended = false;
+  tracker.suspended = 0;
   tracker.serviceSource = serviceSource;
 }
 
-void TrackTempFile(const char* path) {
+uint32_t TrackTempFile(const char* path) {
   // A path cut to fit could name another file, which the sweep would then
   // delete: such a path is not tracked at all.
-  if (path == nullptr || text::BoundedLength(path, kTempPathSize) >= kTempPathSize) return;
+  if (path == nullptr || text::BoundedLength(path, kTempPathSize) >= kTempPathSize) return 0;
   auto* record = new (std::nothrow) TempFileRecord;
-  if (record == nullptr) return;
+  if (record == nullptr) return 0;
   text::Copy(record->tempPath, path);
+  if (++tracker.lastId == 0) ++tracker.lastId;
+  record->id = tracker.lastId;
   TraceLine("Tracking tempfile \"%s\" ", record->tempPath);
   TraceLine("\n");
   record->modifiedStamp = FileModifiedTime(record->tempPath);
   record->next = tracker.head;
   tracker.head = record;
+  return record->id;
 }
 
-void TrackerSetProcess(uint32_t process) {
+void TrackerSetProcess(uint32_t id, uint32_t process) {
   TraceLine("Setting Process 0x%08X for tempfiles:\n", process);
-  for (TempFileRecord* record = tracker.head; record != nullptr; record = record->next) {
-    if (record->process != 0) continue;
-    TraceLine("\t\"%s\"\n", record->tempPath);
-    record->process = process;
+  TempFileRecord* record = FindRecord(id);
+  if (record == nullptr || record->process != 0) return;
+  TraceLine("\t\"%s\"\n", record->tempPath);
+  record->process = process;
+}
+
+void TrackerFinish(uint32_t id) {
+  for (TempFileRecord** link = &tracker.head; *link != nullptr; link = &(*link)->next) {
+    TempFileRecord* record = *link;
+    if (record->id != id || id == 0) continue;
+    *link = record->next;
+    FinishRecord(*record, 1);
+    delete record;
+    return;
   }
 }
 
@@ -52,11 +75,13 @@ void TrackerStartTimer() {
   tracker.timerId = SetTimer(nullptr, kTrackerTimerEventId, kTrackerIntervalMs, TrackerTimerProc);
 }
 
-void TrackerSuspend() { tracker.suspended = true; }
-void TrackerResume() { tracker.suspended = false; }
+void TrackerSuspend() { ++tracker.suspended; }
+void TrackerResume() {
+  if (tracker.suspended > 0) --tracker.suspended;
+}
 
 void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD) {
-  if (tracker.suspended || tracker.serviceSource == nullptr) return;
+  if (tracker.suspended > 0 || tracker.serviceSource == nullptr) return;
   uint32_t service = tracker.serviceSource();
   if (service != 0) HostNotifyService(service, 0);
 }
@@ -79,6 +104,7 @@ int FinishRecord(TempFileRecord& record, int force) {
 }
 
 void TrackerSweep(int force) {
+  if (force == 0 && tracker.suspended > 0) return;
   TempFileRecord** link = &tracker.head;
   while (*link != nullptr) {
     TempFileRecord* record = *link;
@@ -101,4 +127,4 @@ void TrackerShutdown() {
 
 const TempFileRecord* TrackerRecords() { return tracker.head; }
 UINT_PTR TrackerTimerId() { return tracker.timerId; }
-bool TrackerIsSuspended() { return tracker.suspended; }
+bool TrackerIsSuspended() { return tracker.suspended > 0; }

@@ -21,6 +21,7 @@ struct TempFileRecord {
   TempFileRecord* next = nullptr;
   int32_t modifiedStamp = 0;  // FileModifiedTime at registration
   char tempPath[kTempPathSize] = {};
+  uint32_t id = 0;  // what the send that registered it names it by
 };
 
 // Returns the host handle of the service through which to ask for
@@ -28,12 +29,23 @@ struct TempFileRecord {
 using TrackerServiceSource = uint32_t (*)();
 
 void TrackerInit(TrackerServiceSource serviceSource);
-// A path longer than a record holds is not tracked (never cut).
-void TrackTempFile(const char* path);
-void TrackerSetProcess(uint32_t process);
+// A path longer than a record holds is not tracked (never cut). The record's
+// id, or 0 when nothing is tracked.
+uint32_t TrackTempFile(const char* path);
+// Gives the process to the record of the send that started it, and to no
+// other: a record whose send failed never gets another send's process.
+void TrackerSetProcess(uint32_t record, uint32_t process);
+// Finishes at once the record of a send that failed after it registered its
+// file, without waiting for a process it will never have.
+void TrackerFinish(uint32_t record);
 void TrackerStartTimer();
+// Each suspension is ended by one resumption; a resumption without one does
+// nothing.
 void TrackerSuspend();
 void TrackerResume();
+// While the tracker is suspended (a send is starting its word processor) a
+// sweep that is not forced does nothing, from whichever path it comes: the
+// new record has no process yet, and its file is being opened.
 void TrackerSweep(int force);
 // 1 when the record is done (the caller unlinks and destroys it).
 int FinishRecord(TempFileRecord& record, int force);

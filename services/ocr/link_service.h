@@ -69,13 +69,18 @@ class LinkService {
   int32_t iconSelectedKind = 0;
   int32_t iconKind = 0;
   int32_t createdBySnapLink = 0;
+  // Sends of this service that have not returned, and whether the service
+  // was deleted meanwhile (services/send_guard.h).
+  int32_t sendsInFlight = 0;
+  bool deletionPending = false;
 
  private:
   int LoadHostString(const char* setting, OwnedString& field);
   // Steps of the send: the maker's-package test, and everything up to the
   // start of the word processor, naming the temporary file in path.
   bool UsesMakersOcr() const;
-  int RunSend(ItemRef* items, uint32_t count, char* path);
+  struct SendState;
+  int RunSend(ItemRef* items, uint32_t count, SendState& send);
 };
 
 void TraceCreationResult(int result, const char* name, const char* errorText);

@@ -180,10 +180,10 @@ TEST_F(Tracker, RecordWaitsForItsProcessThenFinishes) {
     SCOPED_TRACE(c.name);
     viewer_.Clear();
     std::string path = File(c.name);
-    TrackTempFile(path.c_str());
+    uint32_t record = TrackTempFile(path.c_str());
     WordProcessor wp(path, c.mode);
     ASSERT_TRUE(wp.started());
-    TrackerSetProcess(wp.process());
+    TrackerSetProcess(record, wp.process());
 
     for (int sweep = 0; sweep < 3; ++sweep) TrackerSweep(0);
     EXPECT_EQ(Records(), 1);
@@ -215,13 +215,13 @@ TEST_F(Tracker, SecondSendGivesItsProcessToItsOwnRecordOnly) {
   std::string first = File("first.txt");
   std::string second = File("second.txt");
   uint32_t p1 = 0, p2 = 0;
-  TrackTempFile(first.c_str());
+  uint32_t firstRecord = TrackTempFile(first.c_str());
   ASSERT_NE(HostStartProcess("wp first", 5, &p1, 0), 0);
-  TrackerSetProcess(p1);
-  TrackTempFile(second.c_str());
+  TrackerSetProcess(firstRecord, p1);
+  uint32_t secondRecord = TrackTempFile(second.c_str());
   ASSERT_NE(HostStartProcess("wp second", 5, &p2, 0), 0);
   viewer_.Clear();
-  TrackerSetProcess(p2);
+  TrackerSetProcess(secondRecord, p2);
 
   ASSERT_EQ(Records(), 2);
   const TempFileRecord* newest = TrackerRecords();
@@ -244,7 +244,7 @@ TEST_F(Tracker, SecondSendGivesItsProcessToItsOwnRecordOnly) {
 }
 
 TEST_F(Tracker, RecordWithoutProcessIsFinishedByTheNextSweep) {
-  // The send deleted its file after the word processor failed to start.
+  // A record never given a process (its file already gone).
   std::string path = scratch_.Path("gone.txt");
   TrackTempFile(path.c_str());
   HostSim_ClearServiceCalls();
@@ -261,10 +261,10 @@ TEST_F(Tracker, RecordWithoutProcessIsFinishedByTheNextSweep) {
 
 TEST_F(Tracker, ShutdownFinishesAFileStillOpenWithoutReleasingItsProcess) {
   std::string path = File("open.txt");
-  TrackTempFile(path.c_str());
+  uint32_t record = TrackTempFile(path.c_str());
   WordProcessor wp(path, "hold");
   ASSERT_TRUE(wp.started());
-  TrackerSetProcess(wp.process());
+  TrackerSetProcess(record, wp.process());
   TrackerShutdown();
   EXPECT_EQ(Records(), 0);
   EXPECT_TRUE(viewer_.Contains("Deleting tempfile \"" + path + "\"\n"));
@@ -279,9 +279,9 @@ TEST_F(Tracker, RunningProcessKeepsItsRecordAcrossSimulatedSweeps) {
   HostSim_SetProcessMode(kHostSimProcessSimulated);
   std::string path = File("kept.txt");
   uint32_t process = 0;
-  TrackTempFile(path.c_str());
+  uint32_t record = TrackTempFile(path.c_str());
   ASSERT_NE(HostStartProcess("wp", 5, &process, 0), 0);
-  TrackerSetProcess(process);
+  TrackerSetProcess(record, process);
   for (int i = 0; i < 5; ++i) TrackerSweep(0);
   EXPECT_EQ(Records(), 1);
   EXPECT_EQ(TrackerRecords()->process, process);

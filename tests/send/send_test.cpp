@@ -230,17 +230,20 @@ TEST_F(OcrRelaySend, FailedSendsLeaveNothingBehind) {
     const char* name;
     Setup setup;
     const char* box;        // null: no box; "" any box
-    const char* traceLine;  // the line before "Send failed.\n", null: none
+    const char* traceLine;  // the reason's line, null: none
+    bool tracked;           // the file was registered: the send finishes its record itself
     uint32_t ocrCalls;
     uint32_t starts;
   } cases[] = {
-      {"resolution below 150", kLowResolution, "", nullptr, 0, 0},
-      {"no image information", kNoImageInfo, "", nullptr, 0, 0},
-      {"maker's package, 8-bit image", kMakersPackageColour, kNotBlackAndWhite, nullptr, 0, 0},
-      {"OCR fails", kOcrFails, nullptr, "OCR failed or was cancelled.\n", 1, 0},
-      {"word processor does not start", kStartFails, kCannotLaunch, "Failed to create process.\n", 1,
-       1},
-      {"temporary path too long", kLongTemp, nullptr, "Failed to generate OCR file name.\n", 0, 0},
+      {"resolution below 150", kLowResolution, "", nullptr, false, 0, 0},
+      {"no image information", kNoImageInfo, "", nullptr, false, 0, 0},
+      {"maker's package, 8-bit image", kMakersPackageColour, kNotBlackAndWhite, nullptr, false, 0,
+       0},
+      {"OCR fails", kOcrFails, nullptr, "OCR failed or was cancelled.\n", false, 1, 0},
+      {"word processor does not start", kStartFails, kCannotLaunch, "Failed to create process.\n",
+       true, 1, 1},
+      {"temporary path too long", kLongTemp, nullptr, "Failed to generate OCR file name.\n", false,
+       0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -273,9 +276,14 @@ TEST_F(OcrRelaySend, FailedSendsLeaveNothingBehind) {
     }
     ASSERT_FALSE(viewer_.lines().empty());
     EXPECT_EQ(viewer_.lines().back(), "Send failed.\n");
-    if (c.traceLine) {
-      EXPECT_EQ(viewer_.Find(c.traceLine), static_cast<int>(viewer_.lines().size()) - 2)
+    const int last = static_cast<int>(viewer_.lines().size()) - 1;
+    if (c.tracked) {
+      // No later send's process is given to the failed send's record.
+      EXPECT_EQ(viewer_.Find("Deleting tempfile \"" + TempPath("OCR0001.Tex") + "\"\n"), last - 1)
           << viewer_.Joined();
+    }
+    if (c.traceLine) {
+      EXPECT_EQ(viewer_.Find(c.traceLine), last - (c.tracked ? 2 : 1)) << viewer_.Joined();
     }
     EXPECT_TRUE(OcrFiles(scratch_.path()).empty());
     EXPECT_EQ(Flags() & kFlagSendCompleted, 0u);

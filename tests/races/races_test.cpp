@@ -1,0 +1,344 @@
+// The host may dispatch messages while a send waits in one of its services,
+// and so call the link back before the service returns. hostsim plays such
+// a host: a call-back set for a point runs once, inside the service. Each
+// case checks that no file is lost or shared between two sends, that every
+// process word is released at most once, and that nothing of a deleted
+// service is touched after it was freed (hostsim poisons freed blocks and
+// counts bad frees and reallocations).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim_api.h"
+#include "tests/kit/link_fixtures.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/profrelay/prof_link.h"
+
+namespace {
+
+constexpr uint32_t kWatch = 24580;
+constexpr uint32_t kDelete = 999;
+constexpr char kPackage[] = "HostSim OCR";
+constexpr char kAsciiText[] = "ASCII Text";
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// An environment variable set for the test and put back after it.
+class ScopedVariable {
+ public:
+  explicit ScopedVariable(const char* name) : name_(name) {
+    char old[MAX_PATH * 2];
+    DWORD length = GetEnvironmentVariableA(name, old, sizeof(old));
+    had_ = length > 0 && length < sizeof(old);
+    if (had_) old_ = old;
+  }
+  ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
+  bool Set(const std::string& value) const {
+    return SetEnvironmentVariableA(name_, value.c_str()) != 0;
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// A call-back of the test, run by the host from inside a service.
+void WINAPI RunFunction(uint32_t, void* userData) {
+  (*static_cast<std::function<void()>*>(userData))();
+}
+
+void CallBackInside(uint32_t point, std::function<void()>& fn) {
+  HostSim_SetCallback(point, RunFunction, &fn);
+}
+
+// What the host saw of the link's processes and memory.
+void ExpectNoBadReleasesOrFrees() {
+  HostSimProcessStats processes{};
+  HostSim_GetProcessStats(&processes);
+  EXPECT_EQ(processes.badReleases, 0u);
+  HostSimMemoryStats memory{};
+  HostSim_GetMemoryStats(&memory);
+  EXPECT_EQ(memory.badFrees, 0u);
+  EXPECT_EQ(memory.badReallocs, 0u);
+}
+
+std::vector<std::string> OcrTargets() {
+  std::vector<std::string> targets;
+  for (uint32_t i = 0; i < HostSim_GetOcrCallCount(); ++i) {
+    HostSimOcrCall call{};
+    HostSim_GetOcrCall(i, &call);
+    targets.push_back(call.targetPath);
+  }
+  return targets;
+}
+
+HostSimProcess ProcessAt(uint32_t index) {
+  HostSimProcess process{};
+  HostSim_GetProcess(index, &process);
+  return process;
+}
+
+// Drives a module's exports; both fixtures below supply the module.
+class Driver {
+ public:
+  explicit Driver(testkit::LoadedLink& link) : link_(link) {}
+  uint32_t Send(uint32_t service, ItemRef* item) {
+    return link_.Export<DocklinkSendFn>("DOCKLINK_Send")(
+        service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)), 1, 0, 0, 0, 0);
+  }
+  void Notify(uint32_t service, uint32_t code) {
+    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
+  }
+
+ private:
+  testkit::LoadedLink& link_;
+};
+
+ItemRef NewImage() {
+  HostSimImage image{300, 1, "Scan", "page text"};
+  ItemRef item{};
+  EXPECT_TRUE(HostSim_AddImage(&image, &item));
+  return item;
+}
+
+// --- ocrrelay ---------------------------------------------------------------
+
+class OcrRelayRaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostSim_Reset();
+    HostSim_SetProcessMode(kHostSimProcessSimulated);
+    ASSERT_TRUE(scratch_.valid());
+    ASSERT_TRUE(tmp_.Set(scratch_.path()));
+    ASSERT_TRUE(hostLocation_.Set());
+    ASSERT_TRUE(optionsFile_.Delete());
+    ASSERT_TRUE(definitions_.valid());
+    // A user-made link to a program on the search path.
+    ASSERT_TRUE(definitions_.SetString("noun", "Notes", "Notes"));
+    ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", "Notes"));
+    ASSERT_TRUE(definitions_.SetString("CreatedBySnapLink", "1", "Notes"));
+    HostSim_SetSettingString("Notes", "OCRVendor", kPackage);
+    HostSim_SetSettingString("Notes", "DocumentFormat", kAsciiText);
+    ASSERT_TRUE(link_.Load());
+    ASSERT_EQ(link_.Initialize(), 0);
+    ASSERT_EQ(HostSim_GetServiceCount(), 1u);
+    HostSimService s{};
+    HostSim_GetService(0, &s);
+    service_ = s.handle;
+  }
+  void TearDown() override {
+    if (link_.initialized()) {
+      EXPECT_EQ(link_.Uninitialize(), 0);
+    }
+    link_.Unload();
+    ExpectNoBadReleasesOrFrees();
+    HostSim_Reset();
+  }
+  void ReleaseCountIs(uint32_t released) {
+    HostSimProcessStats stats{};
+    HostSim_GetProcessStats(&stats);
+    EXPECT_EQ(stats.released, released);
+  }
+
+  testkit::ScratchDirectory scratch_;
+  ScopedVariable tmp_{"TMP"};
+  testkit::HostLocation hostLocation_;
+  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  testkit::SavedDefinitions definitions_;
+  testkit::LoadedLink link_{"ocrrelay.dll"};
+  Driver driver_{link_};
+  uint32_t service_ = 0;
+};
+
+TEST_F(OcrRelayRaces, ASweepWhileTheWordProcessorStartsLeavesItsFile) {
+  ItemRef item = NewImage();
+  std::function<void()> sweep = [&] { driver_.Notify(service_, kWatch); };
+  CallBackInside(kHostSimInStartProcess, sweep);
+  ASSERT_EQ(driver_.Send(service_, &item), 0u);
+  const std::string file = OcrTargets().at(0);
+  EXPECT_TRUE(Exists(file));
+
+  // The record kept its file and got its process: it goes once the process has ended.
+  driver_.Notify(service_, kWatch);
+  EXPECT_TRUE(Exists(file));
+  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
+  driver_.Notify(service_, kWatch);
+  EXPECT_FALSE(Exists(file));
+  ReleaseCountIs(1);
+}
+
+TEST_F(OcrRelayRaces, AFailedStartKeepsNoRecordForTheNextSendsProcess) {
+  ItemRef item = NewImage();
+  HostSim_SetProcessMode(kHostSimProcessFailStart);
+  link_.boxes().Answer(IDOK);
+  ASSERT_EQ(driver_.Send(service_, &item), 2u);
+  HostSim_SetProcessMode(kHostSimProcessSimulated);
+  ASSERT_EQ(driver_.Send(service_, &item), 0u);
+
+  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(1).processWord));
+  driver_.Notify(service_, kWatch);
+  driver_.Notify(service_, kWatch);
+  ReleaseCountIs(1);  // and no bad release (TearDown)
+  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+}
+
+TEST_F(OcrRelayRaces, TwoSendsInFlightGetTwoFiles) {
+  ItemRef first = NewImage();
+  ItemRef second = NewImage();
+  uint32_t inner = 99;
+  std::function<void()> secondSend = [&] { inner = driver_.Send(service_, &second); };
+  CallBackInside(kHostSimInRunOcr, secondSend);
+  ASSERT_EQ(driver_.Send(service_, &first), 0u);
+  ASSERT_EQ(inner, 0u);
+
+  std::vector<std::string> targets = OcrTargets();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_NE(targets[0], targets[1]);
+  // Each word processor got the file of its own send (the inner send's
+  // OCR and start come first).
+  ASSERT_EQ(HostSim_GetProcessCount(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_NE(std::string(ProcessAt(i).commandLine).find(targets[i]), std::string::npos);
+  }
+}
+
+TEST_F(OcrRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
+  static const struct {
+    const char* name;
+    uint32_t point;
+    uint32_t result;  // the send's
+    uint32_t starts;  // word processors started
+  } cases[] = {
+      {"while the OCR runs", kHostSimInRunOcr, 2, 0},
+      {"while the word processor starts", kHostSimInStartProcess, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ItemRef item = NewImage();
+    link_.boxes().Answer(IDYES);
+    // The record, and its host service, outlive the delete command until
+    // the send has returned.
+    uint32_t registeredAfterDelete = 0;
+    std::function<void()> remove = [&] {
+      driver_.Notify(service_, kDelete);
+      registeredAfterDelete = HostSim_GetServiceCount();
+    };
+    CallBackInside(c.point, remove);
+    EXPECT_EQ(driver_.Send(service_, &item), c.result);
+    EXPECT_EQ(registeredAfterDelete, 1u);
+    EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
+    if (c.starts == 1) {
+      EXPECT_NE(std::string(ProcessAt(0).commandLine).find("notepad.exe"), std::string::npos);
+    }
+    // The service is gone now that its send has returned.
+    EXPECT_EQ(HostSim_GetServiceCount(), 0u);
+    if (c.result != 0) {
+      for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+    }
+    ExpectNoBadReleasesOrFrees();
+    TearDown();
+    SetUp();
+  }
+}
+
+// --- profrelay --------------------------------------------------------------
+
+class ProfRelayRaces : public proftest::ProfRelayTest {
+ protected:
+  void SetUp() override {
+    ProfRelayTest::SetUp();
+    HostSim_SetProcessMode(kHostSimProcessSimulated);
+    ASSERT_TRUE(temp_.Set(scratch_.path()));
+    AddLink("Notes", "Notes", "notepad.exe", {{"CreatedBySnapLink", "1"}});
+    SetSetting("Notes", "OCRVendor", kPackage);
+    SetSetting("Notes", "DocumentFormat", kAsciiText);
+    ASSERT_EQ(Initialize(), 0);
+    service_ = ServiceNamed("Notes");
+    ASSERT_NE(service_, 0u);
+  }
+  void TearDown() override {
+    ProfRelayTest::TearDown();
+    ExpectNoBadReleasesOrFrees();
+  }
+
+  ScopedVariable temp_{"TEMP"};
+  Driver driver_{link_};
+  uint32_t service_ = 0;
+};
+
+TEST_F(ProfRelayRaces, TwoSendsInFlightGetTwoFiles) {
+  ItemRef first = NewImage();
+  ItemRef second = NewImage();
+  uint32_t inner = 99;
+  std::function<void()> secondSend = [&] { inner = driver_.Send(service_, &second); };
+  CallBackInside(kHostSimInRunOcr, secondSend);
+  ASSERT_EQ(driver_.Send(service_, &first), 0u);
+  ASSERT_EQ(inner, 0u);
+
+  std::vector<std::string> targets = OcrTargets();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_NE(targets[0], targets[1]);
+  ASSERT_EQ(HostSim_GetProcessCount(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_NE(std::string(ProcessAt(i).commandLine).find(targets[i]), std::string::npos);
+  }
+}
+
+TEST_F(ProfRelayRaces, AWatchNotificationWhileTheWordProcessorStartsLeavesItsFile) {
+  ItemRef item = NewImage();
+  std::function<void()> poll = [&] { driver_.Notify(service_, kWatch); };
+  CallBackInside(kHostSimInStartProcess, poll);
+  ASSERT_EQ(driver_.Send(service_, &item), 0u);
+  const std::string file = OcrTargets().at(0);
+  driver_.Notify(service_, kWatch);
+  EXPECT_TRUE(Exists(file));
+  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
+  driver_.Notify(service_, kWatch);
+  EXPECT_FALSE(Exists(file));
+}
+
+TEST_F(ProfRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
+  static const struct {
+    const char* name;
+    uint32_t point;
+    uint32_t result;
+    uint32_t starts;
+  } cases[] = {
+      {"while the setup page is shown", kHostSimInRunServiceSetup, 2, 0},
+      {"while the OCR runs", kHostSimInRunOcr, 2, 0},
+      {"while the word processor starts", kHostSimInStartProcess, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.point == kHostSimInRunServiceSetup) {
+      // A link without an OCR package of the host's needs its setup page first.
+      HostSim_SetOcrPackages(testkit::NameList{""}.data());
+    }
+    ItemRef item = NewImage();
+    link_.boxes().Answer(IDYES);
+    uint32_t registeredAfterDelete = 0;
+    std::function<void()> remove = [&] {
+      driver_.Notify(service_, kDelete);
+      registeredAfterDelete = ServiceNamed("Notes");
+    };
+    CallBackInside(c.point, remove);
+    EXPECT_EQ(driver_.Send(service_, &item), c.result);
+    EXPECT_EQ(registeredAfterDelete, service_);
+    EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
+    EXPECT_EQ(ServiceNamed("Notes"), 0u);
+    EXPECT_FALSE(HostProfileEntry("Notes", "noun").has_value());
+    // The deleted link's file goes with it, also when its word processor started.
+    for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+    ExpectNoBadReleasesOrFrees();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
