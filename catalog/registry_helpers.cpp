@@ -145,10 +145,11 @@ int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size) {
   for (DWORD index = 0;; ++index) {
     char name[kSubkeyNameRoom + 1];
     DWORD length = kSubkeyNameRoom;
-    if (RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
+    LONG status = RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    // A name too long for the room is left out, and the names after it are
+    // still listed: one long name must not hide every later definition.
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) break;
     // The name, its zero byte and the list's final zero byte must fit.
     if (length + 2 > room) return -1;
     memcpy(&scratch[used], name, length);

@@ -313,6 +313,22 @@ TEST_F(LinkValues, EnumSubkeysSortedListsNamesThatFit) {
   }
   const std::string one = key_.path() + "\\one";
   ASSERT_TRUE(key_.AddSubkey("one\\abc"));
+  // A name of 255 characters does not fit the room the enumeration gives a
+  // name; the names beside it are listed all the same.
+  const std::string withLong = key_.path() + "\\long";
+  ASSERT_TRUE(key_.AddSubkey("long\\a"));
+  ASSERT_TRUE(key_.AddSubkey("long\\z"));
+  {
+    // Made below an open key: a path that long is refused here.
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, withLong.c_str(), 0, KEY_ALL_ACCESS, &parent), 0);
+    HKEY child = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(parent, std::string(255, 'm').c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &child, nullptr),
+              0);
+    if (child) RegCloseKey(child);
+    RegCloseKey(parent);
+  }
 
   const struct {
     const char* label;
@@ -328,6 +344,7 @@ TEST_F(LinkValues, EnumSubkeysSortedListsNamesThatFit) {
       {"missing key", key_.path() + "\\absent", 260, 0, {}},
       {"three characters in 4 bytes", one, 4, -1, {}},
       {"three characters in 5 bytes", one, 5, 1, {"abc"}},
+      {"a name too long is left out", withLong, 260, 2, {"a", "z"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
