@@ -111,3 +111,27 @@ struct IconImageHeader {
 };
 // False when the image is too short to hold the fields read.
 bool ReadIconImageHeader(const unsigned char* image, size_t size, IconImageHeader* header);
+
+// The system's icon loaders trust the sizes an icon states, and a file that
+// lies about them crashes the host at every start. Icon bytes are checked
+// before any of them is handed over.
+//
+// An icon image: a bitmap information header of 40 bytes or more, 1 to 256
+// pixels wide and high (the stated height holds colour and mask, twice the
+// image's), one plane, a bit count of 1, 4, 8, 16, 24 or 32, and its colour
+// table, colour bits and mask all within the image; or a PNG image whose
+// header chunk says 1 to 256 pixels each way.
+inline constexpr uint32_t kMaxIconDimension = 256;
+bool IsUsableIconImage(const unsigned char* image, size_t size);
+
+// .ico files: a 6-byte header (reserved 0, type 1, the image count), one
+// 16-byte entry per image (width and height bytes, 0 standing for 256; the
+// image's size and offset in the file), then the images.
+inline constexpr size_t kIcoHeaderSize = 6;
+inline constexpr size_t kIcoEntrySize = 16;
+inline constexpr uint16_t kIcoFileType = 1;
+// Larger files are not read.
+inline constexpr uint32_t kMaxIcoFileSize = 4u << 20;
+// The header, at least one entry, every entry's image within the file, past
+// the directory, and usable.
+bool IsUsableIcoFile(const unsigned char* file, size_t size);

@@ -76,8 +76,10 @@ bool OwnIconLoads(uint32_t number) {
 
 // ExtractIconA answers 1 for a file that is no program or icon file, and
 // the icon count for the index -1, which is no icon either.
+bool MayExtractIconsFrom(const char* path);
+
 HICON ExtractOneIcon(const char* file, int index) {
-  if (index == -1) return nullptr;
+  if (index == -1 || !MayExtractIconsFrom(file)) return nullptr;
   HICON icon = ExtractIconA(iconInstance, file, static_cast<UINT>(index));
   if (reinterpret_cast<UINT_PTR>(icon) <= 1) return nullptr;
   return icon;
@@ -147,6 +149,41 @@ bool ReadExactly(HANDLE file, unsigned char* out, uint32_t count) {
     count -= piece;
   }
   return true;
+}
+
+// The whole file, when it exists and holds at most `limit` bytes.
+bool ReadSmallFile(const char* path, uint32_t limit, std::vector<unsigned char>& bytes) {
+  UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > limit) return false;
+  bytes.resize(static_cast<size_t>(size.QuadPart));
+  return ReadExactly(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// An .ico file is read and checked whole before a system loader sees it.
+bool IsUsableIcoPath(const char* path) {
+  std::vector<unsigned char> bytes;
+  return ReadSmallFile(path, kMaxIcoFileSize, bytes) && IsUsableIcoFile(bytes.data(), bytes.size());
+}
+
+// Programs and libraries ("MZ") are read by the system itself; any other
+// file an index names must be a sound .ico file. A bare program name is
+// looked for where the system would find it.
+bool MayExtractIconsFrom(const char* name) {
+  char path[kPathBufferSize];
+  DWORD length = SearchPathA(nullptr, name, nullptr, sizeof(path), path, nullptr);
+  if (length == 0 || length >= sizeof(path)) return false;
+  UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  unsigned char magic[2] = {};
+  if (ReadExactly(file.get(), magic, sizeof(magic)) && magic[0] == 'M' && magic[1] == 'Z') {
+    return true;
+  }
+  file.reset();
+  return IsUsableIcoPath(path);
 }
 
 }  // namespace
@@ -273,6 +310,7 @@ HICON LoadLinkIcon(uint32_t request, int kind, const char* spec, const char* pro
     case SPEC_PROGRAM_ICON_NAME:
       return LoadIconGroupImage(programPath, spec, width);
     case SPEC_ICON_FILE:
+      if (!IsUsableIcoPath(spec)) return nullptr;
       return static_cast<HICON>(
           LoadImageA(nullptr, spec, IMAGE_ICON, width, width, LR_LOADFROMFILE));
     case SPEC_FILE_ICON_INDEX:
@@ -304,6 +342,7 @@ HICON LoadIconGroupImage(const char* programPath, const char* group, int width) 
     if (image.data == nullptr) return nullptr;
     IconImageHeader header{};
     if (!ReadIconImageHeader(image.data, image.size, &header) || header.width != width) continue;
+    if (!IsUsableIconImage(image.data, image.size)) continue;
     if (HICON icon = IconFromImage(image, header)) return icon;
   }
   return nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,3 +218,113 @@ TEST(IconResourceBytes, DirectoryEntriesAreBoundedByItsBytes) {
 }
 
 }  // namespace
+
+// --- .ico files --------------------------------------------------------------
+
+void PutLe16(std::vector<unsigned char>& b, size_t at, uint32_t v) {
+  b[at] = static_cast<unsigned char>(v);
+  b[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+void PutLe32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// A sound .ico of one 16 x 16 image at 4 bits: header, entry, then the
+// image (info header, 16 colours, colour bits, mask).
+constexpr size_t kImageAt = 6 + 16;
+constexpr size_t kImageSize = 40 + 16 * 4 + 16 * 8 + 16 * 4;
+std::vector<unsigned char> SoundIco() {
+  std::vector<unsigned char> b(kImageAt + kImageSize, 0);
+  PutLe16(b, 2, 1);
+  PutLe16(b, 4, 1);
+  b[6] = 16;
+  b[7] = 16;
+  PutLe16(b, 6 + 4, 1);
+  PutLe16(b, 6 + 6, 4);
+  PutLe32(b, 6 + 8, kImageSize);
+  PutLe32(b, 6 + 12, kImageAt);
+  PutLe32(b, kImageAt, 40);
+  PutLe32(b, kImageAt + 4, 16);
+  PutLe32(b, kImageAt + 8, 32);
+  PutLe16(b, kImageAt + 12, 1);
+  PutLe16(b, kImageAt + 14, 4);
+  return b;
+}
+
+// A PNG image of the given size (only what the check reads).
+std::vector<unsigned char> PngImage(uint32_t width, uint32_t height) {
+  std::vector<unsigned char> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                                  'I',  'H', 'D', 'R', 0,    0,    0,    0,    0, 0, 0, 0, 8, 6};
+  for (int i = 0; i < 4; ++i) {
+    b[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+    b[20 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+  }
+  return b;
+}
+
+std::vector<unsigned char> IcoWithImage(const std::vector<unsigned char>& image) {
+  std::vector<unsigned char> b(kImageAt + image.size(), 0);
+  PutLe16(b, 2, 1);
+  PutLe16(b, 4, 1);
+  PutLe32(b, 6 + 8, static_cast<uint32_t>(image.size()));
+  PutLe32(b, 6 + 12, kImageAt);
+  for (size_t i = 0; i < image.size(); ++i) b[kImageAt + i] = image[i];
+  return b;
+}
+
+TEST(IcoFile, StatedSizesMustLieWithinTheFile) {
+  using Bytes = std::vector<unsigned char>;
+  static const struct {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    bool usable;
+  } cases[] = {
+      {"sound", [](Bytes&) {}, true},
+      {"reserved word set", [](Bytes& b) { PutLe16(b, 0, 1); }, false},
+      {"a cursor file", [](Bytes& b) { PutLe16(b, 2, 2); }, false},
+      {"no images", [](Bytes& b) { PutLe16(b, 4, 0); }, false},
+      {"more entries than the file holds", [](Bytes& b) { PutLe16(b, 4, 60000); }, false},
+      {"image inside the directory", [](Bytes& b) { PutLe32(b, 6 + 12, 6); }, false},
+      {"image past the end", [](Bytes& b) { PutLe32(b, 6 + 12, 0xFFFFFFF0u); }, false},
+      {"size past the end", [](Bytes& b) { PutLe32(b, 6 + 8, kImageSize + 1); }, false},
+      {"size of zero", [](Bytes& b) { PutLe32(b, 6 + 8, 0); }, false},
+      {"width 0", [](Bytes& b) { PutLe32(b, kImageAt + 4, 0); }, false},
+      {"absurd width", [](Bytes& b) { PutLe32(b, kImageAt + 4, 0x7FFFFFFF); }, false},
+      {"negative height", [](Bytes& b) { PutLe32(b, kImageAt + 8, 0xFFFFFFE0u); }, false},
+      {"odd height", [](Bytes& b) { PutLe32(b, kImageAt + 8, 31); }, false},
+      {"two planes", [](Bytes& b) { PutLe16(b, kImageAt + 12, 2); }, false},
+      {"3 bits a pixel", [](Bytes& b) { PutLe16(b, kImageAt + 14, 3); }, false},
+      {"more colours than the bits name", [](Bytes& b) { PutLe32(b, kImageAt + 32, 17); }, false},
+      {"fewer colours than the bits name", [](Bytes& b) { PutLe32(b, kImageAt + 32, 2); }, true},
+      {"info header larger than the image",
+       [](Bytes& b) { PutLe32(b, kImageAt, kImageSize + 1); }, false},
+      {"bits past the image: 8 bits a pixel", [](Bytes& b) { PutLe16(b, kImageAt + 14, 8); }, false},
+      {"mask cut off", [](Bytes& b) { b.pop_back(); PutLe32(b, 6 + 8, kImageSize - 1); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = SoundIco();
+    c.change(bytes);
+    EXPECT_EQ(IsUsableIcoFile(bytes.data(), bytes.size()), c.usable);
+  }
+  const Bytes sound = SoundIco();
+  for (size_t cut = 0; cut < sound.size(); cut += 7) {
+    EXPECT_FALSE(IsUsableIcoFile(sound.data(), cut)) << "cut to " << cut;
+  }
+  EXPECT_FALSE(IsUsableIcoFile(nullptr, 100));
+}
+
+TEST(IcoFile, PngImagesNeedSoundDimensions) {
+  static const struct {
+    uint32_t width, height;
+    bool usable;
+  } cases[] = {{256, 256, true}, {1, 1, true}, {0, 16, false}, {257, 16, false}, {16, 70000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::vector<unsigned char> ico = IcoWithImage(PngImage(c.width, c.height));
+    EXPECT_EQ(IsUsableIcoFile(ico.data(), ico.size()), c.usable);
+  }
+  std::vector<unsigned char> cut = PngImage(16, 16);
+  cut.resize(20);
+  EXPECT_FALSE(IsUsableIconImage(cut.data(), cut.size()));
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -593,6 +594,62 @@ TEST_F(HostReadIconValues, ReadIconAndBitmapSpecs) {
     EXPECT_EQ(call.words[0], reinterpret_cast<uint32_t>(HKEY_LOCAL_MACHINE));
     EXPECT_EQ(call.words[4], sizeof(buffer));
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    int c;
+    while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+    fclose(file);
+  }
+  return bytes;
+}
+
+void PutLe32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// A malformed .ico never reaches the system's loaders: the link has no
+// icon from it (the host is then given the default icon), whether the file
+// is named as an icon file or through an index.
+TEST_F(LinkIcons, MalformedIcoFilesGiveNoIcon) {
+  const std::vector<unsigned char> sound = FileBytes(testkit::BinPath("icon_fixture.ico"));
+  ASSERT_GT(sound.size(), 6u + 16u);
+  const uint32_t firstImage = sound[6 + 12] | (sound[6 + 13] << 8);
+  using Bytes = std::vector<unsigned char>;
+  static const struct {
+    const char* what;
+    std::function<void(Bytes&)> change;
+  } cases[] = {
+      {"first image's offset past the end", [](Bytes& b) { PutLe32(b, 6 + 12, 0x7FFFFFF0); }},
+      {"first image's size past the end", [](Bytes& b) { PutLe32(b, 6 + 8, 0x7FFFFFF0); }},
+      {"entry count past the directory", [](Bytes& b) { b[4] = 0xFF; b[5] = 0xFF; }},
+      {"absurd image width", [firstImage](Bytes& b) { PutLe32(b, firstImage + 4, 0x40000000); }},
+      {"absurd image height", [firstImage](Bytes& b) { PutLe32(b, firstImage + 8, 0x40000000); }},
+      {"cut in the middle", [](Bytes& b) { b.resize(b.size() / 2); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = sound;
+    c.change(bytes);
+    const std::string path = dir_.WriteFile("bad.ico", bytes);
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(LoadLinkIcon(kIconRequestLarge, SPEC_ICON_FILE, path.c_str(), ""), nullptr);
+    EXPECT_EQ(ExtractIndexedIcon((path + "#0").c_str()), nullptr);
+  }
+  // The same file unharmed gives its icon both ways.
+  const std::string good = dir_.WriteFile("good.ico", sound);
+  HICON icon = LoadLinkIcon(kIconRequestLarge, SPEC_ICON_FILE, good.c_str(), "");
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(icon);
+  icon = ExtractIndexedIcon((good + "#0").c_str());
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(icon);
 }
 
 }  // namespace
