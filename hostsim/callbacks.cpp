@@ -13,7 +13,7 @@ struct PendingCallback {
   void* userData = nullptr;
 };
 
-constexpr uint32_t kPointCount = kHostSimInRunServiceSetup + 1;
+constexpr uint32_t kPointCount = kHostSimInIsProcessRunning + 1;
 
 PendingCallback& At(uint32_t point) {
   static PendingCallback callbacks[kPointCount];

@@ -351,6 +351,7 @@ enum HostSimCallbackPoint : uint32_t {
   kHostSimInRunOcr = 1,           // HostRunOcr, before it writes the file
   kHostSimInStartProcess = 2,     // HostStartProcess, after the start, before it answers
   kHostSimInRunServiceSetup = 3,  // HostRunServiceSetup, before the page is shown
+  kHostSimInIsProcessRunning = 4,  // HostIsProcessRunning, before it answers
 };
 using HostSimCallbackFn = void(WINAPI*)(uint32_t point, void* userData);
 // fn null calls the point's call-back off.

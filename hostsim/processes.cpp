@@ -103,6 +103,7 @@ bool ReallyRunning(const ProcessRecord& record) {
 
 int WINAPI IsProcessRunning(uint32_t process, uint32_t word) {
   NoteServiceCall(kHostIsProcessRunningAt, process, word);
+  RunCallback(kHostSimInIsProcessRunning);
   const ProcessRecord* record = FindProcess(process);
   if (record == nullptr || record->released) return 0;
   if (record->forcedAnswer != kAskTheProcess) return record->forcedAnswer;

@@ -97,7 +97,7 @@ void WINAPI LinkUninitHandler() { Uninitialise(); }
 int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t) {
   if (service == nullptr) return kSendFailed;
-  return GuardedSend(service, [&](LinkService& s) { return s.SendItems(handle, items, count); });
+  return WhileInUse(service, [&](LinkService& s) { return s.SendItems(handle, items, count); });
 }
 
 int SnapLinkCreate(const char* name) {

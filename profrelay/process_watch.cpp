@@ -3,6 +3,7 @@
 #include "frame/host_services.h"
 #include "profrelay/link_service.h"
 #include "services/file_time.h"
+#include "services/send_guard.h"
 #include "services/word_processor_start.h"
 
 namespace {
@@ -13,6 +14,9 @@ struct WatchState {
   // send while the first waits in a host service).
   int sendsInProgress = 0;
   process_watch::ServiceSource services = nullptr;
+  // A poll asks the host about each process, and the host may notify the
+  // link again from inside: that notification does not poll a second time.
+  bool polling = false;
 };
 
 WatchState watch;
@@ -104,6 +108,7 @@ void Init(ServiceSource services) {
   watch.timerId = 0;
   watch.sendsInProgress = 0;
   watch.services = services;
+  watch.polling = false;
 }
 
 void StartTimer() {
@@ -124,14 +129,25 @@ SendInProgress::~SendInProgress() { --watch.sendsInProgress; }
 bool IsSendInProgress() { return watch.sendsInProgress > 0; }
 
 void OnNotification(uint32_t code) {
-  if (IsSendInProgress()) return;
+  if (IsSendInProgress() || watch.polling) return;
   // On the watch's notification every record is looked at; any other
   // notification only counts them. The timer stops only when no service
-  // holds a record, so no running word processor is left unwatched.
+  // holds a record, so no running word processor is left unwatched. A
+  // service deleted while it is polled goes when its poll has returned.
+  watch.polling = true;
   int seen = 0;
-  for (LinkService* service = FirstService(); service != nullptr; service = service->next) {
-    seen += code == kWatchNotification ? service->PollProcesses() : CountRecords(*service);
+  for (LinkService* service = FirstService(); service != nullptr;) {
+    LinkService* following = nullptr;
+    seen += code == kWatchNotification ? WhileInUse(service,
+                                                    [&following](LinkService& s) {
+                                                      int looked = s.PollProcesses();
+                                                      following = s.next;
+                                                      return looked;
+                                                    })
+                                       : CountRecords(*service);
+    service = code == kWatchNotification ? following : service->next;
   }
+  watch.polling = false;
   if (seen == 0) StopTimer();
 }
 

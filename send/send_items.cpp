@@ -153,5 +153,5 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
 int WINAPI ServiceSendHandler(uint32_t, LinkService* service, ItemRef* items, uint32_t count,
                               uint32_t) {
   if (service == nullptr) return kSendFailed;
-  return GuardedSend(service, [&](LinkService& s) { return s.SendItems(items, count); });
+  return WhileInUse(service, [&](LinkService& s) { return s.SendItems(items, count); });
 }

@@ -15,6 +15,9 @@ struct TrackerState {
   int suspended = 0;
   TrackerServiceSource serviceSource = nullptr;
   uint32_t lastId = 0;
+  // A sweep asks the host about each process, and the host may notify the
+  // link again from inside: that notification does not sweep a second time.
+  bool sweeping = false;
 };
 
 TrackerState tracker;
@@ -26,11 +29,21 @@ TempFileRecord* FindRecord(uint32_t id) {
   return nullptr;
 }
 
+void Unlink(TempFileRecord* record) {
+  for (TempFileRecord** link = &tracker.head; *link != nullptr; link = &(*link)->next) {
+    if (*link == record) {
+      *link = record->next;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void TrackerInit(TrackerServiceSource serviceSource) {
   tracker.timerId = 0;
   tracker.suspended = 0;
+  tracker.sweeping = false;
   tracker.serviceSource = serviceSource;
 }
 
@@ -104,17 +117,21 @@ int FinishRecord(TempFileRecord& record, int force) {
 }
 
 void TrackerSweep(int force) {
-  if (force == 0 && tracker.suspended > 0) return;
-  TempFileRecord** link = &tracker.head;
-  while (*link != nullptr) {
-    TempFileRecord* record = *link;
-    if (FinishRecord(*record, force) == 1) {
-      *link = record->next;
+  if (tracker.sweeping || (force == 0 && tracker.suspended > 0)) return;
+  tracker.sweeping = true;
+  for (TempFileRecord* record = tracker.head; record != nullptr;) {
+    // A send that the host runs from inside a question about a process
+    // pushes its record at the head: the record is unlinked from where it
+    // stands after the question, not from where it stood before.
+    int done = FinishRecord(*record, force);
+    TempFileRecord* following = record->next;
+    if (done == 1) {
+      Unlink(record);
       delete record;
-    } else {
-      link = &record->next;
     }
+    record = following;
   }
+  tracker.sweeping = false;
 }
 
 void TrackerShutdown() {

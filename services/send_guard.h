@@ -1,28 +1,28 @@
-// A send calls out to the host (setup page, OCR, process start), and the
-// host may call the link back before the call returns: a notification, the
-// delete command of the very service that sends, another send. These
-// guards keep the send's record and its temporary file its own until the
-// send has returned.
+// A send or a poll calls out to the host (setup page, OCR, process start,
+// the question whether a process runs), and the host may call the link back
+// before the call returns: a notification, the delete command of the very
+// service that is at work, another send. These guards keep the record and
+// a send's temporary file its own until the work has returned.
 #pragma once
 
 #include "frame/platform.h"
 
-// A record counts its sends in flight (sendsInFlight) and is marked
-// (deletionPending) when it is deleted meanwhile; the last send to return
-// destroys it.
-template <class Record, class Send>
-int GuardedSend(Record* record, Send send) {
-  ++record->sendsInFlight;
-  int result = send(*record);
-  if (--record->sendsInFlight == 0 && record->deletionPending) delete record;
+// A record counts the pieces of work on it that have not returned
+// (callsInFlight) and is marked (deletionPending) when it is deleted
+// meanwhile; the last piece of work to return destroys it.
+template <class Record, class Work>
+int WhileInUse(Record* record, Work work) {
+  ++record->callsInFlight;
+  int result = work(*record);
+  if (--record->callsInFlight == 0 && record->deletionPending) delete record;
   return result;
 }
 
-// Destroys a record that has already left the service list, or, while one
-// of its sends is in flight, leaves that to the send.
+// Destroys a record that has already left the service list, or, while work
+// on it is in flight, leaves that to the work.
 template <class Record>
 void DestroyWhenIdle(Record* record) {
-  if (record->sendsInFlight > 0) {
+  if (record->callsInFlight > 0) {
     record->deletionPending = true;
   } else {
     delete record;

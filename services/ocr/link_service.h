@@ -69,9 +69,9 @@ class LinkService {
   int32_t iconSelectedKind = 0;
   int32_t iconKind = 0;
   int32_t createdBySnapLink = 0;
-  // Sends of this service that have not returned, and whether the service
-  // was deleted meanwhile (services/send_guard.h).
-  int32_t sendsInFlight = 0;
+  // Sends (and polls) of this service that have not returned, and whether
+  // the service was deleted meanwhile (services/send_guard.h).
+  int32_t callsInFlight = 0;
   bool deletionPending = false;
 
  private:

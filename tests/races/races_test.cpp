@@ -247,6 +247,37 @@ TEST_F(OcrRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
   }
 }
 
+TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
+  ItemRef first = NewImage();
+  ItemRef second = NewImage();
+  ItemRef third = NewImage();
+  ASSERT_EQ(driver_.Send(service_, &first), 0u);
+  ASSERT_EQ(driver_.Send(service_, &second), 0u);
+  for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(HostSim_EndProcess(ProcessAt(i).processWord));
+
+  // While the sweep asks about a process the host notifies again and runs a
+  // third send: the inner sweep waits, and the new record survives.
+  uint32_t inner = 99;
+  std::function<void()> again = [&] {
+    driver_.Notify(service_, kWatch);
+    inner = driver_.Send(service_, &third);
+  };
+  CallBackInside(kHostSimInIsProcessRunning, again);
+  driver_.Notify(service_, kWatch);
+  ASSERT_EQ(inner, 0u);
+  std::vector<std::string> files = OcrTargets();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_FALSE(Exists(files[0]));
+  EXPECT_FALSE(Exists(files[1]));
+  EXPECT_TRUE(Exists(files[2]));  // its word processor still runs
+  ReleaseCountIs(2);
+
+  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(2).processWord));
+  driver_.Notify(service_, kWatch);
+  EXPECT_FALSE(Exists(files[2]));
+  ReleaseCountIs(3);
+}
+
 // --- profrelay --------------------------------------------------------------
 
 class ProfRelayRaces : public proftest::ProfRelayTest {
@@ -263,8 +294,9 @@ class ProfRelayRaces : public proftest::ProfRelayTest {
     ASSERT_NE(service_, 0u);
   }
   void TearDown() override {
+    if (link_.initialized()) Uninitialize();
+    ExpectNoBadReleasesOrFrees();  // before the host forgets what it counted
     ProfRelayTest::TearDown();
-    ExpectNoBadReleasesOrFrees();
   }
 
   ScopedVariable temp_{"TEMP"};
@@ -339,6 +371,31 @@ TEST_F(ProfRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {
+  ItemRef first = NewImage();
+  ItemRef second = NewImage();
+  ASSERT_EQ(driver_.Send(service_, &first), 0u);
+  ASSERT_EQ(driver_.Send(service_, &second), 0u);
+  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
+
+  // While the poll asks about the first process, the host notifies again
+  // (the inner poll waits) and the user deletes the link.
+  link_.boxes().Answer(IDYES);
+  uint32_t registeredAfterDelete = 0;
+  std::function<void()> remove = [&] {
+    driver_.Notify(service_, kWatch);
+    driver_.Notify(service_, kDelete);
+    registeredAfterDelete = ServiceNamed("Notes");
+  };
+  CallBackInside(kHostSimInIsProcessRunning, remove);
+  driver_.Notify(service_, kWatch);
+  EXPECT_EQ(registeredAfterDelete, service_);
+  EXPECT_EQ(ServiceNamed("Notes"), 0u);
+  // Both files go with the link: the ended one by the poll, the other when
+  // the link was destroyed after it.
+  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
 }
 
 }  // namespace
