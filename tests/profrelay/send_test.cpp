@@ -1,0 +1,1091 @@
+// profrelay.dll's send and its process watch, driven as the host drives
+// them: items go to a service through DOCKLINK_Send, the watch timer's ticks
+// are fired by hand through the timer recorder, and notifications arrive
+// through DOCKLINK_Get. The word processors are hostsim's simulated
+// processes, ended when a test says so; the temporary directory is the one
+// the TEMP variable names (a scratch directory unless a test sets another).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim_api.h"
+#include "tests/kit/import_patch.h"
+#include "tests/kit/paths.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/kit/timer_recorder.h"
+#include "tests/profrelay/prof_link.h"
+
+namespace {
+
+using proftest::kAnyWordProcessor;
+using proftest::kDeleteCommand;
+using proftest::kLinkListSection;
+using proftest::kWatchNotification;
+
+constexpr char kPackage[] = "HostSim OCR";
+constexpr char kOtherPackage[] = "Other OCR";
+constexpr char kAsciiText[] = "ASCII Text";
+constexpr char kRtf[] = "Rich Text Format (*.rtf)";
+// The Any Word Processor's program; hostsim only simulates it, so it need
+// not exist (and, not existing, it is never quoted).
+constexpr char kWriter[] = "c:\\apps\\writer.exe";
+// A defined link whose program is found on Wine's search path.
+constexpr char kNotepadSection[] = "DLSendNotepad";
+constexpr char kNotepadName[] = "Notepad Link";
+constexpr char kNotepad[] = "notepad.exe";
+constexpr UINT kWatchInterval = 55000;
+constexpr uint32_t kFlagSendCompleted = 0x0040;
+// A notification code that is neither the watch's nor the delete command.
+constexpr uint32_t kOtherNotification = 77;
+constexpr char kCannotLaunch[] = "Cannot launch application";
+constexpr char kLinkProblem[] = "Link Problem";
+constexpr char kTransferred[] =
+    "Docklyn transferred your document to the linked application.\n\n"
+    "1) Click anywhere on the launched application and finish working with your document.\n"
+    "2) Click this OK button only when you are done with the launched application.";
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> Contents(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char chunk[512];
+  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, n);
+  fclose(file);
+  return bytes;
+}
+
+// The DOC files of a directory, by name.
+std::vector<std::string> DocFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((dir + "\\DOC*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// What a word processor that saves does to the file's stamp: its last
+// write moves an hour ahead, so whole seconds differ for certain.
+bool SaveInto(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER later{{now.dwLowDateTime, now.dwHighDateTime}};
+  later.QuadPart += 3600ull * 10000000ull;
+  FILETIME stamp{later.LowPart, later.HighPart};
+  BOOL ok = SetFileTime(file, nullptr, nullptr, &stamp);
+  CloseHandle(file);
+  return ok != FALSE;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// An environment variable as the run-time library's getenv and the system
+// both see it, put back when the object goes. _putenv changes both copies.
+class ScopedEnvironmentVariable {
+ public:
+  explicit ScopedEnvironmentVariable(std::string name) : name_(std::move(name)) {
+    if (const char* value = getenv(name_.c_str())) original_ = value;
+  }
+  ~ScopedEnvironmentVariable() {
+    if (original_ && !original_->empty()) {
+      Set(*original_);
+    } else if (original_) {
+      SetEmpty();
+    } else {
+      Remove();
+    }
+  }
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+  bool Set(const std::string& value) const { return _putenv((name_ + "=" + value).c_str()) == 0; }
+  bool Remove() const { return _putenv((name_ + "=").c_str()) == 0; }
+  // Present with an empty value. _putenv takes "NAME=" as a removal, so the
+  // system's block gets the empty value and the library's copy is then
+  // taken from that block again (any _putenv does so).
+  bool SetEmpty() const {
+    if (!SetEnvironmentVariableA(name_.c_str(), "")) return false;
+    _putenv("DLTEST_ENVIRONMENT_REFRESH=1");
+    _putenv("DLTEST_ENVIRONMENT_REFRESH=");
+    const char* value = getenv(name_.c_str());
+    return value != nullptr && value[0] == '\0';
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> original_;
+};
+
+// The Windows directory's TEMP subdirectory, moved aside for the test's
+// lifetime so the test starts from a directory of its own (or none); what
+// the test left there goes, and the original comes back.
+class ScopedWindowsTemp {
+ public:
+  ScopedWindowsTemp() {
+    char windows[MAX_PATH] = {};
+    UINT length = GetWindowsDirectoryA(windows, sizeof(windows));
+    if (length == 0 || length >= sizeof(windows)) return;
+    path_ = std::string(windows, length) + "\\TEMP";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path_.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FindClose(search);
+    // Put back under its own spelling.
+    original_ = std::string(windows, length) + "\\" + found.cFileName;
+    aside_ = path_ + "." + testkit::UniqueName("dltest-");
+    if (!MoveFileA(path_.c_str(), aside_.c_str())) path_.clear();
+  }
+  ~ScopedWindowsTemp() {
+    if (path_.empty()) return;
+    for (const std::string& name : DocFiles(path_)) DeleteFileA((path_ + "\\" + name).c_str());
+    RemoveDirectoryA(path_.c_str());
+    if (!original_.empty()) MoveFileA(aside_.c_str(), original_.c_str());
+  }
+  ScopedWindowsTemp(const ScopedWindowsTemp&) = delete;
+  ScopedWindowsTemp& operator=(const ScopedWindowsTemp&) = delete;
+
+  bool valid() const { return !path_.empty() && !Exists(path_); }
+  // Without a trailing backslash.
+  const std::string& path() const { return path_; }
+  bool Create() const { return CreateDirectoryA(path_.c_str(), nullptr) != FALSE; }
+
+ private:
+  std::string path_;
+  std::string original_;
+  std::string aside_;
+};
+
+// A hidden window that counts the WM_APP messages dispatched to it; what it
+// was posted and nobody dispatched is dropped when it goes.
+class CountingWindow {
+ public:
+  CountingWindow() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = Proc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kClassName;
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    dispatched_ = 0;
+  }
+  ~CountingWindow() {
+    Drain();
+    DestroyWindow(window_);
+  }
+  CountingWindow(const CountingWindow&) = delete;
+  CountingWindow& operator=(const CountingWindow&) = delete;
+
+  HWND window() const { return window_; }
+  bool Post() const { return PostMessageA(window_, WM_APP, 0, 0) != FALSE; }
+  static int dispatched() { return dispatched_; }
+  // Removes the window's waiting WM_APP messages without dispatching them;
+  // how many there were.
+  int Drain() const {
+    int waiting = 0;
+    MSG message;
+    while (PeekMessageA(&message, window_, WM_APP, WM_APP, PM_REMOVE)) ++waiting;
+    return waiting;
+  }
+
+ private:
+  static constexpr char kClassName[] = "DLSendCountingWindow";
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) {
+      ++dispatched_;
+      return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  static inline int dispatched_ = 0;
+  HWND window_ = nullptr;
+};
+
+class ProfRelaySend : public proftest::ProfRelayTest {
+ protected:
+  void SetUp() override {
+    ProfRelayTest::SetUp();
+    if (HasFatalFailure()) return;
+    HostSim_SetProcessMode(kHostSimProcessSimulated);
+    HostSim_SetOcrPackages(testkit::NameList{kPackage, kOtherPackage}.data());
+    HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText, kRtf}.data());
+    HostSim_SetDocumentFormats(kOtherPackage, testkit::NameList{kAsciiText, kRtf}.data());
+    ASSERT_TRUE(temp_.Set(scratch_.path()));
+    // Any Word Processor comes only with a listed section; this one gives no
+    // service of its own (it has neither noun nor program).
+    AddLink("DLSendPlaceholder", nullptr, nullptr);
+    AnyWordProcessor(kWriter, kPackage, kAsciiText);
+    timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
+    ASSERT_TRUE(timers_->active());
+  }
+  void TearDown() override {
+    if (link_.initialized()) Uninitialize();
+    HostSimProcessStats stats{};
+    HostSim_GetProcessStats(&stats);
+    EXPECT_EQ(stats.released, 0u) << "profrelay releases no process word";
+    EXPECT_EQ(stats.badReleases, 0u);
+    timers_.reset();
+    ProfRelayTest::TearDown();
+  }
+
+  // The Any Word Processor's settings, read when the link starts.
+  void AnyWordProcessor(const char* program, const char* package, const char* format) {
+    SetSetting(kLinkListSection, "WordProcessor", program);
+    SetSetting(kLinkListSection, "OCRVendor", package);
+    SetSetting(kLinkListSection, "DocumentFormat", format);
+  }
+  // A defined link to notepad.exe, with its settings.
+  void AddNotepadLink(const char* package = kPackage, const char* format = kAsciiText,
+                      const char* section = kNotepadSection, const char* name = kNotepadName,
+                      std::initializer_list<proftest::Entry> more = {}) {
+    AddLink(section, name, kNotepad, more);
+    SetSetting(section, "OCRVendor", package);
+    SetSetting(section, "DocumentFormat", format);
+  }
+  void Start() {
+    ASSERT_EQ(Initialize(), 0);
+    any_ = ServiceNamed(kAnyWordProcessor);
+    ASSERT_NE(any_, 0u);
+  }
+  uint32_t SendPage(uint32_t service) { return Send(service, {Image()}); }
+
+  std::string TempPath(const std::string& name) const { return scratch_.path() + "\\" + name; }
+  HostSimOcrCall LastOcr() {
+    HostSimOcrCall call{};
+    uint32_t count = HostSim_GetOcrCallCount();
+    EXPECT_GT(count, 0u);
+    if (count > 0) HostSim_GetOcrCall(count - 1, &call);
+    return call;
+  }
+  HostSimProcess LastProcess() {
+    HostSimProcess process{};
+    uint32_t count = HostSim_GetProcessCount();
+    EXPECT_GT(count, 0u);
+    if (count > 0) HostSim_GetProcess(count - 1, &process);
+    return process;
+  }
+  // How often the link called the host service at this byte position.
+  uint32_t CallsOf(uint32_t position) {
+    uint32_t calls = 0;
+    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
+      HostSimServiceCall call{};
+      if (HostSim_GetServiceCall(i, &call) && call.bytePosition == position) ++calls;
+    }
+    return calls;
+  }
+  // The one watch timer that was set; 0 when there is not exactly one.
+  UINT_PTR WatchTimer() {
+    const auto& set = timers_->timers();
+    EXPECT_EQ(set.size(), 1u);
+    return set.size() == 1 ? set[0].id : 0;
+  }
+  bool WatchRuns() { return !timers_->Live().empty(); }
+  void Poll(uint32_t service = 0) { Notify(service ? service : any_, kWatchNotification); }
+
+  ScopedEnvironmentVariable temp_{"TEMP"};
+  ScopedEnvironmentVariable tmp_{"TMP"};
+  std::unique_ptr<testkit::TimerRecorder> timers_;
+  uint32_t any_ = 0;
+};
+
+TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
+  static const struct {
+    const char* name;
+    bool definedLink;  // else the Any Word Processor
+    const char* package;
+    const char* format;
+    const char* program;  // as the command line starts
+    const char* firstFile;
+    const char* secondFile;
+  } cases[] = {
+      {"Any Word Processor, second package, RTF", false, kOtherPackage, kRtf, kWriter,
+       "DOC0001.rtf", "DOC0002.rtf"},
+      {"defined link found on the search path", true, kPackage, kAsciiText, kNotepad,
+       "DOC0001.Tex", "DOC0002.Tex"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.definedLink) {
+      AddNotepadLink(c.package, c.format);
+    } else {
+      AnyWordProcessor(kWriter, c.package, c.format);
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const uint32_t service = c.definedLink ? ServiceNamed(kNotepadName) : any_;
+    ASSERT_NE(service, 0u);
+    const std::string path = TempPath(c.firstFile);
+
+    EXPECT_EQ(Flags(service) & kFlagSendCompleted, 0u);
+    EXPECT_EQ(SendPage(service), 0u);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
+    HostSimOcrCall ocr = LastOcr();
+    EXPECT_STREQ(ocr.ocrPackage, c.package);
+    EXPECT_STREQ(ocr.documentFormat, c.format);
+    EXPECT_EQ(ocr.targetPath, path);
+    EXPECT_EQ(ocr.itemCount, 1u);
+    EXPECT_TRUE(Exists(path));
+    ASSERT_EQ(HostSim_GetProcessCount(), 1u);
+    HostSimProcess process = LastProcess();
+    EXPECT_EQ(process.commandLine, std::string(c.program) + " " + path);
+    EXPECT_EQ(process.mode, 5u);
+    EXPECT_EQ(process.word, 0u);
+    EXPECT_NE(Flags(service) & kFlagSendCompleted, 0u);
+
+    ASSERT_EQ(timers_->timers().size(), 1u);
+    const testkit::RecordedTimer timer = timers_->timers()[0];
+    EXPECT_EQ(timer.window, nullptr);
+    EXPECT_EQ(timer.interval, kWatchInterval);
+    EXPECT_NE(timer.callback, nullptr);
+    EXPECT_TRUE(timer.live);
+
+    // A second send while the first word processor runs: its own file, and
+    // the running timer serves it too.
+    EXPECT_EQ(SendPage(service), 0u);
+    EXPECT_EQ(LastOcr().targetPath, TempPath(c.secondFile));
+    EXPECT_EQ(timers_->timers().size(), 1u);
+    EXPECT_TRUE(Exists(path));
+
+    TearDown();
+    SetUp();
+  }
+}
+
+// Where the file goes: TEMP as it is when it starts with a drive, the
+// system's temporary path when it does not, and the Windows directory's
+// TEMP when it is missing or empty.
+TEST_F(ProfRelaySend, TemporaryDirectoryFollowsTheTempVariable) {
+  enum Temp { kDrivePath, kDrivePathWithBackslash, kNoDrive, kMissing, kEmpty, kMissingNoDir };
+  static const struct {
+    const char* name;
+    Temp temp;
+  } cases[] = {
+      {"drive path", kDrivePath},
+      {"drive path ending in a backslash", kDrivePathWithBackslash},
+      {"no colon as its second character", kNoDrive},
+      {"missing", kMissing},
+      {"empty", kEmpty},
+      {"missing, Windows TEMP created", kMissingNoDir},
+  };
+  testkit::ScratchDirectory systemTemp;
+  ASSERT_TRUE(systemTemp.valid());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(tmp_.Set(systemTemp.path()));
+    std::optional<ScopedWindowsTemp> windowsTemp;
+    std::string dir;
+    switch (c.temp) {
+      case kDrivePath:
+        dir = scratch_.path();
+        ASSERT_TRUE(temp_.Set(dir));
+        break;
+      case kDrivePathWithBackslash:
+        dir = scratch_.path();
+        ASSERT_TRUE(temp_.Set(dir + "\\"));
+        break;
+      case kNoDrive:
+        dir = systemTemp.path();
+        ASSERT_TRUE(temp_.Set("DLTEST-NO-DRIVE\\temp"));
+        break;
+      case kMissing:
+      case kEmpty:
+      case kMissingNoDir:
+        windowsTemp.emplace();
+        ASSERT_TRUE(windowsTemp->valid());
+        dir = windowsTemp->path();
+        if (c.temp != kMissingNoDir) {
+          ASSERT_TRUE(windowsTemp->Create());
+        }
+        ASSERT_TRUE(c.temp == kEmpty ? temp_.SetEmpty() : temp_.Remove());
+        break;
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string path = dir + "\\DOC0001.Tex";
+
+    EXPECT_EQ(SendPage(any_), 0u);
+    EXPECT_EQ(LastOcr().targetPath, path);
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
+    if (c.temp != kDrivePath && c.temp != kDrivePathWithBackslash) {
+      EXPECT_TRUE(DocFiles(scratch_.path()).empty());
+    }
+    // Shut-down finishes the record: the unmodified file goes.
+    Uninitialize();
+    EXPECT_FALSE(Exists(path));
+
+    TearDown();
+    windowsTemp.reset();
+    SetUp();
+  }
+}
+
+// A full path of up to 259 characters works whatever its length (the file
+// calls are not held to 128); one that would be longer is refused before
+// anything is made.
+TEST_F(ProfRelaySend, LongTemporaryDirectories) {
+  static const struct {
+    size_t dirLength;  // the TEMP value; the file path is 12 characters longer
+    uint32_t result;
+  } cases[] = {
+      {150, 0},
+      {247, 0},  // the file path has 259 characters
+      {248, 2},
+      {300, 2},  // not even a directory the system can make
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dirLength);
+    const size_t base = scratch_.path().size() + 1;
+    ASSERT_LT(base, c.dirLength);
+    const std::string dir = scratch_.Path(std::string(c.dirLength - base, 'd'));
+    ASSERT_EQ(dir.size(), c.dirLength);
+    if (c.dirLength < MAX_PATH) {
+      ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+    }
+    ASSERT_TRUE(temp_.Set(dir));
+    ASSERT_NO_FATAL_FAILURE(Start());
+
+    EXPECT_EQ(SendPage(any_), c.result);
+    EXPECT_TRUE(Boxes().empty());
+    if (c.result == 0) {
+      const std::string path = dir + "\\DOC0001.Tex";
+      EXPECT_EQ(LastOcr().targetPath, path);
+      EXPECT_TRUE(Exists(path));
+      EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
+    } else {
+      EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
+      EXPECT_EQ(HostSim_GetProcessCount(), 0u);
+      EXPECT_TRUE(timers_->timers().empty());
+    }
+    if (c.dirLength < MAX_PATH) {
+      EXPECT_EQ(DocFiles(dir).size(), c.result == 0 ? 1u : 0u);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ProfRelaySend, ExtensionIsTheFormatsLastTokenCutToThreeCharacters) {
+  static const struct {
+    const char* format;
+    const char* fileName;
+  } cases[] = {
+      {kRtf, "DOC0001.rtf"},
+      {kAsciiText, "DOC0001.Tex"},
+      {".,;-=()[]{} ", "DOC0001.tmp"},
+      {"", "DOC0001.tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.format + "\"");
+    // The only format the host offers, so the service takes it whatever
+    // the settings file holds.
+    HostSim_SetDocumentFormats(kPackage, testkit::NameList{c.format}.data());
+    AnyWordProcessor(kWriter, kPackage, c.format);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(SendPage(any_), 0u);
+    HostSimOcrCall ocr = LastOcr();
+    EXPECT_STREQ(ocr.documentFormat, c.format);
+    EXPECT_EQ(ocr.targetPath, TempPath(c.fileName));
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(ProfRelaySend, NumberSkipsFilesOfTheSameExtensionOnly) {
+  for (const char* name : {"DOC0001.Tex", "DOC0002.Tex", "DOC0003.Tex", "DOC0004.rtf"}) {
+    ASSERT_FALSE(scratch_.WriteFile(name, "old").empty());
+  }
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(SendPage(any_), 0u);
+  EXPECT_EQ(LastOcr().targetPath, TempPath("DOC0004.Tex"));
+  for (const char* name : {"DOC0001.Tex", "DOC0002.Tex", "DOC0003.Tex", "DOC0004.rtf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Contents(TempPath(name)), "old");
+  }
+}
+
+TEST_F(ProfRelaySend, NoFreeNumberFailsWithoutTouchingAFile) {
+  for (int n = 1; n <= 9999; ++n) {
+    char name[16];
+    snprintf(name, sizeof(name), "DOC%04d.Tex", n);
+    HANDLE file = CreateFileA(TempPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+    CloseHandle(file);
+  }
+  ASSERT_FALSE(scratch_.WriteFile("DOC9999.Tex", "old").empty());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(SendPage(any_), 2u);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
+  EXPECT_EQ(Contents(TempPath("DOC9999.Tex")), "old");
+  EXPECT_EQ(DocFiles(scratch_.path()).size(), 9999u);
+  EXPECT_TRUE(timers_->timers().empty());
+}
+
+// An OCR that reports success without making the file: hostsim's OCR
+// writes what it makes for a DOC file into another file instead.
+std::string ocrElsewhere;
+void* realCreateFile = nullptr;
+
+HANDLE WINAPI CreateFileElsewhere(LPCSTR path, DWORD access, DWORD share,
+                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                  HANDLE templateFile) {
+  if (path != nullptr && strstr(path, "\\DOC") != nullptr) path = ocrElsewhere.c_str();
+  return reinterpret_cast<decltype(&CreateFileA)>(realCreateFile)(path, access, share, security,
+                                                                  disposition, flags, templateFile);
+}
+
+// Every failure: result 2, nothing left in the temporary directory, no
+// record to watch and no timer.
+TEST_F(ProfRelaySend, FailedSendsLeaveNothingBehind) {
+  enum Fault {
+    kPageCancelled,
+    kPageNotShown,
+    kOcrFails,
+    kOcrWritesNothing,
+    kStartFails,
+    kTempDirMissing,
+  };
+  static const struct {
+    const char* name;
+    Fault fault;
+    uint32_t setupRuns;
+    uint32_t ocrCalls;
+    uint32_t starts;  // tried, failed or not
+    bool cannotLaunchBox;
+  } cases[] = {
+      {"setup page needed and cancelled", kPageCancelled, 1, 0, 0, false},
+      {"setup page needed, host does not show it", kPageNotShown, 1, 0, 0, false},
+      {"OCR fails", kOcrFails, 0, 1, 0, false},
+      {"OCR succeeds without a file", kOcrWritesNothing, 0, 1, 0, false},
+      {"word processor does not start", kStartFails, 0, 1, 1, true},
+      {"temporary directory does not exist", kTempDirMissing, 0, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    switch (c.fault) {
+      case kPageCancelled:
+        AnyWordProcessor("", kPackage, kAsciiText);
+        HostSim_SetSetupPageDefaultCommand(IDCANCEL);
+        break;
+      case kPageNotShown:
+        AnyWordProcessor("", kPackage, kAsciiText);
+        HostSim_SetRunServiceSetup(kHostSimRunSetupAnswerOnly, 0);
+        break;
+      case kOcrFails:
+        HostSim_SetOcrFails(1);
+        break;
+      case kOcrWritesNothing:
+        ocrElsewhere = scratch_.Path("recognised elsewhere.txt");
+        break;
+      case kStartFails:
+        HostSim_SetProcessMode(kHostSimProcessFailStart);
+        break;
+      case kTempDirMissing:
+        ASSERT_TRUE(temp_.Set(scratch_.Path("no such dir")));
+        break;
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    HostSim_ClearServiceCalls();
+    std::unique_ptr<testkit::ScopedImportPatch> ocrRedirect;
+    if (c.fault == kOcrWritesNothing) {
+      ocrRedirect = std::make_unique<testkit::ScopedImportPatch>(
+          GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
+          reinterpret_cast<void*>(&CreateFileElsewhere));
+      realCreateFile = ocrRedirect->original();
+      ASSERT_TRUE(ocrRedirect->active());
+    }
+
+    EXPECT_EQ(SendPage(any_), 2u);
+    ocrRedirect.reset();
+    EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.setupRuns);
+    EXPECT_EQ(HostSim_GetOcrCallCount(), c.ocrCalls);
+    EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
+    if (c.fault == kOcrWritesNothing) {
+      EXPECT_TRUE(Exists(ocrElsewhere));
+    }
+    if (c.cannotLaunchBox) {
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_EQ(Boxes()[0].text, kCannotLaunch);
+      EXPECT_EQ(Boxes()[0].caption, kLinkProblem);
+      EXPECT_EQ(Boxes()[0].owner, nullptr);
+      EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+    }
+    EXPECT_TRUE(DocFiles(scratch_.path()).empty());
+    EXPECT_EQ(Flags(any_) & kFlagSendCompleted, 0u);
+    EXPECT_TRUE(timers_->timers().empty());
+    // No record: a poll has no process to ask about.
+    HostSim_ClearServiceCalls();
+    Poll();
+    EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
+
+    TearDown();
+    SetUp();
+  }
+}
+
+// The setup page's script: the program field gets a text, the page is
+// confirmed, and then a message is posted that waits in the queue once the
+// page's own loop has ended.
+struct PageInput {
+  const char* typed;
+  const CountingWindow* window;
+};
+void WINAPI TypeProgramAndConfirm(HWND page, uint32_t, void* data) {
+  auto* input = static_cast<PageInput*>(data);
+  SetDlgItemTextA(page, 1000, input->typed);
+  SendMessageA(page, WM_COMMAND, IDOK, 0);
+  input->window->Post();
+}
+
+// A service without a word processor has its setup page run first, and the
+// send goes on with what the page left. Messages that wait in the queue
+// after the page are dispatched before the send returns; a send without the
+// page leaves the queue alone.
+TEST_F(ProfRelaySend, MissingWordProcessorRunsTheSetupPageFirst) {
+  static const struct {
+    const char* name;
+    const char* stored;       // the word processor before the send
+    const char* typed;        // what the page's program field is given; null: no page
+    const char* commandStart; // the command line up to the file
+  } cases[] = {
+      {"page leaves a program", "", "c:\\apps\\typed.exe", "c:\\apps\\typed.exe "},
+      {"page leaves the program empty", "", "", " "},
+      {"program stored, no page", kWriter, nullptr, "c:\\apps\\writer.exe "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingWindow window;
+    ASSERT_NE(window.window(), nullptr);
+    PageInput input{c.typed, &window};
+    HostSim_SetSetupPageScript(TypeProgramAndConfirm, &input);
+    AnyWordProcessor(c.stored, kPackage, kAsciiText);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    if (c.typed == nullptr) {
+      ASSERT_TRUE(window.Post());
+    }
+    HostSim_ClearServiceCalls();
+
+    EXPECT_EQ(SendPage(any_), 0u);
+    HostSimSetupPageStats page{};
+    HostSim_GetSetupPageStats(&page);
+    EXPECT_EQ(page.pagesShown, c.typed ? 1u : 0u);
+    EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.typed ? 1u : 0u);
+    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
+      HostSimServiceCall call{};
+      HostSim_GetServiceCall(i, &call);
+      if (call.bytePosition == kHostRunServiceSetupAt) {
+        EXPECT_EQ(call.words[0], any_);
+      }
+    }
+    EXPECT_EQ(LastProcess().commandLine, c.commandStart + TempPath("DOC0001.Tex"));
+    if (c.typed != nullptr) {
+      EXPECT_EQ(CountingWindow::dispatched(), 1);
+      EXPECT_EQ(window.Drain(), 0);
+    } else {
+      EXPECT_EQ(CountingWindow::dispatched(), 0);
+      EXPECT_EQ(window.Drain(), 1);
+    }
+    HostSim_SetSetupPageScript(nullptr, nullptr);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A word processor that has ended before the send asks: the user is told to
+// finish in it first, the send counts as done, and the next poll finishes
+// its record.
+TEST_F(ProfRelaySend, WordProcessorEndedAtOnceIsToldAndFinishedByTheNextPoll) {
+  static const struct {
+    const char* name;
+    bool definedLink;
+    bool saved;
+  } cases[] = {
+      {"Any Word Processor, file not saved", false, false},
+      {"defined link, file saved into", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.definedLink) AddNotepadLink();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const uint32_t service = c.definedLink ? ServiceNamed(kNotepadName) : any_;
+    ASSERT_NE(service, 0u);
+    HostSim_SetProcessRunningAnswer(0, 0);
+    const std::string path = TempPath("DOC0001.Tex");
+
+    EXPECT_EQ(SendPage(service), 0u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, kTransferred);
+    EXPECT_EQ(Boxes()[0].caption, c.definedLink ? kNotepadName : kAnyWordProcessor);
+    EXPECT_EQ(Boxes()[0].owner, nullptr);
+    EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONINFORMATION));
+    EXPECT_NE(Flags(service) & kFlagSendCompleted, 0u);
+    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(WatchRuns());
+
+    if (c.saved) {
+      ASSERT_TRUE(SaveInto(path));
+    }
+    Poll();
+    EXPECT_EQ(Exists(path), c.saved);
+    TearDown();
+    SetUp();
+  }
+}
+
+// One word processor's whole watch: ticks ask the host to notify the head
+// service, each 24580 polls, and the timer stops one poll after the last
+// record went.
+TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
+  AddNotepadLink();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const uint32_t link = ServiceNamed(kNotepadName);
+  ASSERT_NE(link, 0u);
+  ASSERT_EQ(SendPage(link), 0u);
+  const std::string path = TempPath("DOC0001.Tex");
+  const uint32_t process = LastProcess().processWord;
+  const UINT_PTR timer = WatchTimer();
+  ASSERT_NE(timer, 0u);
+
+  // A tick: the head service is asked about (the Any Word Processor's), and
+  // the notification it brings polls the running word processor.
+  HostSim_ClearServiceCalls();
+  uint32_t notifies = HostSim_GetNotifyCallCount();
+  ASSERT_TRUE(timers_->Fire(timer));
+  ASSERT_EQ(HostSim_GetNotifyCallCount(), notifies + 1);
+  HostSimNotifyCall call{};
+  HostSim_GetNotifyCall(notifies, &call);
+  EXPECT_EQ(call.serviceHandle, any_);
+  EXPECT_EQ(call.word, 0u);
+  EXPECT_EQ(call.delivered, 1u);
+  EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 1u);
+  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(WatchRuns());
+
+  // Other codes poll nothing and, while a record exists, leave the timer.
+  HostSim_ClearServiceCalls();
+  Notify(link, kOtherNotification);
+  EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
+  EXPECT_TRUE(WatchRuns());
+  ASSERT_TRUE(HostSim_EndProcess(process));
+  Notify(any_, kOtherNotification);
+  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(WatchRuns());
+
+  // The poll after the end finishes the record; the timer runs on until a
+  // poll finds no record at all.
+  ASSERT_TRUE(timers_->Fire(timer));
+  EXPECT_FALSE(Exists(path));
+  EXPECT_TRUE(WatchRuns());
+  EXPECT_TRUE(timers_->kills().empty());
+  ASSERT_TRUE(timers_->Fire(timer));
+  ASSERT_EQ(timers_->kills().size(), 1u);
+  EXPECT_EQ(timers_->kills()[0].window, nullptr);
+  EXPECT_EQ(timers_->kills()[0].id, timer);
+  EXPECT_FALSE(WatchRuns());
+
+  // The next send starts a new timer.
+  ASSERT_EQ(SendPage(link), 0u);
+  ASSERT_EQ(timers_->timers().size(), 2u);
+  EXPECT_TRUE(timers_->timers()[1].live);
+  EXPECT_EQ(timers_->timers()[1].window, nullptr);
+  EXPECT_EQ(timers_->timers()[1].interval, kWatchInterval);
+}
+
+// A record is finished by the first poll after its process ended: its file
+// goes unless it was saved into; a file the user removed is no reason to
+// keep the record.
+TEST_F(ProfRelaySend, EndedWordProcessorsFileGoesUnlessSavedInto) {
+  enum Meanwhile { kNothing, kSaved, kRemoved };
+  static const struct {
+    const char* name;
+    Meanwhile meanwhile;
+    bool kept;
+  } cases[] = {
+      {"left as it was", kNothing, false},
+      {"saved into", kSaved, true},
+      {"removed", kRemoved, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(SendPage(any_), 0u);
+    const std::string path = TempPath("DOC0001.Tex");
+    const uint32_t process = LastProcess().processWord;
+    if (c.meanwhile == kSaved) {
+      ASSERT_TRUE(SaveInto(path));
+    }
+    if (c.meanwhile == kRemoved) {
+      ASSERT_TRUE(DeleteFileA(path.c_str()));
+    }
+    Poll();
+    EXPECT_EQ(Exists(path), c.meanwhile != kRemoved);
+
+    ASSERT_TRUE(HostSim_EndProcess(process));
+    Poll();
+    EXPECT_EQ(Exists(path), c.kept);
+    EXPECT_TRUE(WatchRuns());
+    Poll();
+    EXPECT_FALSE(WatchRuns());
+    TearDown();
+    SetUp();
+  }
+}
+
+// A record that gets no host memory for its path cannot delete the file
+// later: the file goes at once, and the record still waits for its process.
+TEST_F(ProfRelaySend, RecordWithoutHostMemoryDeletesItsFileAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  HostSimMemoryStats before{};
+  HostSim_GetMemoryStats(&before);
+  HostSim_FailAllocations(1, 1);
+  EXPECT_EQ(SendPage(any_), 0u);
+  HostSimMemoryStats after{};
+  HostSim_GetMemoryStats(&after);
+  EXPECT_EQ(after.failedAllocations, before.failedAllocations + 1);
+  EXPECT_FALSE(Exists(TempPath("DOC0001.Tex")));
+  EXPECT_TRUE(WatchRuns());
+
+  Poll();
+  EXPECT_TRUE(WatchRuns());
+  ASSERT_TRUE(HostSim_EndProcess(LastProcess().processWord));
+  Poll();
+  Poll();
+  EXPECT_FALSE(WatchRuns());
+  HostSim_GetMemoryStats(&after);
+  EXPECT_EQ(after.badFrees, 0u);
+}
+
+// Each service polls its own records: ending one word processor finishes
+// only its own file, whichever service started it.
+TEST_F(ProfRelaySend, RecordsArePerService) {
+  static const struct {
+    const char* name;
+    bool endDefinedLinks;
+  } cases[] = {
+      {"the defined link's word processor ends", true},
+      {"the Any Word Processor's word processor ends", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddNotepadLink();
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const uint32_t link = ServiceNamed(kNotepadName);
+    ASSERT_NE(link, 0u);
+    ASSERT_EQ(SendPage(any_), 0u);
+    const uint32_t anyProcess = LastProcess().processWord;
+    ASSERT_EQ(SendPage(link), 0u);
+    const uint32_t linkProcess = LastProcess().processWord;
+    ASSERT_NE(anyProcess, linkProcess);
+    const std::string anyFile = TempPath("DOC0001.Tex");
+    const std::string linkFile = TempPath("DOC0002.Tex");
+
+    ASSERT_TRUE(HostSim_EndProcess(c.endDefinedLinks ? linkProcess : anyProcess));
+    Poll(link);
+    EXPECT_EQ(Exists(anyFile), c.endDefinedLinks);
+    EXPECT_EQ(Exists(linkFile), !c.endDefinedLinks);
+    Poll(link);
+    EXPECT_TRUE(WatchRuns());
+    TearDown();
+    SetUp();
+  }
+}
+
+// Deleting a user-made link finishes its records at once, running or not;
+// the watch stops when no other service has a record.
+TEST_F(ProfRelaySend, DeletedLinksRunningWordProcessorLosesItsFileAtOnce) {
+  static const struct {
+    const char* name;
+    bool otherRecord;  // the Any Word Processor also has a file watched
+  } cases[] = {
+      {"only the deleted link watched", false},
+      {"another service still watched", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddNotepadLink(kPackage, kRtf, "DLSendSnapLink", "My SnapLink", {{"CreatedBySnapLink", "1"}});
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const uint32_t link = ServiceNamed("My SnapLink");
+    ASSERT_NE(link, 0u);
+    ASSERT_EQ(SendPage(link), 0u);
+    const std::string linkFile = TempPath("DOC0001.rtf");
+    const std::string anyFile = TempPath("DOC0001.Tex");
+    if (c.otherRecord) {
+      ASSERT_EQ(SendPage(any_), 0u);
+    }
+    ASSERT_TRUE(WatchRuns());
+
+    link_.boxes().Answer(IDYES);
+    Notify(link, kDeleteCommand);
+    EXPECT_EQ(ServiceNamed("My SnapLink"), 0u);
+    EXPECT_FALSE(Exists(linkFile));
+    EXPECT_EQ(Exists(anyFile), c.otherRecord);
+    EXPECT_EQ(WatchRuns(), c.otherRecord);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Shut-down finishes every record without asking the processes: unmodified
+// files go, saved ones stay, and the timer is killed.
+TEST_F(ProfRelaySend, ShutDownFinishesEveryRecord) {
+  AddNotepadLink();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const uint32_t link = ServiceNamed(kNotepadName);
+  ASSERT_EQ(SendPage(any_), 0u);
+  ASSERT_EQ(SendPage(any_), 0u);
+  ASSERT_EQ(SendPage(link), 0u);
+  const UINT_PTR timer = WatchTimer();
+  const std::string kept = TempPath("DOC0002.Tex");
+  ASSERT_TRUE(SaveInto(kept));
+  HostSim_ClearServiceCalls();
+
+  Uninitialize();  // also: no service and no memory block left in the host
+  EXPECT_FALSE(Exists(TempPath("DOC0001.Tex")));
+  EXPECT_TRUE(Exists(kept));
+  EXPECT_FALSE(Exists(TempPath("DOC0003.Tex")));
+  EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
+  ASSERT_EQ(timers_->kills().size(), 1u);
+  EXPECT_EQ(timers_->kills()[0].window, nullptr);
+  EXPECT_EQ(timers_->kills()[0].id, timer);
+  EXPECT_FALSE(WatchRuns());
+}
+
+// "<program> <file>": a program that exists and holds a blank is quoted,
+// and so is a file path with a blank.
+TEST_F(ProfRelaySend, BlanksInTheProgramOrTheFileAreQuoted) {
+  enum Kind { kProgramExists, kProgramMissing, kTempWithBlank };
+  static const struct {
+    const char* name;
+    Kind kind;
+  } cases[] = {
+      {"existing program with a blank", kProgramExists},
+      {"missing program with a blank", kProgramMissing},
+      {"temporary directory with a blank", kTempWithBlank},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string program = kWriter;
+    std::string programPart = kWriter;
+    std::string dir = scratch_.path();
+    if (c.kind == kProgramExists) {
+      program = scratch_.Copy("with blank\\writer.exe", testkit::BinPath("ocrrelay_wordproc.exe"));
+      ASSERT_FALSE(program.empty());
+      programPart = Quoted(program);
+    } else if (c.kind == kProgramMissing) {
+      program = scratch_.Path("no such dir\\writer.exe");
+      programPart = program;
+    } else {
+      dir = scratch_.AddDirectory("temp dir");
+      ASSERT_TRUE(temp_.Set(dir));
+    }
+    AnyWordProcessor(program.c_str(), kPackage, kAsciiText);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::string path = dir + "\\DOC0001.Tex";
+    const std::string filePart = c.kind == kTempWithBlank ? Quoted(path) : path;
+
+    EXPECT_EQ(SendPage(any_), 0u);
+    EXPECT_EQ(LastOcr().targetPath, path);
+    EXPECT_EQ(LastProcess().commandLine, programPart + " " + filePart);
+    TearDown();
+    SetUp();
+  }
+}
+
+// While a send is under way from the start of its word processor on, a
+// tick asks for no notification and a 24580 notification polls nothing. The
+// test calls back from inside the send twice: from hostsim's process start
+// and from the ended-at-once box. An earlier record whose process has ended
+// shows whether a poll ran: it would lose its file.
+struct InSendProbe {
+  std::function<void()> run;
+  bool ran = false;
+  void RunOnce() {
+    if (ran) return;
+    ran = true;
+    run();
+  }
+};
+InSendProbe* probe = nullptr;
+void* recordedMessageBox = nullptr;
+
+void WINAPI ProbeInsideHost(uint32_t, void* data) { static_cast<InSendProbe*>(data)->RunOnce(); }
+
+int WINAPI MessageBoxDuringSend(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  if (probe != nullptr) probe->RunOnce();
+  return reinterpret_cast<decltype(&MessageBoxA)>(recordedMessageBox)(owner, text, caption,
+                                                                       style);
+}
+
+TEST_F(ProfRelaySend, TicksAndNotificationsDuringASendDoNotPoll) {
+  enum Where { kProcessStart, kEndedAtOnceBox };
+  static const struct {
+    const char* name;
+    Where where;
+  } cases[] = {
+      {"while the word processor starts", kProcessStart},
+      {"while the ended-at-once box is up", kEndedAtOnceBox},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(SendPage(any_), 0u);
+    const std::string earlier = TempPath("DOC0001.Tex");
+    ASSERT_TRUE(HostSim_EndProcess(LastProcess().processWord));
+    const UINT_PTR timer = WatchTimer();
+
+    uint32_t tickNotifies = 0;
+    bool earlierKept = false;
+    InSendProbe inSend;
+    inSend.run = [&] {
+      uint32_t before = HostSim_GetNotifyCallCount();
+      timers_->Fire(timer);
+      tickNotifies = HostSim_GetNotifyCallCount() - before;
+      Poll();
+      earlierKept = Exists(earlier);
+    };
+    std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
+    if (c.where == kProcessStart) {
+      HostSim_SetCallback(kHostSimInStartProcess, ProbeInsideHost, &inSend);
+    } else {
+      HostSim_SetProcessRunningAnswer(0, 0);
+      probe = &inSend;
+      boxPatch = std::make_unique<testkit::ScopedImportPatch>(
+          link_.module(), "user32.dll", "MessageBoxA",
+          reinterpret_cast<void*>(&MessageBoxDuringSend));
+      recordedMessageBox = boxPatch->original();
+      ASSERT_TRUE(boxPatch->active());
+    }
+
+    EXPECT_EQ(SendPage(any_), 0u);
+    boxPatch.reset();
+    probe = nullptr;
+    HostSim_SetCallback(kHostSimInStartProcess, nullptr, nullptr);
+    EXPECT_TRUE(inSend.ran);
+    EXPECT_EQ(tickNotifies, 0u);
+    EXPECT_TRUE(earlierKept);
+    EXPECT_TRUE(WatchRuns());
+    // Once the send is over, the same notification polls.
+    Poll();
+    EXPECT_FALSE(Exists(earlier));
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
