@@ -10,7 +10,7 @@
 #include "services/link_record.h"
 #include "services/owned_string.h"
 #include "services/service_caps.h"
-#include "services/word_processor_start.h"
+#include "services/send_steps.h"
 
 struct ProcessRecord;
 

@@ -4,7 +4,7 @@
 #include "profrelay/link_service.h"
 #include "services/file_time.h"
 #include "services/send_guard.h"
-#include "services/word_processor_start.h"
+#include "services/send_steps.h"
 
 namespace {
 

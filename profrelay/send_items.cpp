@@ -133,7 +133,7 @@ int LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* 
   if (MakeTempDocName(path, 0) == 0) return kSendFailed;
   ReservedTempName reservation;
   reservation.Reserve(path);
-  if (HostRunOcr(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0 ||
+  if (RunOcrOnCopies(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0 ||
       deletionPending) {
     return kSendFailed;
   }

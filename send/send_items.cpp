@@ -98,7 +98,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
   }
   send.reservation.Reserve(path);
   TraceLine("OCR Target: \"%s\"\n", path);
-  if (HostRunOcr(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0) {
+  if (RunOcrOnCopies(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0) {
     TraceLine("OCR failed or was cancelled.\n");
     return kSendFailed;
   }

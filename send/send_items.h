@@ -6,7 +6,7 @@
 
 #include "frame/platform.h"
 #include "frame/link_abi.h"
-#include "services/word_processor_start.h"
+#include "services/send_steps.h"
 
 class LinkService;
 

@@ -107,6 +107,43 @@ ItemRef NewImage() {
   return item;
 }
 
+// From inside the OCR the host shows the service's setup page, where the
+// user picks the second package and confirms: the record's package and
+// format are set anew while the host still works with the texts it was
+// given.
+constexpr char kSecondPackage[] = "Second OCR";
+
+void OfferTwoPackages() {
+  HostSim_SetOcrPackages(testkit::NameList{kPackage, kSecondPackage}.data());
+  HostSim_SetDocumentFormats(kSecondPackage, testkit::NameList{kAsciiText}.data());
+}
+
+void WINAPI PickSecondPackage(HWND page, uint32_t, void*) {
+  HWND combo = GetDlgItem(page, 1003);
+  SendMessageA(combo, CB_SETCURSEL, 1, 0);
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(1003, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+void ExpectOcrWithTheFirstPackage(testkit::LoadedLink& link, uint32_t service, Driver& driver) {
+  OfferTwoPackages();
+  HostSim_SetSetupPageScript(PickSecondPackage, nullptr);
+  ItemRef item = NewImage();
+  std::function<void()> setup = [&] {
+    link.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
+        service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
+  };
+  CallBackInside(kHostSimInRunOcr, setup);
+  EXPECT_EQ(driver.Send(service, &item), 0u);
+  ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
+  HostSimOcrCall call{};
+  HostSim_GetOcrCall(0, &call);
+  EXPECT_STREQ(call.ocrPackage, kPackage);
+  EXPECT_STREQ(call.documentFormat, kAsciiText);
+  HostSimSetupPageStats page{};
+  HostSim_GetSetupPageStats(&page);
+  EXPECT_EQ(page.pagesShown, 1u);
+}
+
 // --- ocrrelay ---------------------------------------------------------------
 
 class OcrRelayRaces : public ::testing::Test {
@@ -278,6 +315,13 @@ TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
   ReleaseCountIs(3);
 }
 
+TEST_F(OcrRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
+  ExpectOcrWithTheFirstPackage(link_, service_, driver_);
+  char package[64] = {};
+  HostSim_GetSettingString("Notes", "OCRVendor", package, sizeof(package));
+  EXPECT_STREQ(package, kSecondPackage);
+}
+
 // --- profrelay --------------------------------------------------------------
 
 class ProfRelayRaces : public proftest::ProfRelayTest {
@@ -371,6 +415,11 @@ TEST_F(ProfRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(ProfRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
+  ExpectOcrWithTheFirstPackage(link_, service_, driver_);
+  EXPECT_EQ(Setting("Notes", "OCRVendor").value_or(""), kSecondPackage);
 }
 
 TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {

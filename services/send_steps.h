@@ -1,6 +1,6 @@
-// What both modules' sends share around the word processor: the settings a
-// send needs before OCR (the setup page is run when one is missing), the
-// command line that starts the program on the OCR file, the arguments of the
+// The steps both modules' sends share: the settings a send needs before OCR
+// (the setup page is run when one is missing), the OCR itself, the command
+// line that starts the word processor on the OCR file, the arguments of the
 // start, and the messages that wait after a setup page.
 #pragma once
 
@@ -38,6 +38,13 @@ bool BuildCommandLine(const char* program, bool programIsFile, const char* file,
 // does not fit: a cut line would name another file, or another program.
 bool WordProcessorCommandLine(const char* program, const char* file,
                               char (&out)[kCommandLineSize]);
+
+// HostRunOcr with copies of the texts it is given: the host may call the
+// link back before it returns (a setup page that is confirmed sets the
+// record's package and format anew, which moves their buffers), and it must
+// never be left reading a freed text.
+int RunOcrOnCopies(const char* ocrPackage, ItemRef* items, uint32_t count, const char* path,
+                   const char* documentFormat);
 
 // Gives every queued message of this thread, for any window, its usual
 // handling, until the queue is empty.

@@ -1,4 +1,4 @@
-#include "services/word_processor_start.h"
+#include "services/send_steps.h"
 
 #include "catalog/registry_helpers.h"
 #include "frame/bounded_text.h"
@@ -28,6 +28,14 @@ bool BuildCommandLine(const char* program, bool programIsFile, const char* file,
 bool WordProcessorCommandLine(const char* program, const char* file,
                               char (&out)[kCommandLineSize]) {
   return BuildCommandLine(program, FileExists(program) != 0, file, out, sizeof(out));
+}
+
+int RunOcrOnCopies(const char* ocrPackage, ItemRef* items, uint32_t count, const char* path,
+                   const char* documentFormat) {
+  const std::string package = ocrPackage != nullptr ? ocrPackage : "";
+  const std::string format = documentFormat != nullptr ? documentFormat : "";
+  const std::string target = path != nullptr ? path : "";
+  return HostRunOcr(package.c_str(), items, count, target.c_str(), format.c_str());
 }
 
 void DispatchWaitingMessages() {
