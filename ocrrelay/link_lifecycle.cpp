@@ -102,8 +102,7 @@ void CreatePendingSnapLink() {
 
 void DeleteSnapLink(LinkService* service) {
   // A service already deleted during its own send waits for that send.
-  if (service == nullptr || service->deletionPending) return;
-  if (!ConfirmSnapLinkDeletion(service->linkName.c_str())) return;
+  if (service == nullptr || !AskToDelete(*service)) return;
   life.services.Unlink(service);
   char path[kFlowLinkKeyPathSize];
   if (FlowLinkKeyPath(kTextCategory, service->keyName.c_str(), path, sizeof(path))) {

@@ -119,8 +119,7 @@ void CreatePendingSnapLink() {
 void DeleteSnapLink(LinkService* service) {
   // The Any Word Processor service is no definition: its key name is the
   // list of all definitions, which must never go with it.
-  if (service == nullptr || service->isAnyWordProcessor != 0 || service->deletionPending) return;
-  if (!ConfirmSnapLinkDeletion(service->linkName.c_str())) return;
+  if (service == nullptr || service->isAnyWordProcessor != 0 || !AskToDelete(*service)) return;
   life.services.Unlink(service);
   WritePrivateProfileStringA(kLinkListSection, service->keyName.c_str(), nullptr, kHostProfileFile);
   WritePrivateProfileStringA(service->keyName.c_str(), nullptr, nullptr, kHostProfileFile);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "services/snaplinks.h"
 
 // A record counts the pieces of work on it that have not returned
 // (callsInFlight) and is marked (deletionPending) when it is deleted
@@ -27,6 +28,19 @@ void DestroyWhenIdle(Record* record) {
   } else {
     delete record;
   }
+}
+
+// The user's answer to the question whether to delete a user-made link.
+// The question box lets the host call the link back; a second delete
+// command for the same service meanwhile, or one for a service already
+// deleted, asks nothing and deletes nothing.
+template <class Record>
+bool AskToDelete(Record& record) {
+  if (record.deletionPending || record.deletionAsked) return false;
+  record.deletionAsked = true;
+  const bool yes = ConfirmSnapLinkDeletion(record.linkName.c_str());
+  record.deletionAsked = false;
+  return yes;
 }
 
 // The temporary file names that sends have claimed and not finished with.

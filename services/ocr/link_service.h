@@ -73,6 +73,7 @@ class LinkService {
   // the service was deleted meanwhile (services/send_guard.h).
   int32_t callsInFlight = 0;
   bool deletionPending = false;
+  bool deletionAsked = false;  // the delete question is up
 
  private:
   int LoadHostString(const char* setting, OwnedString& field);

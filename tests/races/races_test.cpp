@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/profrelay/prof_link.h"
@@ -142,6 +143,27 @@ void ExpectOcrWithTheFirstPackage(testkit::LoadedLink& link, uint32_t service, D
   HostSimSetupPageStats page{};
   HostSim_GetSetupPageStats(&page);
   EXPECT_EQ(page.pagesShown, 1u);
+}
+
+// While the delete question is up the host delivers the delete command for
+// the same service again: no second question, the service goes once.
+void ExpectOneDeletionFromTwoCommands(testkit::LoadedLink& link, uint32_t service,
+                                      Driver& driver) {
+  int questions = 0;
+  using BoxHook = testkit::ImportHook<int(HWND, LPCSTR, LPCSTR, UINT)>;
+  BoxHook nested(link.module(), "user32.dll", "MessageBoxA",
+                 [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
+                     UINT style) {
+                   if (++questions == 1) driver.Notify(service, kDelete);
+                   return recorded(owner, text, caption, style);
+                 });
+  ASSERT_TRUE(nested.active());
+  link.boxes().Answer(IDYES);
+  link.boxes().Answer(IDYES);
+  driver.Notify(service, kDelete);
+  EXPECT_EQ(questions, 1);
+  HostSimService left{};
+  EXPECT_FALSE(HostSim_FindService(service, &left));
 }
 
 // --- ocrrelay ---------------------------------------------------------------
@@ -322,6 +344,10 @@ TEST_F(OcrRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
   EXPECT_STREQ(package, kSecondPackage);
 }
 
+TEST_F(OcrRelayRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
+  ExpectOneDeletionFromTwoCommands(link_, service_, driver_);
+}
+
 // --- profrelay --------------------------------------------------------------
 
 class ProfRelayRaces : public proftest::ProfRelayTest {
@@ -420,6 +446,10 @@ TEST_F(ProfRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
 TEST_F(ProfRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
   ExpectOcrWithTheFirstPackage(link_, service_, driver_);
   EXPECT_EQ(Setting("Notes", "OCRVendor").value_or(""), kSecondPackage);
+}
+
+TEST_F(ProfRelayRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
+  ExpectOneDeletionFromTwoCommands(link_, service_, driver_);
 }
 
 TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {
