@@ -148,13 +148,20 @@ LRESULT TraceWrite(const char* text) {
   memset(channel.record.text, 0, sizeof(channel.record.text));
   text::Copy(channel.record.text, text);
   COPYDATASTRUCT data{channel.kind, sizeof(channel.record), &channel.record};
-  LRESULT result = 0;
-  if (channel.window != nullptr) {
-    result = SendMessageA(channel.window, WM_COPYDATA, channel.kind,
-                          reinterpret_cast<LPARAM>(&data));
+  DWORD_PTR result = 0;
+  if (channel.window != nullptr &&
+      SendMessageTimeoutA(channel.window, WM_COPYDATA, channel.kind,
+                          reinterpret_cast<LPARAM>(&data), SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                          kTraceSendTimeoutMs, &result) == 0) {
+    // A viewer that does not answer in time is given up for the rest of
+    // the session: the line is dropped, and a hung viewer costs the host's
+    // thread one wait, not one per line.
+    channel.window = nullptr;
+    trace_detail::enabled = 0;
+    result = 0;
   }
   channel.kind = kTraceKindLine;
-  return result;
+  return static_cast<LRESULT>(result);
 }
 
 void TraceClose() {

@@ -51,11 +51,17 @@ extern int enabled;
 inline bool TraceEnabled() { return trace_detail::enabled != 0; }
 
 // Registers the module on its first load, reads its switch and looks for the
-// viewer. Returns the viewer's window, null when the trace stays off.
+// viewer. Returns the viewer's window, null when the trace stays off (also
+// when the viewer does not take the opening record in time).
 HWND TraceOpen(HINSTANCE module);
 
+// How long a line waits for the viewer. A viewer that does not answer in
+// time, or has gone, closes the channel for the rest of the session.
+inline constexpr UINT kTraceSendTimeoutMs = 250;
+
 // Sends one line (null counts as ""), cut to the record's 255 characters.
-// Returns the viewer's answer; 0 when there is no viewer.
+// Returns the viewer's answer; 0 when there is no viewer or it did not
+// answer in time.
 LRESULT TraceWrite(const char* text);
 
 // Sends the closing record; no effect while the trace is off.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/timer_recorder.h"
@@ -384,6 +385,65 @@ TEST_F(OcrRelaySend, EmptySendRecognisesNothingAndStillStarts) {
   HostSimOcrCall ocr{};
   ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
   EXPECT_EQ(ocr.itemCount, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A trace viewer that has stopped taking messages: ocrrelay's start-up and a
+// send still finish, and the channel is closed after the first wait.
+TEST(OcrRelayHungViewer, StartUpAndASendFinishWithTheTraceClosed) {
+  HostSim_Reset();
+  HostSim_SetProcessMode(kHostSimProcessSimulated);
+  testkit::ScratchDirectory scratch;
+  ScopedTempVariable temp;
+  ASSERT_TRUE(temp.Set(scratch.path()));
+  testkit::HostLocation hostLocation;
+  ASSERT_TRUE(hostLocation.Set());
+  testkit::ScopedWinIniEntry optionsFile{"OrbMate", "OptionsFile"};
+  ASSERT_TRUE(optionsFile.Delete());
+  testkit::SavedDefinitions definitions;
+  tracetest::ScopedModuleKey traceSwitch{"ocrrelay"};
+  ASSERT_TRUE(traceSwitch.SetDword("SendMessages", 1));
+  tracetest::HungViewer viewer;
+  ASSERT_NE(viewer.window(), nullptr);
+  HostSim_SetSettingString(kAnyWpKey, "WordProcessor", kWordProcessor);
+  HostSim_SetSettingString(kAnyWpKey, "OCRVendor", kPackage);
+  HostSim_SetSettingString(kAnyWpKey, "DocumentFormat", kAsciiText);
+
+  testkit::LoadedLink link{"ocrrelay.dll"};
+  ASSERT_TRUE(link.Load());
+  int waits = 0;
+  {
+    using SendTimeoutHook =
+        testkit::ImportHook<LRESULT(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR)>;
+    SendTimeoutHook counted(link.module(), "user32.dll", "SendMessageTimeoutA",
+                            [&waits](SendTimeoutHook::Function original, HWND window, UINT message,
+                                     WPARAM word, LPARAM data, UINT flags, UINT timeout,
+                                     PDWORD_PTR result) {
+                              ++waits;
+                              return original(window, message, word, data, flags, timeout, result);
+                            });
+    ASSERT_TRUE(counted.active());
+    ASSERT_EQ(link.Initialize(), 0);
+    HostSimService service{};
+    ASSERT_TRUE(HostSim_GetService(0, &service));
+    HostSimImage image{300, 1, "Scan", "page text"};
+    ItemRef item{};
+    ASSERT_TRUE(HostSim_AddImage(&image, &item));
+    EXPECT_EQ(link.Export<DocklinkSendFn>("DOCKLINK_Send")(
+                  service.handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&item)), 1, 0, 0,
+                  0, 0),
+              0u);
+    EXPECT_EQ(link.Uninitialize(), 0);
+  }  // the hook goes before the module
+  // The opening record waited once; no line of the start-up, the send or
+  // the shut-down waited after it.
+  EXPECT_EQ(waits, 1);
+  EXPECT_LE(viewer.Finish(), 1);
+  link.Unload();
+  HostSim_Reset();
 }
 
 }  // namespace

@@ -175,6 +175,20 @@ TEST_F(TraceChannel, ViewerReceivesOpeningLinesAndClosing) {
   ExpectDelivery(got[4], kTraceKindLine, "after the close");
 }
 
+// A viewer that stops answering costs the module one wait: the opening
+// record is dropped, the channel closes, and no later line is sent.
+TEST_F(TraceChannel, HungViewerClosesTheChannel) {
+  ASSERT_TRUE(key_.SetDword(kTraceSendMessagesValue, 1));
+  tracetest::HungViewer viewer;
+  ASSERT_NE(viewer.window(), nullptr);
+  EXPECT_EQ(TraceOpen(probe_.handle()), nullptr);
+  EXPECT_FALSE(TraceEnabled());
+  TraceLine("Service %s created: %d", "Notes", 1);
+  EXPECT_EQ(TraceWrite("a line nobody waits for"), 0);
+  TraceClose();
+  EXPECT_LE(viewer.Finish(), 1);
+}
+
 // A line that does not fit is cut, its record still 265 bytes with the text
 // ended inside it.
 TEST_F(TraceChannel, LongLinesAreCutInsideTheRecord) {

@@ -67,4 +67,63 @@ std::optional<std::pair<DWORD, std::string>> ScopedModuleKey::Read(const char* v
   return result;
 }
 
+namespace {
+
+// The records the hung viewer took once it pumps again.
+LONG hungViewerRecords = 0;
+// The viewer gives up waiting after this long, so a module that waits for
+// it forever is released again.
+constexpr DWORD kHungViewerWaitMs = 5000;
+
+}  // namespace
+
+HungViewer::HungViewer() {
+  hungViewerRecords = 0;
+  release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  WaitForSingleObject(ready_, 10000);
+}
+
+HungViewer::~HungViewer() {
+  Finish();
+  for (HANDLE handle : {thread_, ready_, release_}) CloseHandle(handle);
+}
+
+int HungViewer::Finish() {
+  if (!finished_) {
+    finished_ = true;
+    SetEvent(release_);
+    WaitForSingleObject(thread_, 10000);
+  }
+  return static_cast<int>(hungViewerRecords);
+}
+
+LRESULT CALLBACK HungViewer::Proc(HWND window, UINT message, WPARAM word, LPARAM data) {
+  if (message == WM_COPYDATA) {
+    InterlockedIncrement(&hungViewerRecords);
+    return TRUE;
+  }
+  return DefWindowProcA(window, message, word, data);
+}
+
+DWORD WINAPI HungViewer::Run(void* self) {
+  auto* viewer = static_cast<HungViewer*>(self);
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = Proc;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = kTraceWindowClass;
+  RegisterClassA(&windowClass);
+  viewer->window_ = CreateWindowExA(0, kTraceWindowClass, "hung viewer", WS_OVERLAPPED, 0, 0, 0, 0,
+                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SetEvent(viewer->ready_);
+  WaitForSingleObject(viewer->release_, kHungViewerWaitMs);  // no message is taken meanwhile
+  // Awake again: what was sent and is still waiting arrives now.
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  DestroyWindow(viewer->window_);
+  UnregisterClassA(kTraceWindowClass, GetModuleHandleA(nullptr));
+  return 0;
+}
+
 }  // namespace tracetest

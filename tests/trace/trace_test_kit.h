@@ -49,4 +49,28 @@ class ScopedModuleKey {
   std::string created_;
 };
 
+// A viewer whose thread stops taking messages: its window is made on a
+// thread of its own, which then waits (at most a few seconds) without
+// pumping. Finish() lets it take what was sent meanwhile and tells how many
+// records it got.
+class HungViewer {
+ public:
+  HungViewer();
+  ~HungViewer();
+  HungViewer(const HungViewer&) = delete;
+  HungViewer& operator=(const HungViewer&) = delete;
+  HWND window() const { return window_; }
+  int Finish();
+
+ private:
+  static DWORD WINAPI Run(void* self);
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM word, LPARAM data);
+
+  HANDLE release_ = nullptr;
+  HANDLE ready_ = nullptr;
+  HANDLE thread_ = nullptr;
+  HWND window_ = nullptr;
+  bool finished_ = false;
+};
+
 }  // namespace tracetest
