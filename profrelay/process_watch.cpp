@@ -41,6 +41,7 @@ ProcessRecord::ProcessRecord(const char* path) {
   }
   memcpy(tempPath, path, length + 1);
   modifiedStamp = FileModifiedTime(tempPath);
+  stamp = TakeFileStamp(tempPath);
 }
 
 int ProcessRecord::SetProcess(uint32_t newProcess) {
@@ -49,17 +50,24 @@ int ProcessRecord::SetProcess(uint32_t newProcess) {
   return 1;
 }
 
-int FinishProcessRecord(ProcessRecord* record) {
-  int tried = 0;
-  if (record->tempPath != nullptr) {
-    if (!FileModifiedSince(record->tempPath, record->modifiedStamp)) {
-      DeleteFileA(record->tempPath);
-      tried = 1;
-    }
-    HostMemFree(record->tempPath);
-  }
+namespace {
+
+FileFate FinishFile(const ProcessRecord& record) {
+  if (record.tempPath == nullptr) return FileFate::kNotDeleted;
+  return DeleteUnlessModified(record.tempPath, record.stamp);
+}
+
+void Destroy(ProcessRecord* record) {
+  if (record->tempPath != nullptr) HostMemFree(record->tempPath);
   delete record;
-  return tried;
+}
+
+}  // namespace
+
+int FinishProcessRecord(ProcessRecord* record) {
+  FileFate fate = FinishFile(*record);
+  Destroy(record);
+  return fate == FileFate::kDeleted || fate == FileFate::kInUse ? 1 : 0;
 }
 
 void LinkService::AddProcess(ProcessRecord* record) {
@@ -80,11 +88,13 @@ int LinkService::PollProcesses() {
   for (ProcessRecord* record = processes; record != nullptr;) {
     ProcessRecord* following = record->next;
     ++seen;
-    if (HostIsProcessRunning(record->process, kProcessRunningWord) == 0) {
+    // A file another process still holds keeps its record for the next poll.
+    if (HostIsProcessRunning(record->process, kProcessRunningWord) == 0 &&
+        FinishFile(*record) != FileFate::kInUse) {
       if (record->prev != nullptr) record->prev->next = record->next;
       else processes = record->next;
       if (record->next != nullptr) record->next->prev = record->prev;
-      FinishProcessRecord(record);
+      Destroy(record);
     }
     record = following;
   }

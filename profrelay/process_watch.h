@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "services/file_time.h"
 
 class LinkService;
 
@@ -26,10 +27,12 @@ struct ProcessRecord {
   char* tempPath = nullptr;   // host memory; null when no block could be had
   int32_t modifiedStamp = 0;  // FileModifiedTime when the record was made
   uint32_t process = 0;
+  FileStamp stamp;  // what decides whether the file was modified
 };
 
 // Deletes the record's file unless it was modified, releases the path and
-// destroys the record. 1 when it tried to delete the file.
+// destroys the record, whatever became of the file (a link's deletion and
+// its shut-down). 1 when it tried to delete the file.
 int FinishProcessRecord(ProcessRecord* record);
 
 namespace process_watch {

@@ -59,6 +59,7 @@ uint32_t TrackTempFile(const char* path) {
   TraceLine("Tracking tempfile \"%s\" ", record->tempPath);
   TraceLine("\n");
   record->modifiedStamp = FileModifiedTime(record->tempPath);
+  record->stamp = TakeFileStamp(record->tempPath);
   record->next = tracker.head;
   tracker.head = record;
   return record->id;
@@ -100,18 +101,25 @@ void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 int FinishRecord(TempFileRecord& record, int force) {
-  bool modified = FileModifiedSince(record.tempPath, record.modifiedStamp);
   if (force == 0 && record.process != 0) {
     if (HostIsProcessRunning(record.process, 0) != 0) return 0;
     TraceLine("Process 0x%08X has ended\n", record.process);
     HostReleaseProcess(record.process);
     record.process = 0;
   }
-  if (!modified) {
-    TraceLine("Deleting tempfile \"%s\"\n", record.tempPath);
-    DeleteFileA(record.tempPath);
-  } else {
+  // Whether the file was modified is decided now that the process has
+  // ended, so a save just before its end counts.
+  FileFate fate = DeleteUnlessModified(record.tempPath, record.stamp);
+  if (fate == FileFate::kKeptAsModified) {
     TraceLine("**NOT** deleting tempfile \"%s\"\n", record.tempPath);
+    return 1;
+  }
+  TraceLine("Deleting tempfile \"%s\"\n", record.tempPath);
+  // A file another process still holds is tried again by later sweeps; the
+  // last sweep at shut-down gives it up.
+  if (fate == FileFate::kInUse && force == 0) {
+    TraceLine("Tempfile \"%s\" is still in use\n", record.tempPath);
+    return 0;
   }
   return 1;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "services/file_time.h"
 #include "services/link_record.h"
 
 inline constexpr UINT kTrackerTimerEventId = 1;
@@ -22,6 +23,7 @@ struct TempFileRecord {
   int32_t modifiedStamp = 0;  // FileModifiedTime at registration
   char tempPath[kTempPathSize] = {};
   uint32_t id = 0;  // what the send that registered it names it by
+  FileStamp stamp;  // what decides whether the file was modified
 };
 
 // Returns the host handle of the service through which to ask for
@@ -47,7 +49,9 @@ void TrackerResume();
 // sweep that is not forced does nothing, from whichever path it comes: the
 // new record has no process yet, and its file is being opened.
 void TrackerSweep(int force);
-// 1 when the record is done (the caller unlinks and destroys it).
+// 1 when the record is done (the caller unlinks and destroys it); 0 while
+// its process runs, or, outside shut-down, while another process still
+// holds its unmodified file.
 int FinishRecord(TempFileRecord& record, int force);
 void TrackerShutdown();
 void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD);

@@ -1,5 +1,6 @@
-// The time of a file's last modification, as both modules compare it to
-// tell whether the word processor saved into its temporary file.
+// What both modules know of a temporary file they handed to a word
+// processor, and the one rule by which they decide, once the word processor
+// has ended, whether the file goes: an edit is never deleted.
 #pragma once
 
 #include "frame/platform.h"
@@ -7,8 +8,41 @@
 // Seconds since 1970 from the run-time library's _stat; 0 when that fails.
 int32_t FileModifiedTime(const char* path);
 
-// Whether the word processor changed a file since `stamp` was taken from it:
-// it exists and its time differs. A file that is gone counts as not
-// modified (there is nothing left to keep). Both modules decide with it
-// before they delete a temporary file.
-bool FileModifiedSince(const char* path, int32_t stamp);
+// The file as it was when it was handed over: its last-write time at full
+// precision, its size and a hash of its content. A save within the same
+// second, on a volume with two-second times, or one that keeps the size,
+// still changes one of them.
+struct FileStamp {
+  bool taken = false;  // the file could be read when the stamp was taken
+  uint64_t lastWrite = 0;
+  uint64_t size = 0;
+  uint64_t contentHash = 0;
+};
+
+// Content past this many bytes is not hashed (OCR output is far smaller);
+// the size and time still count.
+inline constexpr uint64_t kHashedContentLimit = 64ull << 20;
+
+FileStamp TakeFileStamp(const char* path);
+
+// 64-bit FNV-1a, continued from `hash` over `size` bytes.
+inline constexpr uint64_t kContentHashStart = 0xcbf29ce484222325ull;
+uint64_t ContinueContentHash(uint64_t hash, const unsigned char* bytes, size_t size);
+
+// Whether the word processor may have changed the file: it exists, and it
+// cannot be read, or no stamp could be taken of it, or its time, size or
+// content differs. Kept when in doubt. A file that is gone counts as not
+// modified: there is nothing left to keep.
+bool FileModifiedSince(const char* path, const FileStamp& stamp);
+
+// What became of a finished file.
+enum class FileFate {
+  kDeleted,         // it was not modified and is gone now
+  kKeptAsModified,  // the user's edit stays
+  kInUse,           // another process still holds it: try again later
+  kNotDeleted,      // the deletion failed otherwise (already gone, say)
+};
+// Deletes the file unless it was modified since `stamp`. A file that
+// another process holds so that it can be neither read nor deleted is in
+// use, not modified: its record waits and tries again.
+FileFate DeleteUnlessModified(const char* path, const FileStamp& stamp);

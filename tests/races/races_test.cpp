@@ -14,99 +14,11 @@
 
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/import_hook.h"
-#include "tests/kit/link_fixtures.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/profrelay/prof_link.h"
+#include "tests/races/both_links.h"
 
 namespace {
 
-constexpr uint32_t kWatch = 24580;
-constexpr uint32_t kDelete = 999;
-constexpr char kPackage[] = "HostSim OCR";
-constexpr char kAsciiText[] = "ASCII Text";
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// An environment variable set for the test and put back after it.
-class ScopedVariable {
- public:
-  explicit ScopedVariable(const char* name) : name_(name) {
-    char old[MAX_PATH * 2];
-    DWORD length = GetEnvironmentVariableA(name, old, sizeof(old));
-    had_ = length > 0 && length < sizeof(old);
-    if (had_) old_ = old;
-  }
-  ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
-  bool Set(const std::string& value) const {
-    return SetEnvironmentVariableA(name_, value.c_str()) != 0;
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
-// A call-back of the test, run by the host from inside a service.
-void WINAPI RunFunction(uint32_t, void* userData) {
-  (*static_cast<std::function<void()>*>(userData))();
-}
-
-void CallBackInside(uint32_t point, std::function<void()>& fn) {
-  HostSim_SetCallback(point, RunFunction, &fn);
-}
-
-// What the host saw of the link's processes and memory.
-void ExpectNoBadReleasesOrFrees() {
-  HostSimProcessStats processes{};
-  HostSim_GetProcessStats(&processes);
-  EXPECT_EQ(processes.badReleases, 0u);
-  HostSimMemoryStats memory{};
-  HostSim_GetMemoryStats(&memory);
-  EXPECT_EQ(memory.badFrees, 0u);
-  EXPECT_EQ(memory.badReallocs, 0u);
-}
-
-std::vector<std::string> OcrTargets() {
-  std::vector<std::string> targets;
-  for (uint32_t i = 0; i < HostSim_GetOcrCallCount(); ++i) {
-    HostSimOcrCall call{};
-    HostSim_GetOcrCall(i, &call);
-    targets.push_back(call.targetPath);
-  }
-  return targets;
-}
-
-HostSimProcess ProcessAt(uint32_t index) {
-  HostSimProcess process{};
-  HostSim_GetProcess(index, &process);
-  return process;
-}
-
-// Drives a module's exports; both fixtures below supply the module.
-class Driver {
- public:
-  explicit Driver(testkit::LoadedLink& link) : link_(link) {}
-  uint32_t Send(uint32_t service, ItemRef* item) {
-    return link_.Export<DocklinkSendFn>("DOCKLINK_Send")(
-        service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)), 1, 0, 0, 0, 0);
-  }
-  void Notify(uint32_t service, uint32_t code) {
-    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
-  }
-
- private:
-  testkit::LoadedLink& link_;
-};
-
-ItemRef NewImage() {
-  HostSimImage image{300, 1, "Scan", "page text"};
-  ItemRef item{};
-  EXPECT_TRUE(HostSim_AddImage(&image, &item));
-  return item;
-}
+using namespace bothlinks;
 
 // From inside the OCR the host shows the service's setup page, where the
 // user picks the second package and confirms: the record's package and
@@ -168,52 +80,7 @@ void ExpectOneDeletionFromTwoCommands(testkit::LoadedLink& link, uint32_t servic
 
 // --- ocrrelay ---------------------------------------------------------------
 
-class OcrRelayRaces : public ::testing::Test {
- protected:
-  void SetUp() override {
-    HostSim_Reset();
-    HostSim_SetProcessMode(kHostSimProcessSimulated);
-    ASSERT_TRUE(scratch_.valid());
-    ASSERT_TRUE(tmp_.Set(scratch_.path()));
-    ASSERT_TRUE(hostLocation_.Set());
-    ASSERT_TRUE(optionsFile_.Delete());
-    ASSERT_TRUE(definitions_.valid());
-    // A user-made link to a program on the search path.
-    ASSERT_TRUE(definitions_.SetString("noun", "Notes", "Notes"));
-    ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", "Notes"));
-    ASSERT_TRUE(definitions_.SetString("CreatedBySnapLink", "1", "Notes"));
-    HostSim_SetSettingString("Notes", "OCRVendor", kPackage);
-    HostSim_SetSettingString("Notes", "DocumentFormat", kAsciiText);
-    ASSERT_TRUE(link_.Load());
-    ASSERT_EQ(link_.Initialize(), 0);
-    ASSERT_EQ(HostSim_GetServiceCount(), 1u);
-    HostSimService s{};
-    HostSim_GetService(0, &s);
-    service_ = s.handle;
-  }
-  void TearDown() override {
-    if (link_.initialized()) {
-      EXPECT_EQ(link_.Uninitialize(), 0);
-    }
-    link_.Unload();
-    ExpectNoBadReleasesOrFrees();
-    HostSim_Reset();
-  }
-  void ReleaseCountIs(uint32_t released) {
-    HostSimProcessStats stats{};
-    HostSim_GetProcessStats(&stats);
-    EXPECT_EQ(stats.released, released);
-  }
-
-  testkit::ScratchDirectory scratch_;
-  ScopedVariable tmp_{"TMP"};
-  testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::SavedDefinitions definitions_;
-  testkit::LoadedLink link_{"ocrrelay.dll"};
-  Driver driver_{link_};
-  uint32_t service_ = 0;
-};
+class OcrRelayRaces : public OcrRelayLink {};
 
 TEST_F(OcrRelayRaces, ASweepWhileTheWordProcessorStartsLeavesItsFile) {
   ItemRef item = NewImage();
@@ -350,29 +217,7 @@ TEST_F(OcrRelayRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
 
 // --- profrelay --------------------------------------------------------------
 
-class ProfRelayRaces : public proftest::ProfRelayTest {
- protected:
-  void SetUp() override {
-    ProfRelayTest::SetUp();
-    HostSim_SetProcessMode(kHostSimProcessSimulated);
-    ASSERT_TRUE(temp_.Set(scratch_.path()));
-    AddLink("Notes", "Notes", "notepad.exe", {{"CreatedBySnapLink", "1"}});
-    SetSetting("Notes", "OCRVendor", kPackage);
-    SetSetting("Notes", "DocumentFormat", kAsciiText);
-    ASSERT_EQ(Initialize(), 0);
-    service_ = ServiceNamed("Notes");
-    ASSERT_NE(service_, 0u);
-  }
-  void TearDown() override {
-    if (link_.initialized()) Uninitialize();
-    ExpectNoBadReleasesOrFrees();  // before the host forgets what it counted
-    ProfRelayTest::TearDown();
-  }
-
-  ScopedVariable temp_{"TEMP"};
-  Driver driver_{link_};
-  uint32_t service_ = 0;
-};
+class ProfRelayRaces : public ProfRelayLink {};
 
 TEST_F(ProfRelayRaces, TwoSendsInFlightGetTwoFiles) {
   ItemRef first = NewImage();

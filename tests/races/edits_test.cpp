@@ -1,0 +1,238 @@
+// An edit is never deleted: both modules decide whether the user changed a
+// temporary file by its last-write time at full precision, its size and a
+// hash of its content, at every sweep or poll and at shut-down; and a file
+// that another process still holds is tried again later instead of given up.
+// The word processors are simulated, so each edit below is made by the test
+// itself, the way a word processor would leave the file.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/kit/paths.h"
+#include "tests/races/both_links.h"
+
+namespace {
+
+using namespace bothlinks;
+
+uint64_t LastWrite(HANDLE file) {
+  FILETIME time{};
+  GetFileTime(file, nullptr, nullptr, &time);
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+void SetLastWrite(HANDLE file, uint64_t value) {
+  FILETIME time{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+  SetFileTime(file, nullptr, nullptr, &time);
+}
+
+// Rewrites the file as `edit` says; returns false when it could not.
+bool Edit(const std::string& path, const std::function<void(HANDLE, uint64_t)>& edit) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  uint64_t before = LastWrite(file);
+  edit(file, before);
+  CloseHandle(file);
+  return true;
+}
+
+void Overwrite(HANDLE file, const char* bytes) {
+  DWORD written = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  WriteFile(file, bytes, static_cast<DWORD>(strlen(bytes)), &written, nullptr);
+}
+
+constexpr uint64_t kTicksPerSecond = 10000000;
+
+const struct EditCase {
+  const char* what;
+  bool kept;
+  std::function<void(HANDLE, uint64_t)> edit;
+} kEdits[] = {
+    {"left alone", false, [](HANDLE, uint64_t) {}},
+    {"saved within the same second, same size", true,
+     [](HANDLE file, uint64_t before) {
+       Overwrite(file, "X");
+       uint64_t second = before - before % kTicksPerSecond;
+       SetLastWrite(file, second + (before % kTicksPerSecond + 1) % kTicksPerSecond);
+     }},
+    {"only the size changed", true,
+     [](HANDLE file, uint64_t before) {
+       SetFilePointer(file, 0, nullptr, FILE_END);
+       DWORD written = 0;
+       WriteFile(file, "+", 1, &written, nullptr);
+       SetLastWrite(file, before);
+     }},
+    {"content changed, size and time restored", true,
+     [](HANDLE file, uint64_t before) {
+       Overwrite(file, "Y");
+       SetLastWrite(file, before);
+     }},
+};
+
+// --- ocrrelay ---------------------------------------------------------------
+
+class OcrRelayEdits : public OcrRelayLink {
+ protected:
+  std::string SendOne() {
+    ItemRef item = NewImage();
+    EXPECT_EQ(driver_.Send(service_, &item), 0u);
+    return OcrTargets().back();
+  }
+};
+
+TEST_F(OcrRelayEdits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
+  for (const EditCase& c : kEdits) {
+    SCOPED_TRACE(c.what);
+    const std::string file = SendOne();
+    ASSERT_TRUE(Edit(file, c.edit));
+    ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
+    driver_.Notify(service_, kWatch);
+    EXPECT_EQ(Exists(file), c.kept);
+    DeleteFileA(file.c_str());
+  }
+}
+
+TEST_F(OcrRelayEdits, AnEditedFileIsKeptAtShutDown) {
+  for (const EditCase& c : kEdits) {
+    SCOPED_TRACE(c.what);
+    const std::string file = SendOne();
+    ASSERT_TRUE(Edit(file, c.edit));
+    ASSERT_EQ(link_.Uninitialize(), 0);
+    EXPECT_EQ(Exists(file), c.kept);
+    DeleteFileA(file.c_str());
+    TearDown();
+    SetUp();
+  }
+}
+
+// --- profrelay --------------------------------------------------------------
+
+class ProfRelayEdits : public ProfRelayLink {
+ protected:
+  std::string SendOne() {
+    ItemRef item = NewImage();
+    EXPECT_EQ(driver_.Send(service_, &item), 0u);
+    return OcrTargets().back();
+  }
+};
+
+TEST_F(ProfRelayEdits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
+  for (const EditCase& c : kEdits) {
+    SCOPED_TRACE(c.what);
+    const std::string file = SendOne();
+    ASSERT_TRUE(Edit(file, c.edit));
+    ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
+    driver_.Notify(service_, kWatch);
+    EXPECT_EQ(Exists(file), c.kept);
+    DeleteFileA(file.c_str());
+  }
+}
+
+TEST_F(ProfRelayEdits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
+  for (const EditCase& c : kEdits) {
+    for (bool byDeletion : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (byDeletion ? ", link deleted" : ", shut down"));
+      const std::string file = SendOne();
+      ASSERT_TRUE(Edit(file, c.edit));
+      if (byDeletion) {
+        link_.boxes().Answer(IDYES);
+        driver_.Notify(service_, kDelete);
+      } else {
+        Uninitialize();
+      }
+      EXPECT_EQ(Exists(file), c.kept);
+      DeleteFileA(file.c_str());
+      TearDown();
+      SetUp();
+    }
+  }
+}
+
+// --- a file another process still holds -------------------------------------
+
+// A program that opens the file without sharing and holds it until released,
+// as a single-instance editor does after the process the link started ended.
+class FileHolder {
+ public:
+  explicit FileHolder(const std::string& file) {
+    static int serial = 0;
+    char event[64];
+    snprintf(event, sizeof(event), "hold.%lu.%d", GetCurrentProcessId(), ++serial);
+    const std::string name = event;
+    go_ = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str());
+    std::string command = "\"";
+    command += testkit::BinPath("ocrrelay_wordproc.exe");
+    command += "\" ";
+    command += name;
+    command += " \"";
+    command += file;
+    command += "\" hold";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                       &startup, &process_)) {
+      CloseHandle(process_.hThread);
+      holding_ = WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+    }
+    CloseHandle(ready);
+  }
+  ~FileHolder() { Release(); }
+  FileHolder(const FileHolder&) = delete;
+  FileHolder& operator=(const FileHolder&) = delete;
+
+  bool holding() const { return holding_; }
+  void Release() {
+    if (go_ == nullptr) return;
+    SetEvent(go_);
+    if (process_.hProcess != nullptr) {
+      WaitForSingleObject(process_.hProcess, 20000);
+      CloseHandle(process_.hProcess);
+    }
+    CloseHandle(go_);
+    go_ = nullptr;
+  }
+
+ private:
+  HANDLE go_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool holding_ = false;
+};
+
+// The first process ended at once, another still holds the file: later
+// sweeps try again until the file can go.
+template <class Fixture>
+void ExpectHeldFileTriedAgain(Fixture& test, uint32_t service) {
+  ItemRef item = NewImage();
+  ASSERT_EQ(test.driver_.Send(service, &item), 0u);
+  const std::string file = OcrTargets().back();
+  FileHolder holder(file);
+  ASSERT_TRUE(holder.holding());
+  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
+  for (int sweep = 0; sweep < 3; ++sweep) test.driver_.Notify(service, kWatch);
+  EXPECT_TRUE(Exists(file));
+  holder.Release();
+  test.driver_.Notify(service, kWatch);
+  EXPECT_FALSE(Exists(file));
+}
+
+class OcrRelayHeldFile : public OcrRelayLink {
+ public:
+  using OcrRelayLink::driver_;
+};
+class ProfRelayHeldFile : public ProfRelayLink {
+ public:
+  using ProfRelayLink::driver_;
+};
+
+TEST_F(OcrRelayHeldFile, IsTriedAgainUntilItCanBeDeleted) { ExpectHeldFileTriedAgain(*this, service_); }
+
+TEST_F(ProfRelayHeldFile, IsTriedAgainUntilItCanBeDeleted) {
+  ExpectHeldFileTriedAgain(*this, service_);
+}
+
+}  // namespace
