@@ -38,10 +38,13 @@ int RunOcrOnCopies(const char* ocrPackage, ItemRef* items, uint32_t count, const
   return HostRunOcr(package.c_str(), items, count, target.c_str(), format.c_str());
 }
 
-void DispatchWaitingMessages() {
+int DispatchWaitingMessages() {
+  int dispatched = 0;
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (dispatched < kMaxWaitingMessages && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
+    ++dispatched;
   }
+  return dispatched;
 }

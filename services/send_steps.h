@@ -47,8 +47,11 @@ int RunOcrOnCopies(const char* ocrPackage, ItemRef* items, uint32_t count, const
                    const char* documentFormat);
 
 // Gives every queued message of this thread, for any window, its usual
-// handling, until the queue is empty.
-void DispatchWaitingMessages();
+// handling, until the queue is empty. A handler that posts a new message
+// each time would keep the queue from ever being empty: at most
+// kMaxWaitingMessages are dispatched, so the host's thread is never held.
+inline constexpr int kMaxWaitingMessages = 10000;
+int DispatchWaitingMessages();
 
 // A send needs an OCR package and a word processor: when the package had to
 // be replaced and none is left, or the word processor is empty, the host

@@ -707,6 +707,49 @@ TEST_F(ProfRelaySend, MissingWordProcessorRunsTheSetupPageFirst) {
   }
 }
 
+// A message whose handling posts the next one keeps the queue from ever
+// being empty: the send still returns, after a bounded number of them.
+int endlessHandled = 0;
+
+LRESULT CALLBACK RepostEachMessage(HWND window, UINT message, WPARAM word, LPARAM data) {
+  if (message != WM_APP) return DefWindowProcA(window, message, word, data);
+  ++endlessHandled;
+  PostMessageA(window, WM_APP, 0, 0);
+  return 0;
+}
+
+TEST_F(ProfRelaySend, EndlessMessagesAfterTheSetupPageDoNotHoldTheSend) {
+  int& handled = endlessHandled;
+  handled = 0;
+  WNDCLASSA windowClass{};
+  windowClass.lpfnWndProc = RepostEachMessage;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "DLSendEndlessWindow";
+  RegisterClassA(&windowClass);
+  HWND endless = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(endless, nullptr);
+  struct Script {
+    static void WINAPI Run(HWND page, uint32_t, void* window) {
+      SetDlgItemTextA(page, 1000, "c:\\apps\\typed.exe");
+      SendMessageA(page, WM_COMMAND, IDOK, 0);
+      PostMessageA(static_cast<HWND>(window), WM_APP, 0, 0);
+    }
+  };
+  HostSim_SetSetupPageScript(Script::Run, endless);
+  AnyWordProcessor("", kPackage, kAsciiText);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(SendPage(any_), 0u);
+  EXPECT_GT(handled, 0);
+  EXPECT_LE(handled, 10000);
+  HostSim_SetSetupPageScript(nullptr, nullptr);
+  DestroyWindow(endless);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, WM_APP, WM_APP, PM_REMOVE)) {
+  }
+  UnregisterClassA(windowClass.lpszClassName, GetModuleHandleA(nullptr));
+}
+
 // A word processor that has ended before the send asks: the user is told to
 // finish in it first, the send counts as done, and the next poll finishes
 // its record.

@@ -295,6 +295,23 @@ TEST_F(OcrRelaySend, FailedSendsLeaveNothingBehind) {
   }
 }
 
+// A temporary directory longer than the 128 characters an open-file record
+// of the system holds still gets its file.
+TEST_F(OcrRelaySend, LongTemporaryDirectoriesGetTheirFile) {
+  std::string dir = scratch_.path() + "\\";
+  dir += std::string(240 - dir.size(), 'd');
+  ASSERT_EQ(dir.size(), 240u);
+  ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  ASSERT_TRUE(temp_.Set(dir));
+  Start();
+  EXPECT_EQ(Send({Image(300)}), 0u);
+  const std::string file = dir + "\\OCR0001.Tex";  // 252 characters
+  HostSimOcrCall ocr{};
+  ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
+  EXPECT_EQ(ocr.targetPath, file);
+  EXPECT_TRUE(Exists(file));
+}
+
 TEST_F(OcrRelaySend, OnlyTheMakersPackageNeedsBlackAndWhite) {
   static const struct {
     const char* package;
