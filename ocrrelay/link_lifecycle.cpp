@@ -60,11 +60,9 @@ int LoadSavedLinks() {
     }
   }
   if (!life.services.empty()) return 1;
-  if (!life.services.CreateInto([](LinkService& s) { return s.CreateAnyWordProcessor(); }, true)) {
-    Uninitialise();
-    return 0;
-  }
-  return 1;
+  if (life.services.AddAnyWordProcessor()) return 1;
+  Uninitialise();
+  return 0;
 }
 
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {

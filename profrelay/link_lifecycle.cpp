@@ -69,14 +69,10 @@ int LoadIniTextLinks() {
   ForEachListedName(names, length, sizeof(names), [&failed](const char* section) {
     if (!failed && !CreateLink(section)) failed = true;
   });
-  // Always, and last: the Any Word Processor service, at the head. When its
-  // name is taken it stays in the list without a host service.
-  if (failed || !life.services.CreateInto(
-                    [](LinkService& s) { return s.CreateAnyWordProcessor(); }, true)) {
-    Uninitialise();
-    return 0;
-  }
-  return 1;
+  // Always, and last: the Any Word Processor service, at the head.
+  if (!failed && life.services.AddAnyWordProcessor()) return 1;
+  Uninitialise();
+  return 0;
 }
 
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {

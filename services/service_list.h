@@ -61,6 +61,13 @@ class ServiceList {
     return result != kCreationError;
   }
 
+  // The Any Word Processor service, pushed at the head; when its name is
+  // taken it stays in the list without a host service. False when the
+  // initialisation must stop.
+  bool AddAnyWordProcessor() {
+    return CreateInto([](Record& r) { return r.CreateAnyWordProcessor(); }, true);
+  }
+
  private:
   Record* head_ = nullptr;
 };

@@ -31,6 +31,16 @@ std::string SelectedComboEntry(HWND page, int id) {
   return text;
 }
 
+std::string WindowText(HWND page, int id) {
+  char text[512] = {};
+  GetDlgItemTextA(page, id, text, sizeof(text));
+  return text;
+}
+
+void WINAPI RunPageScript(HWND page, uint32_t, void* script) {
+  (*static_cast<PageScript*>(script))(page);
+}
+
 bool LoadedLink::Load() {
   if (module_ == nullptr) {
     module_ = LoadLibraryA(BinPath(fileName_).c_str());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -46,6 +47,13 @@ class NameList {
 
 // The selected entry of a page's combo box; "<none>" when none is selected.
 std::string SelectedComboEntry(HWND page, int id);
+// The text of a page's control.
+std::string WindowText(HWND page, int id);
+
+// A setup page script for HostSim_SetSetupPageScript: RunPageScript with a
+// PageScript* as its user data.
+using PageScript = std::function<void(HWND page)>;
+void WINAPI RunPageScript(HWND page, uint32_t serviceHandle, void* script);
 
 // --- The test executable plays the link module (link with dlframe) ---
 

@@ -44,18 +44,6 @@ const Link kA{"secA", "A Writer", "notepad.exe"};
 const Link kB{"secB", "B Writer", "notepad.exe"};
 const Link kC{"secC", "C Writer", "notepad.exe"};
 
-using PageScript = std::function<void(HWND page)>;
-
-void WINAPI RunPageScript(HWND page, uint32_t, void* script) {
-  (*static_cast<PageScript*>(script))(page);
-}
-
-
-std::string WindowText(HWND page, int id) {
-  char text[512] = {};
-  GetDlgItemTextA(page, id, text, sizeof(text));
-  return text;
-}
 
 void SelectEntry(HWND page, int id, const char* text) {
   ASSERT_NE(SendMessageA(GetDlgItem(page, id), CB_SELECTSTRING, static_cast<WPARAM>(-1),
@@ -190,8 +178,8 @@ class ProfRelayLifecycle : public ProfRelayTest {
 
   // Opens the service's setup page; the script plays the user, and a page
   // still open when it returns is closed with OK by the host.
-  uint32_t RunPage(uint32_t service, PageScript script) {
-    HostSim_SetSetupPageScript(RunPageScript, &script);
+  uint32_t RunPage(uint32_t service, testkit::PageScript script) {
+    HostSim_SetSetupPageScript(testkit::RunPageScript, &script);
     uint32_t result = Setup(service);
     HostSim_SetSetupPageScript(nullptr, nullptr);
     return result;
@@ -510,7 +498,7 @@ TEST_F(ProfRelayLifecycle, SettingsAreReadFromTheSettingsFileSectionOfTheService
       EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_OCR_PACKAGE), c.package);
       EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_DOCUMENT_FORMAT), c.format);
       if (c.program != nullptr) {
-        EXPECT_EQ(WindowText(page, IDC_WORD_PROCESSOR), c.program);
+        EXPECT_EQ(testkit::WindowText(page, IDC_WORD_PROCESSOR), c.program);
       } else {
         EXPECT_EQ(GetDlgItem(page, IDC_WORD_PROCESSOR), nullptr);
       }
@@ -570,7 +558,7 @@ TEST_F(ProfRelayLifecycle, SetupOkWritesTheSettingsSectionInOrder) {
     EXPECT_EQ(Flags(service) & kIconShown, c.iconBox == BST_CHECKED ? kIconShown : 0u);
     if (c.anyWordProcessor) {
       RunPage(service, [&](HWND page) {
-        EXPECT_EQ(WindowText(page, IDC_WORD_PROCESSOR), kTyped);
+        EXPECT_EQ(testkit::WindowText(page, IDC_WORD_PROCESSOR), kTyped);
         SendMessageA(page, WM_COMMAND, IDCANCEL, 0);
       });
     }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
@@ -138,10 +139,19 @@ class OcrRelayLink : public ::testing::Test {
     ExpectNoBadReleasesOrFrees();
     HostSim_Reset();
   }
-  void ReleaseCountIs(uint32_t released) {
-    HostSimProcessStats stats{};
-    HostSim_GetProcessStats(&stats);
-    EXPECT_EQ(stats.released, released);
+  // ocrrelay gives back the process words of ended word processors.
+  static constexpr bool kReleasesProcesses = true;
+  // Its tracker, not the service, owns the files: deleting the link leaves
+  // them to the end of their word processors.
+  static constexpr bool kDeletionFinishesFiles = false;
+  bool DefinitionGone() const {
+    HKEY key = nullptr;
+    std::string path = std::string(testkit::kSavedDefinitionsKey) + "\\Notes";
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+      return true;
+    }
+    RegCloseKey(key);
+    return false;
   }
 
   testkit::ScratchDirectory scratch_;
@@ -174,9 +184,29 @@ class ProfRelayLink : public proftest::ProfRelayTest {
     ProfRelayTest::TearDown();
   }
 
+  static constexpr bool kReleasesProcesses = false;
+  // A service's process records, and their files, go with it.
+  static constexpr bool kDeletionFinishesFiles = true;
+  bool DefinitionGone() { return !HostProfileEntry("Notes", "noun").has_value(); }
+
   ScopedVariable temp_{"TEMP"};
   Driver driver_{link_};
   uint32_t service_ = 0;
+};
+
+inline uint32_t ReleasedProcesses() {
+  HostSimProcessStats stats{};
+  HostSim_GetProcessStats(&stats);
+  return stats.released;
+}
+
+// Both fixtures, for scenarios that both modules must pass alike.
+using BothLinks = ::testing::Types<OcrRelayLink, ProfRelayLink>;
+struct LinkNames {
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, OcrRelayLink> ? "ocrrelay" : "profrelay";
+  }
 };
 
 }  // namespace bothlinks

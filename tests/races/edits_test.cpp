@@ -73,81 +73,49 @@ const struct EditCase {
      }},
 };
 
-// --- ocrrelay ---------------------------------------------------------------
-
-class OcrRelayEdits : public OcrRelayLink {
+template <class Link>
+class Edits : public Link {
  protected:
   std::string SendOne() {
     ItemRef item = NewImage();
-    EXPECT_EQ(driver_.Send(service_, &item), 0u);
+    EXPECT_EQ(this->driver_.Send(this->service_, &item), 0u);
     return OcrTargets().back();
   }
 };
+TYPED_TEST_SUITE(Edits, BothLinks, LinkNames);
 
-TEST_F(OcrRelayEdits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
+TYPED_TEST(Edits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
   for (const EditCase& c : kEdits) {
     SCOPED_TRACE(c.what);
-    const std::string file = SendOne();
+    const std::string file = this->SendOne();
     ASSERT_TRUE(Edit(file, c.edit));
     ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
-    driver_.Notify(service_, kWatch);
+    this->driver_.Notify(this->service_, kWatch);
     EXPECT_EQ(Exists(file), c.kept);
     DeleteFileA(file.c_str());
   }
 }
 
-TEST_F(OcrRelayEdits, AnEditedFileIsKeptAtShutDown) {
-  for (const EditCase& c : kEdits) {
-    SCOPED_TRACE(c.what);
-    const std::string file = SendOne();
-    ASSERT_TRUE(Edit(file, c.edit));
-    ASSERT_EQ(link_.Uninitialize(), 0);
-    EXPECT_EQ(Exists(file), c.kept);
-    DeleteFileA(file.c_str());
-    TearDown();
-    SetUp();
-  }
-}
-
-// --- profrelay --------------------------------------------------------------
-
-class ProfRelayEdits : public ProfRelayLink {
- protected:
-  std::string SendOne() {
-    ItemRef item = NewImage();
-    EXPECT_EQ(driver_.Send(service_, &item), 0u);
-    return OcrTargets().back();
-  }
-};
-
-TEST_F(ProfRelayEdits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
-  for (const EditCase& c : kEdits) {
-    SCOPED_TRACE(c.what);
-    const std::string file = SendOne();
-    ASSERT_TRUE(Edit(file, c.edit));
-    ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
-    driver_.Notify(service_, kWatch);
-    EXPECT_EQ(Exists(file), c.kept);
-    DeleteFileA(file.c_str());
-  }
-}
-
-TEST_F(ProfRelayEdits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
+// The forced finishes: the link shuts down, or (in profrelay, where a link
+// owns its files) the user deletes the link, while its word processor still
+// runs.
+TYPED_TEST(Edits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
   for (const EditCase& c : kEdits) {
     for (bool byDeletion : {false, true}) {
+      if (byDeletion && !TypeParam::kDeletionFinishesFiles) continue;
       SCOPED_TRACE(std::string(c.what) + (byDeletion ? ", link deleted" : ", shut down"));
-      const std::string file = SendOne();
+      const std::string file = this->SendOne();
       ASSERT_TRUE(Edit(file, c.edit));
       if (byDeletion) {
-        link_.boxes().Answer(IDYES);
-        driver_.Notify(service_, kDelete);
+        this->link_.boxes().Answer(IDYES);
+        this->driver_.Notify(this->service_, kDelete);
       } else {
-        Uninitialize();
+        ASSERT_EQ(this->link_.Uninitialize(), 0);
       }
       EXPECT_EQ(Exists(file), c.kept);
       DeleteFileA(file.c_str());
-      TearDown();
-      SetUp();
+      this->TearDown();
+      this->SetUp();
     }
   }
 }
@@ -203,36 +171,24 @@ class FileHolder {
   bool holding_ = false;
 };
 
+template <class Link>
+class HeldFile : public Link {};
+TYPED_TEST_SUITE(HeldFile, BothLinks, LinkNames);
+
 // The first process ended at once, another still holds the file: later
 // sweeps try again until the file can go.
-template <class Fixture>
-void ExpectHeldFileTriedAgain(Fixture& test, uint32_t service) {
+TYPED_TEST(HeldFile, IsTriedAgainUntilItCanBeDeleted) {
   ItemRef item = NewImage();
-  ASSERT_EQ(test.driver_.Send(service, &item), 0u);
+  ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
   const std::string file = OcrTargets().back();
   FileHolder holder(file);
   ASSERT_TRUE(holder.holding());
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  for (int sweep = 0; sweep < 3; ++sweep) test.driver_.Notify(service, kWatch);
+  for (int sweep = 0; sweep < 3; ++sweep) this->driver_.Notify(this->service_, kWatch);
   EXPECT_TRUE(Exists(file));
   holder.Release();
-  test.driver_.Notify(service, kWatch);
+  this->driver_.Notify(this->service_, kWatch);
   EXPECT_FALSE(Exists(file));
-}
-
-class OcrRelayHeldFile : public OcrRelayLink {
- public:
-  using OcrRelayLink::driver_;
-};
-class ProfRelayHeldFile : public ProfRelayLink {
- public:
-  using ProfRelayLink::driver_;
-};
-
-TEST_F(OcrRelayHeldFile, IsTriedAgainUntilItCanBeDeleted) { ExpectHeldFileTriedAgain(*this, service_); }
-
-TEST_F(ProfRelayHeldFile, IsTriedAgainUntilItCanBeDeleted) {
-  ExpectHeldFileTriedAgain(*this, service_);
 }
 
 }  // namespace

@@ -80,47 +80,36 @@ void ExpectOneDeletionFromTwoCommands(testkit::LoadedLink& link, uint32_t servic
 
 // --- ocrrelay ---------------------------------------------------------------
 
-class OcrRelayRaces : public OcrRelayLink {};
+// --- both modules -----------------------------------------------------------
 
-TEST_F(OcrRelayRaces, ASweepWhileTheWordProcessorStartsLeavesItsFile) {
+template <class Link>
+class BothRaces : public Link {};
+TYPED_TEST_SUITE(BothRaces, BothLinks, LinkNames);
+
+TYPED_TEST(BothRaces, ANotificationWhileTheWordProcessorStartsLeavesItsFile) {
   ItemRef item = NewImage();
-  std::function<void()> sweep = [&] { driver_.Notify(service_, kWatch); };
-  CallBackInside(kHostSimInStartProcess, sweep);
-  ASSERT_EQ(driver_.Send(service_, &item), 0u);
+  std::function<void()> watch = [&] { this->driver_.Notify(this->service_, kWatch); };
+  CallBackInside(kHostSimInStartProcess, watch);
+  ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
   const std::string file = OcrTargets().at(0);
   EXPECT_TRUE(Exists(file));
 
   // The record kept its file and got its process: it goes once the process has ended.
-  driver_.Notify(service_, kWatch);
+  this->driver_.Notify(this->service_, kWatch);
   EXPECT_TRUE(Exists(file));
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  driver_.Notify(service_, kWatch);
+  this->driver_.Notify(this->service_, kWatch);
   EXPECT_FALSE(Exists(file));
-  ReleaseCountIs(1);
+  EXPECT_EQ(ReleasedProcesses(), TypeParam::kReleasesProcesses ? 1u : 0u);
 }
 
-TEST_F(OcrRelayRaces, AFailedStartKeepsNoRecordForTheNextSendsProcess) {
-  ItemRef item = NewImage();
-  HostSim_SetProcessMode(kHostSimProcessFailStart);
-  link_.boxes().Answer(IDOK);
-  ASSERT_EQ(driver_.Send(service_, &item), 2u);
-  HostSim_SetProcessMode(kHostSimProcessSimulated);
-  ASSERT_EQ(driver_.Send(service_, &item), 0u);
-
-  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(1).processWord));
-  driver_.Notify(service_, kWatch);
-  driver_.Notify(service_, kWatch);
-  ReleaseCountIs(1);  // and no bad release (TearDown)
-  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
-}
-
-TEST_F(OcrRelayRaces, TwoSendsInFlightGetTwoFiles) {
+TYPED_TEST(BothRaces, TwoSendsInFlightGetTwoFiles) {
   ItemRef first = NewImage();
   ItemRef second = NewImage();
   uint32_t inner = 99;
-  std::function<void()> secondSend = [&] { inner = driver_.Send(service_, &second); };
+  std::function<void()> secondSend = [&] { inner = this->driver_.Send(this->service_, &second); };
   CallBackInside(kHostSimInRunOcr, secondSend);
-  ASSERT_EQ(driver_.Send(service_, &first), 0u);
+  ASSERT_EQ(this->driver_.Send(this->service_, &first), 0u);
   ASSERT_EQ(inner, 0u);
 
   std::vector<std::string> targets = OcrTargets();
@@ -134,43 +123,73 @@ TEST_F(OcrRelayRaces, TwoSendsInFlightGetTwoFiles) {
   }
 }
 
-TEST_F(OcrRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
+TYPED_TEST(BothRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
   static const struct {
     const char* name;
     uint32_t point;
     uint32_t result;  // the send's
     uint32_t starts;  // word processors started
   } cases[] = {
+      {"while the setup page is shown", kHostSimInRunServiceSetup, 2, 0},
       {"while the OCR runs", kHostSimInRunOcr, 2, 0},
       {"while the word processor starts", kHostSimInStartProcess, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.point == kHostSimInRunServiceSetup) {
+      // A link without an OCR package of the host's needs its setup page first.
+      HostSim_SetOcrPackages(testkit::NameList{""}.data());
+    }
     ItemRef item = NewImage();
-    link_.boxes().Answer(IDYES);
+    this->link_.boxes().Answer(IDYES);
     // The record, and its host service, outlive the delete command until
     // the send has returned.
-    uint32_t registeredAfterDelete = 0;
+    bool registeredAfterDelete = false;
     std::function<void()> remove = [&] {
-      driver_.Notify(service_, kDelete);
-      registeredAfterDelete = HostSim_GetServiceCount();
+      this->driver_.Notify(this->service_, kDelete);
+      HostSimService left{};
+      registeredAfterDelete = HostSim_FindService(this->service_, &left) != 0;
     };
     CallBackInside(c.point, remove);
-    EXPECT_EQ(driver_.Send(service_, &item), c.result);
-    EXPECT_EQ(registeredAfterDelete, 1u);
+    EXPECT_EQ(this->driver_.Send(this->service_, &item), c.result);
+    EXPECT_TRUE(registeredAfterDelete);
     EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
     if (c.starts == 1) {
       EXPECT_NE(std::string(ProcessAt(0).commandLine).find("notepad.exe"), std::string::npos);
     }
-    // The service is gone now that its send has returned.
-    EXPECT_EQ(HostSim_GetServiceCount(), 0u);
+    HostSimService gone{};
+    EXPECT_FALSE(HostSim_FindService(this->service_, &gone));
+    EXPECT_TRUE(this->DefinitionGone());
     if (c.result != 0) {
       for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
     }
     ExpectNoBadReleasesOrFrees();
-    TearDown();
-    SetUp();
+    this->TearDown();
+    this->SetUp();
   }
+}
+
+TYPED_TEST(BothRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
+  ExpectOneDeletionFromTwoCommands(this->link_, this->service_, this->driver_);
+}
+
+// --- ocrrelay ---------------------------------------------------------------
+
+class OcrRelayRaces : public OcrRelayLink {};
+
+TEST_F(OcrRelayRaces, AFailedStartKeepsNoRecordForTheNextSendsProcess) {
+  ItemRef item = NewImage();
+  HostSim_SetProcessMode(kHostSimProcessFailStart);
+  link_.boxes().Answer(IDOK);
+  ASSERT_EQ(driver_.Send(service_, &item), 2u);
+  HostSim_SetProcessMode(kHostSimProcessSimulated);
+  ASSERT_EQ(driver_.Send(service_, &item), 0u);
+
+  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(1).processWord));
+  driver_.Notify(service_, kWatch);
+  driver_.Notify(service_, kWatch);
+  EXPECT_EQ(ReleasedProcesses(), 1u);  // and no bad release (TearDown)
+  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
 }
 
 TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
@@ -196,12 +215,12 @@ TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
   EXPECT_FALSE(Exists(files[0]));
   EXPECT_FALSE(Exists(files[1]));
   EXPECT_TRUE(Exists(files[2]));  // its word processor still runs
-  ReleaseCountIs(2);
+  EXPECT_EQ(ReleasedProcesses(), 2u);
 
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(2).processWord));
   driver_.Notify(service_, kWatch);
   EXPECT_FALSE(Exists(files[2]));
-  ReleaseCountIs(3);
+  EXPECT_EQ(ReleasedProcesses(), 3u);
 }
 
 TEST_F(OcrRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
@@ -211,90 +230,13 @@ TEST_F(OcrRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
   EXPECT_STREQ(package, kSecondPackage);
 }
 
-TEST_F(OcrRelayRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
-  ExpectOneDeletionFromTwoCommands(link_, service_, driver_);
-}
-
 // --- profrelay --------------------------------------------------------------
 
 class ProfRelayRaces : public ProfRelayLink {};
 
-TEST_F(ProfRelayRaces, TwoSendsInFlightGetTwoFiles) {
-  ItemRef first = NewImage();
-  ItemRef second = NewImage();
-  uint32_t inner = 99;
-  std::function<void()> secondSend = [&] { inner = driver_.Send(service_, &second); };
-  CallBackInside(kHostSimInRunOcr, secondSend);
-  ASSERT_EQ(driver_.Send(service_, &first), 0u);
-  ASSERT_EQ(inner, 0u);
-
-  std::vector<std::string> targets = OcrTargets();
-  ASSERT_EQ(targets.size(), 2u);
-  EXPECT_NE(targets[0], targets[1]);
-  ASSERT_EQ(HostSim_GetProcessCount(), 2u);
-  for (uint32_t i = 0; i < 2; ++i) {
-    EXPECT_NE(std::string(ProcessAt(i).commandLine).find(targets[i]), std::string::npos);
-  }
-}
-
-TEST_F(ProfRelayRaces, AWatchNotificationWhileTheWordProcessorStartsLeavesItsFile) {
-  ItemRef item = NewImage();
-  std::function<void()> poll = [&] { driver_.Notify(service_, kWatch); };
-  CallBackInside(kHostSimInStartProcess, poll);
-  ASSERT_EQ(driver_.Send(service_, &item), 0u);
-  const std::string file = OcrTargets().at(0);
-  driver_.Notify(service_, kWatch);
-  EXPECT_TRUE(Exists(file));
-  ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  driver_.Notify(service_, kWatch);
-  EXPECT_FALSE(Exists(file));
-}
-
-TEST_F(ProfRelayRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
-  static const struct {
-    const char* name;
-    uint32_t point;
-    uint32_t result;
-    uint32_t starts;
-  } cases[] = {
-      {"while the setup page is shown", kHostSimInRunServiceSetup, 2, 0},
-      {"while the OCR runs", kHostSimInRunOcr, 2, 0},
-      {"while the word processor starts", kHostSimInStartProcess, 0, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.point == kHostSimInRunServiceSetup) {
-      // A link without an OCR package of the host's needs its setup page first.
-      HostSim_SetOcrPackages(testkit::NameList{""}.data());
-    }
-    ItemRef item = NewImage();
-    link_.boxes().Answer(IDYES);
-    uint32_t registeredAfterDelete = 0;
-    std::function<void()> remove = [&] {
-      driver_.Notify(service_, kDelete);
-      registeredAfterDelete = ServiceNamed("Notes");
-    };
-    CallBackInside(c.point, remove);
-    EXPECT_EQ(driver_.Send(service_, &item), c.result);
-    EXPECT_EQ(registeredAfterDelete, service_);
-    EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
-    EXPECT_EQ(ServiceNamed("Notes"), 0u);
-    EXPECT_FALSE(HostProfileEntry("Notes", "noun").has_value());
-    // The deleted link's file goes with it, also when its word processor started.
-    for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
-    ExpectNoBadReleasesOrFrees();
-    TearDown();
-    SetUp();
-  }
-}
-
 TEST_F(ProfRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
   ExpectOcrWithTheFirstPackage(link_, service_, driver_);
   EXPECT_EQ(Setting("Notes", "OCRVendor").value_or(""), kSecondPackage);
-}
-
-TEST_F(ProfRelayRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
-  ExpectOneDeletionFromTwoCommands(link_, service_, driver_);
 }
 
 TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {

@@ -33,17 +33,6 @@ constexpr char kStoredProgram[] = "c:\\old\\wp.exe";
 constexpr uint32_t kWriteStringAt = 484;
 constexpr uint32_t kWriteIntAt = 488;
 
-using PageScript = std::function<void(HWND page)>;
-
-void WINAPI RunPageScript(HWND page, uint32_t, void* script) {
-  (*static_cast<PageScript*>(script))(page);
-}
-
-std::string WindowText(HWND page, int id) {
-  char text[512] = {};
-  GetDlgItemTextA(page, id, text, sizeof(text));
-  return text;
-}
 
 
 std::vector<std::string> Entries(HWND page, int id) {
@@ -133,8 +122,8 @@ class SetupPage : public ::testing::Test {
 
   // Opens the page; the script plays the user and ends the page, or the
   // host's default command (IDOK) does. Returns how the page was closed.
-  uint32_t RunPage(PageScript script) {
-    HostSim_SetSetupPageScript(RunPageScript, &script);
+  uint32_t RunPage(testkit::PageScript script) {
+    HostSim_SetSetupPageScript(testkit::RunPageScript, &script);
     uint32_t result = link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
         handle_, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
     HostSim_SetSetupPageScript(nullptr, nullptr);
@@ -198,7 +187,7 @@ TEST_P(PageOpening, ShowsTheRecordsChoices) {
               EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_OCR_PACKAGE), kHostPackage);
               EXPECT_EQ(testkit::SelectedComboEntry(page, IDC_DOCUMENT_FORMAT), "Rich Text Format (*.rtf)");
               if (c.anyWordProcessor) {
-                EXPECT_EQ(WindowText(page, IDC_WORD_PROCESSOR), kStoredProgram);
+                EXPECT_EQ(testkit::WindowText(page, IDC_WORD_PROCESSOR), kStoredProgram);
               } else {
                 EXPECT_EQ(GetDlgItem(page, IDC_WORD_PROCESSOR), nullptr);
               }
@@ -429,7 +418,7 @@ TEST_P(Browse, PutsAChosenPathThatFitsIntoTheEditFieldOnly) {
   RunPage([&](HWND page) {
     pageWindow = page;
     Press(page, IDC_BROWSE);
-    EXPECT_EQ(WindowText(page, IDC_WORD_PROCESSOR), c.taken ? path : kStoredProgram);
+    EXPECT_EQ(testkit::WindowText(page, IDC_WORD_PROCESSOR), c.taken ? path : kStoredProgram);
     SendMessageA(page, WM_COMMAND, IDCANCEL, 0);
   });
 
