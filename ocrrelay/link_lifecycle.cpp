@@ -88,8 +88,7 @@ void WINAPI LinkUninitHandler() { Uninitialise(); }
 int SnapLinkCreate(const char* name) {
   // A name longer than a registry key name can be never names a definition;
   // it is refused before it can replace a name still pending.
-  return AnnounceSnapLink(life.pendingSnapLink, name, !life.services.empty(),
-                          life.services.FirstServiceHandle());
+  return AnnounceSnapLinkTo(life.services, life.pendingSnapLink, name);
 }
 
 void CreatePendingSnapLink() {

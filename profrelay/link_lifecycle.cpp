@@ -97,8 +97,7 @@ int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* it
 }
 
 int SnapLinkCreate(const char* name) {
-  return AnnounceSnapLink(life.pendingSnapLink, name, !life.services.empty(),
-                          life.services.FirstServiceHandle());
+  return AnnounceSnapLinkTo(life.services, life.pendingSnapLink, name);
 }
 
 void CreatePendingSnapLink() {
@@ -112,6 +111,14 @@ void CreatePendingSnapLink() {
   CreateLink(section);
 }
 
+void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {
+  if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
+  if (record == nullptr) return;
+  uint32_t code = record[kNotifyRecordCodeIndex];
+  if (code == kDeleteCommandNotification) DeleteSnapLink(service);
+  process_watch::OnNotification(code);
+}
+
 void DeleteSnapLink(LinkService* service) {
   // The Any Word Processor service is no definition: its key name is the
   // list of all definitions, which must never go with it.
@@ -122,14 +129,6 @@ void DeleteSnapLink(LinkService* service) {
   // Its word processors' files go first; its settings stay in the settings
   // file. During one of its own sends it goes when the send returns.
   DestroyWhenIdle(service);
-}
-
-void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {
-  if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
-  if (record == nullptr) return;
-  uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteCommandNotification) DeleteSnapLink(service);
-  process_watch::OnNotification(code);
 }
 
 }  // namespace profrelay

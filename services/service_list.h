@@ -6,6 +6,7 @@
 
 #include "frame/platform.h"
 #include "services/link_record.h"
+#include "services/snaplinks.h"
 
 template <class Record>
 class ServiceList {
@@ -71,3 +72,11 @@ class ServiceList {
  private:
   Record* head_ = nullptr;
 };
+
+// SnapLink_Create for a module's list: the host is asked about the head
+// service, when there is one.
+template <class Record>
+int AnnounceSnapLinkTo(const ServiceList<Record>& services, PendingSnapLink& pending,
+                       const char* name) {
+  return AnnounceSnapLink(pending, name, !services.empty(), services.FirstServiceHandle());
+}
