@@ -105,4 +105,46 @@ void ReleaseCapsResult(uint32_t request, uint32_t out) {
 
 std::string Repeat(char c, size_t count) { return std::string(count, c); }
 
+std::string Numbered(const char* prefix, long long number) {
+  std::string text(prefix);
+  text.append(std::to_string(number));
+  return text;
+}
+
+namespace {
+
+// Components of at most 200 characters joined by backslashes, `length`
+// characters in all.
+std::string RelativeOfLength(size_t length, char fill) {
+  std::string relative;
+  while (relative.size() < length) {
+    if (!relative.empty()) relative.push_back('\\');
+    size_t room = length - relative.size();
+    // A last component of one character after a backslash is fine; never
+    // end on the backslash itself.
+    size_t take = std::min<size_t>(room, 200);
+    if (room > 200 && room - 200 < 2) take = room - 2;
+    relative.append(take, fill);
+  }
+  return relative;
+}
+
+}  // namespace
+
+std::string FileOfPathLength(const testkit::ScratchDirectory& dir, size_t length,
+                             const std::string& suffix) {
+  const size_t base = dir.path().size() + 1;
+  if (base + suffix.size() + 1 > length) return "";
+  std::string relative = RelativeOfLength(length - base - suffix.size(), 'f') + suffix;
+  std::string path = dir.WriteFile(relative, "");
+  return path.size() == length ? path : "";
+}
+
+std::string DirectoryOfPathLength(const testkit::ScratchDirectory& dir, size_t length) {
+  const size_t base = dir.path().size() + 1;
+  if (base + 1 > length) return "";
+  std::string path = dir.AddDirectory(RelativeOfLength(length - base, 't'));
+  return path.size() == length ? path : "";
+}
+
 }  // namespace longrun

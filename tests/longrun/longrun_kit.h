@@ -13,6 +13,7 @@
 
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/message_box_recorder.h"
+#include "tests/kit/scratch_files.h"
 
 namespace longrun {
 
@@ -83,5 +84,15 @@ inline constexpr uint32_t kEveryRequest[] = {4, 8, 16, 256, 2048, 4096, 1234};
 inline constexpr uint32_t kWatchNotification = 24580;
 
 std::string Repeat(char c, size_t count);
+// prefix followed by the number in decimal.
+std::string Numbered(const char* prefix, long long number);
+
+// A new empty file in `dir` whose full path has exactly `length`
+// characters and ends in `suffix`; "" when it cannot be made.
+std::string FileOfPathLength(const testkit::ScratchDirectory& dir, size_t length,
+                             const std::string& suffix);
+// A new directory in `dir` whose full path has exactly `length` characters
+// (no trailing backslash); "" when it cannot be made.
+std::string DirectoryOfPathLength(const testkit::ScratchDirectory& dir, size_t length);
 
 }  // namespace longrun

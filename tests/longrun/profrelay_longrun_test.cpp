@@ -17,6 +17,7 @@
 
 namespace {
 
+using longrun::Numbered;
 using longrun::Repeat;
 using proftest::kAnyWordProcessor;
 using proftest::kLinkListSection;
@@ -32,23 +33,6 @@ constexpr uint32_t kCapacity = 496;
 
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A file whose full path has exactly `length` characters, in the scratch
-// directory; "" when it cannot be made.
-std::string FileOfPathLength(const testkit::ScratchDirectory& dir, size_t length,
-                             const std::string& suffix) {
-  const std::string base = dir.path() + "\\";
-  if (base.size() + suffix.size() + 1 > length) return "";
-  std::string relative;
-  size_t room = length - base.size();
-  while (room - suffix.size() > 201) {
-    relative += Repeat('d', 200) + "\\";
-    room -= 201;
-  }
-  relative += Repeat('f', room - suffix.size()) + suffix;
-  std::string path = dir.WriteFile(relative, "");
-  return path.size() == length ? path : "";
 }
 
 class ProfRelayLongRun : public proftest::ProfRelayTest {
@@ -131,7 +115,7 @@ TEST_F(ProfRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
   AddNotepad();
   longrun::ProcessResources afterFirst;
   for (int cycle = 1; cycle <= 100; ++cycle) {
-    SCOPED_TRACE("cycle " + std::to_string(cycle));
+    SCOPED_TRACE(Numbered("cycle ", cycle));
     ASSERT_EQ(Initialize(), 0);
     const uint32_t notepad = ServiceNamed(kLinkName);
     const uint32_t any = ServiceNamed(kAnyWordProcessor);
@@ -155,7 +139,9 @@ TEST_F(ProfRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
     EXPECT_TRUE(Boxes().empty());
     if (HasFailure()) return;
     if (cycle == 1) afterFirst = longrun::CurrentResources();
-    if (cycle == 100) EXPECT_EQ(longrun::CurrentResources(), afterFirst);
+    if (cycle == 100) {
+      EXPECT_EQ(longrun::CurrentResources(), afterFirst);
+    }
   }
 }
 
@@ -206,7 +192,7 @@ TEST_F(ProfRelayTables, EverySizeCallsOnlyTheEntriesItKeepsAndReportsTheFirstItL
   ASSERT_EQ(full.initResult, 0);
   ASSERT_EQ(full.missingBoxes, 0u);
   for (uint32_t size : longrun::TableSizes()) {
-    SCOPED_TRACE("table of " + std::to_string(size) + " bytes");
+    SCOPED_TRACE(Numbered("table of ", size));
     const TableRun run = Run(size);
     // The link keeps 496 bytes at most, whatever the host offers.
     const uint32_t kept = std::min(size, kCapacity);
@@ -238,7 +224,7 @@ TEST_F(ProfRelayTables, EverySizeCallsOnlyTheEntriesItKeepsAndReportsTheFirstItL
 // cut into another name, program or list.
 TEST_F(ProfRelayLongRun, LinkSectionTextsPastTheirRoomAreNeverCut) {
   const std::string name128 = Repeat('n', 128);
-  const std::string program = FileOfPathLength(scratch_, 259, ".exe");
+  const std::string program = longrun::FileOfPathLength(scratch_, 259, ".exe");
   ASSERT_FALSE(program.empty());
   static const struct {
     const char* name;
@@ -389,9 +375,9 @@ TEST_F(ProfRelayLongRun, LinkListAtItsLimit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i = 0; i < 8; ++i) {
-      const std::string section =
-          std::string(1, static_cast<char>('a' + i)) + Repeat('k', (i == 7 ? c.lastKeyLength : 127) - 1);
-      AddLink(section, ("Link " + std::to_string(i)).c_str(), "notepad.exe");
+      std::string section(1, static_cast<char>('a' + i));
+      section.append((i == 7 ? c.lastKeyLength : 127) - 1, 'k');
+      AddLink(section, Numbered("Link ", i).c_str(), "notepad.exe");
     }
     ASSERT_EQ(Initialize(), 0);
     // A name the list cut is left out, never taken as another section.
@@ -452,17 +438,7 @@ TEST_F(ProfRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
     SCOPED_TRACE(c.name);
     std::string temp;
     if (c.length < 300) {
-      std::string relative;
-      const std::string dir = scratch_.path();
-      while (dir.size() + 1 + relative.size() < c.length) {
-        size_t room = c.length - dir.size() - 1 - relative.size();
-        if (!relative.empty()) {
-          relative += "\\";
-          --room;
-        }
-        relative += Repeat('t', std::min<size_t>(room, 200));
-      }
-      temp = scratch_.AddDirectory(relative);
+      temp = longrun::DirectoryOfPathLength(scratch_, c.length);
       ASSERT_EQ(temp.size(), c.length);
     } else {
       temp = scratch_.path() + "\\" + Repeat('t', c.length);
@@ -506,7 +482,7 @@ TEST_F(ProfRelayLongRun, HostListsOfLongAndManyNames) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> many;
     std::vector<const char*> list;
-    for (int i = 0; i < c.manyFormats; ++i) many.push_back("Format " + std::to_string(i) + Repeat('m', 200));
+    for (int i = 0; i < c.manyFormats; ++i) many.push_back(Numbered("Format ", i) + Repeat('m', 200));
     for (const auto& n : many) list.push_back(n.c_str());
     if (c.longFormat) list.push_back(kLongFormat.c_str());
     list.push_back(kAsciiText);
@@ -593,7 +569,7 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
 // whole names only, and the start stays quick.
 TEST_F(ProfRelayLongRun, ThousandsOfLinkKeys) {
   std::string contents = "[IniTextLink]\r\n";
-  for (int i = 0; i < 5000; ++i) contents += "DLMany" + std::to_string(i) + "=1\r\n";
+  for (int i = 0; i < 5000; ++i) contents += Numbered("DLMany", i) + "=1\r\n";
   contents += "[DLMany0]\r\nnoun=Many Zero\r\nexe_name=notepad.exe\r\n";
   FILE* file = fopen(hostProfile_.path().c_str(), "wb");
   ASSERT_NE(file, nullptr);
