@@ -541,7 +541,7 @@ TEST_F(OcrRelayLongRun, HostTextsAtAndPastTheirRoom) {
       // A page of 8 bits is refused with a box that names the item.
       EXPECT_EQ(Send(any, {Image(c.text->c_str(), 8)}), 2u);
       ASSERT_EQ(BoxTexts().size(), 1u);
-      EXPECT_EQ(BoxTexts()[0].rfind("\"" + Repeat('i', 100), 0), 0u) << BoxTexts()[0];
+      EXPECT_EQ(BoxTexts()[0].rfind(std::string(1, '"').append(100, 'i'), 0), 0u) << BoxTexts()[0];
     } else {
       Send(any, {Image()});
     }

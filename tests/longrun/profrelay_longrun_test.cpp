@@ -522,7 +522,8 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string section = "[" + std::string(kSection) + "]\r\n";
+    std::string section("[");
+    section.append(kSection).append("]\r\n");
     if (c.extraLines == nullptr) {
       section += Repeat('z', 65536) + "\r\n";
     } else if (c.extraLines[0] == '\0') {
