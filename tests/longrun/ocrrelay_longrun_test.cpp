@@ -46,7 +46,11 @@ class OcrRelayLongRun : public ::testing::Test {
     ASSERT_TRUE(hostLocation_.Set());
     ASSERT_TRUE(optionsFile_.Delete());
     ASSERT_TRUE(definitions_.valid());
+    // A case that follows another in the same test starts without its
+    // definitions too.
+    testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey);
     ASSERT_TRUE(viewer_.valid());
+    viewer_.Clear();
     ASSERT_TRUE(link_.Load());
     timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
@@ -312,7 +316,7 @@ TEST_F(OcrRelayLongRun, ProgramPathPastItsBufferIsRefusedNeverCut) {
     EXPECT_EQ(ServiceNamed(kDefinitionName) != 0, c.created) << viewer_.Joined();
     // Too long reads as missing, and the trace says why it was refused.
     EXPECT_EQ(CreationOutcome(kDefinition),
-              c.created ? "Created.\n" : "Not created: Missing ExeName setting.\n")
+              c.created ? "Created successfully.\n" : "Not created: Missing ExeName setting.\n")
         << viewer_.Joined();
     if (const uint32_t service = ServiceNamed(kDefinitionName)) {
       const uint32_t started = HostSim_GetProcessCount();
@@ -338,18 +342,18 @@ TEST_F(OcrRelayLongRun, DefinitionValuesAtAndPastTheirLimitNeitherOverflowNorCut
     size_t length;
     const char* outcome;  // the creation trace's second line
   } cases[] = {
-      {"noun of 259", "noun", 'v', 259, "Created.\n"},
+      {"noun of 259", "noun", 'v', 259, "Created successfully.\n"},
       {"noun of 260", "noun", 'v', 260, "Not created: Missing Noun setting.\n"},
       {"noun of 10 KB", "noun", 'v', 10240, "Not created: Missing Noun setting.\n"},
       // A number that fits is read (0 names no directory type); one that
       // does not fit reads as missing, the default 1.
       {"dir_type of 99 characters", "dir_type", '0', 99, "Not created: Undefined dir_type 0.\n"},
-      {"dir_type of 10 KB", "dir_type", '0', 10240, "Created.\n"},
-      {"private_ini of 260", "private_ini", 'v', 260, "Created.\n"},
-      {"text_format_tokens of 10 KB", "text_format_tokens", 'v', 10240, "Created.\n"},
-      {"icon of 10 KB", "icon", 'v', 10240, "Created.\n"},
-      {"icon_normal of 10 KB", "icon_normal", '1', 10240, "Created.\n"},
-      {"CreatedBySnapLink of 10 KB", "CreatedBySnapLink", '1', 10240, "Created.\n"},
+      {"dir_type of 10 KB", "dir_type", '0', 10240, "Created successfully.\n"},
+      {"private_ini of 260", "private_ini", 'v', 260, "Created successfully.\n"},
+      {"text_format_tokens of 10 KB", "text_format_tokens", 'v', 10240, "Created successfully.\n"},
+      {"icon of 10 KB", "icon", 'v', 10240, "Created successfully.\n"},
+      {"icon_normal of 10 KB", "icon_normal", '1', 10240, "Created successfully.\n"},
+      {"CreatedBySnapLink of 10 KB", "CreatedBySnapLink", '1', 10240, "Created successfully.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -451,7 +455,7 @@ TEST_F(OcrRelayLongRun, SnapLinkNamesAtAndPastTheirRoom) {
     int result;
     const char* outcome;  // the last trace line of its creation; null: none
   } cases[] = {
-      {"202 characters, a definition", 202, 1, "Created.\n"},
+      {"202 characters, a definition", 202, 1, "Created successfully.\n"},
       {"255 characters", 255, 1, "Not created: Definition name too long.\n"},
       {"256 characters", 256, 0, nullptr},
       {"10 KB", 10240, 0, nullptr},
@@ -624,16 +628,16 @@ TEST_F(OcrRelayLongRun, DefinitionValuesOfOtherTypesAreReadAsTheirBytes) {
     const std::string* serviceName;  // null: no service of the definition
     const char* outcome;             // null: not compared
   } cases[] = {
-      {"noun REG_DWORD ending in a zero byte", "noun", REG_DWORD, &kDword, nullptr, "Created.\n"},
-      {"noun REG_DWORD of four letters", "noun", REG_DWORD, &kDwordFull, nullptr, "Created.\n"},
+      {"noun REG_DWORD ending in a zero byte", "noun", REG_DWORD, &kDword, nullptr, "Created successfully.\n"},
+      {"noun REG_DWORD of four letters", "noun", REG_DWORD, &kDwordFull, nullptr, "Created successfully.\n"},
       {"noun REG_BINARY of 259 bytes unterminated", "noun", REG_BINARY, &kUnterminated,
-       &kUnterminated, "Created.\n"},
+       &kUnterminated, "Created successfully.\n"},
       {"noun REG_BINARY of 260 bytes unterminated", "noun", REG_BINARY, &kUnterminatedFull,
        nullptr, "Not created: Missing Noun setting.\n"},
       {"noun REG_SZ of 259 stored without terminator", "noun", REG_SZ, &kUnterminated,
-       &kUnterminated, "Created.\n"},
+       &kUnterminated, "Created successfully.\n"},
       {"exe_name REG_MULTI_SZ: its first string", "exe_name", REG_MULTI_SZ, &kMulti, nullptr,
-       "Created.\n"},
+       "Created successfully.\n"},
       {"exe_name REG_DWORD", "exe_name", REG_DWORD, &kDwordFull, nullptr, nullptr},
       {"dir_type REG_DWORD of letters", "dir_type", REG_DWORD, &kDword, nullptr,
        "Not created: Undefined dir_type 0.\n"},
