@@ -108,8 +108,8 @@ class OcrRelayLongRun : public ::testing::Test {
     return link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
         service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
   }
-  ItemRef Image(const char* name = "Scan", uint32_t bitsPerPixel = 1) {
-    HostSimImage image{300, bitsPerPixel, name, "page text"};
+  ItemRef Image(const char* name = "Scan", uint32_t resolutionDpi = 300) {
+    HostSimImage image{resolutionDpi, 1, name, "page text"};
     ItemRef item{};
     EXPECT_TRUE(HostSim_AddImage(&image, &item));
     return item;
@@ -542,8 +542,8 @@ TEST_F(OcrRelayLongRun, HostTextsAtAndPastTheirRoom) {
     Setup(any);
     const uint32_t started = HostSim_GetProcessCount();
     if (c.feed == kItemName) {
-      // A page of 8 bits is refused with a box that names the item.
-      EXPECT_EQ(Send(any, {Image(c.text->c_str(), 8)}), 2u);
+      // A page of too low a resolution is refused with a box that names it.
+      EXPECT_EQ(Send(any, {Image(c.text->c_str(), 100)}), 2u);
       ASSERT_EQ(BoxTexts().size(), 1u);
       EXPECT_EQ(BoxTexts()[0].rfind(std::string(1, '"').append(100, 'i'), 0), 0u) << BoxTexts()[0];
     } else {
@@ -556,13 +556,17 @@ TEST_F(OcrRelayLongRun, HostTextsAtAndPastTheirRoom) {
       EXPECT_EQ(std::string(p.commandLine).rfind(kWriter259 + " ", 0), 0u) << p.commandLine;
     }
     if (c.text == &kWriter260 || c.text == &kWriterFar) {
-      // A longer program is never started as the one of 259 characters.
+      // A longer program is never started as the one of 259 characters: it
+      // reads as none, and the send asks for one on the setup page.
       for (uint32_t i = started; i < HostSim_GetProcessCount(); ++i) {
         HostSimProcess p{};
         HostSim_GetProcess(i, &p);
         EXPECT_NE(std::string(p.commandLine).rfind(kWriter259 + " ", 0), 0u)
             << "cut program started";
       }
+      HostSimSetupPageStats pages{};
+      HostSim_GetSetupPageStats(&pages);
+      EXPECT_EQ(pages.pagesShown, 2u) << "the setup page of the send";
     }
     EndEveryProcess();
     Sweep(any);
