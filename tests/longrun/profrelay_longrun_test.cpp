@@ -42,9 +42,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     ConfigureHost();
-    SetSetting(kLinkListSection, "WordProcessor", kWriter);
-    SetSetting(kLinkListSection, "OCRVendor", kPackage);
-    SetSetting(kLinkListSection, "DocumentFormat", kAsciiText);
+    WriteBaseSettings();
     timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
   }
@@ -58,6 +56,16 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     HostSim_SetProcessMode(kHostSimProcessSimulated);
     HostSim_SetSettingsFile(settingsFile_.c_str());
   }
+  // A settings file that holds only the Any Word Processor's settings.
+  void WriteBaseSettings() {
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, settingsFile_.c_str());
+    DeleteFileA(settingsFile_.c_str());
+    SetSetting(kLinkListSection, "WordProcessor", kWriter);
+    SetSetting(kLinkListSection, "OCRVendor", kPackage);
+    SetSetting(kLinkListSection, "DocumentFormat", kAsciiText);
+  }
+  // A listed section that gives no link: the Any Word Processor alone.
+  void AnyWordProcessorAlone() { AddLink("DLLongPlaceholder", nullptr, nullptr); }
   // The link to notepad.exe, with its settings.
   void AddNotepad(std::initializer_list<proftest::Entry> more = {}) {
     AddLink(kSection, kLinkName, "notepad.exe", more);
@@ -158,6 +166,10 @@ class ProfRelayTables : public ProfRelayLongRun {
   TableRun Run(uint32_t size) {
     HostSim_Reset();
     ConfigureHost();
+    // The setup page of the run before wrote the settings file.
+    WriteBaseSettings();
+    SetSetting(kSection, "OCRVendor", kPackage);
+    SetSetting(kSection, "DocumentFormat", kAsciiText);
     HostSim_SetTableSize(size);
     link_.boxes().Clear();
     TableRun run;
@@ -297,6 +309,7 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
     HostSim_SetDocumentFormats(package128.c_str(),
                                testkit::NameList{kAsciiText, format128.c_str()}.data());
     const std::string tail = Repeat('x', c.extra);
+    AnyWordProcessorAlone();
     bool defined = false;
     switch (c.setting) {
       case kVendor:
@@ -327,24 +340,24 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
     Send(service, {Image()});
     const bool atLimit = c.extra == 0;
     const bool ran = HostSim_GetOcrCallCount() > ocrCalls;
+    // At its limit a text is taken as it is; past it, it is never taken as
+    // its cut start (a listed package, format, program or token), and the
+    // link chooses as for a missing setting.
     switch (c.setting) {
       case kVendor:
         ASSERT_TRUE(ran);
-        if (atLimit) {
-          EXPECT_EQ(LastOcr().ocrPackage, package128.substr(0, kHostSimTextRoom - 1));
-        } else {
-          EXPECT_STREQ(LastOcr().ocrPackage, kPackage) << "a cut setting named a listed package";
-        }
+        EXPECT_EQ(LastOcr().ocrPackage, atLimit ? package128 : std::string(kPackage));
         break;
       case kFormat:
         ASSERT_TRUE(ran);
         EXPECT_EQ(LastOcr().documentFormat, atLimit ? format128 : std::string(kAsciiText));
         break;
       case kWordProcessor:
-        for (const std::string& line : CommandLinesSince(started)) {
-          EXPECT_EQ(line.rfind(writer259 + " ", 0) == 0, atLimit) << line;
-        }
+        // None: the send asks for one on the setup page (answered "not shown").
         EXPECT_EQ(CommandLinesSince(started).size(), atLimit ? 1u : 0u);
+        for (const std::string& line : CommandLinesSince(started)) {
+          EXPECT_EQ(line.rfind(writer259 + " ", 0), 0u) << line;
+        }
         break;
       case kTokens:
         ASSERT_TRUE(ran);
@@ -363,13 +376,16 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
 // The 1024-byte list of link sections.
 TEST_F(ProfRelayLongRun, LinkListAtItsLimit) {
   // Seven keys of 127 characters and one of L take 7 * 128 + L + 1 bytes,
-  // and the list's final zero one more: L = 126 fills 1024 exactly.
+  // and the list's final zero one more: L = 126 fills 1024 bytes. A full
+  // buffer is what the system also gives for a cut list, so the last name
+  // then is left out, never taken as the section its cut start names.
   static const struct {
     const char* name;
     size_t lastKeyLength;
     size_t definedLinks;
   } cases[] = {
-      {"list of 1024 bytes", 126, 8},
+      {"list of 1023 bytes", 125, 8},
+      {"list of 1024 bytes", 126, 7},
       {"list of 1025 bytes", 127, 7},
   };
   for (const auto& c : cases) {
@@ -444,6 +460,7 @@ TEST_F(ProfRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
       temp = scratch_.path() + "\\" + Repeat('t', c.length);
     }
     ASSERT_TRUE(temp_.Set(temp));
+    AnyWordProcessorAlone();
     ASSERT_EQ(Initialize(), 0);
     const uint32_t any = ServiceNamed(kAnyWordProcessor);
     const uint32_t ocrCalls = HostSim_GetOcrCallCount();
@@ -492,6 +509,7 @@ TEST_F(ProfRelayLongRun, HostListsOfLongAndManyNames) {
       HostSim_SetDocumentFormats(kLong.c_str(), testkit::NameList{kAsciiText}.data());
     }
     HostSim_SetDocumentFormats(kPackage, list.data());
+    AnyWordProcessorAlone();
     ASSERT_EQ(Initialize(), 0);
     const uint32_t any = ServiceNamed(kAnyWordProcessor);
     AskEverything(any);
@@ -516,7 +534,7 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     const char* extraLines;  // written into the link's section
     bool created;
   } cases[] = {
-      {"lines without '='", "noun\r\nexe_name\r\ngarbage line\r\n", true},
+      {"lines without '='", "garbage line\r\n=\r\n;noun=Other\r\n", true},
       {"a line of 64 KB without '='", nullptr, true},
       {"a line of 64 KB with '='", "", true},
   };
@@ -541,7 +559,7 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
     // A settings file as hostile.
     const std::string settings = "[IniTextLink]\r\n" + Repeat('y', 65536) +
-                                 "\r\nWordProcessor\r\nWordProcessor=" + kWriter +
+                                 "\r\nno equals\r\nWordProcessor=" + kWriter +
                                  "\r\nOCRVendor=" + kPackage + "\r\n";
     file = fopen(settingsFile_.c_str(), "wb");
     ASSERT_NE(file, nullptr);
