@@ -31,6 +31,25 @@ constexpr char kSection[] = "DLLongRun";
 constexpr char kLinkName[] = "Long Run Notepad";
 constexpr uint32_t kCapacity = 496;
 
+// The DOC files anywhere below a directory.
+std::vector<std::string> DocFilesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return found;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (const std::string& inner : DocFilesIn(dir + "\\" + name)) found.push_back(inner);
+    } else if (name.rfind("DOC", 0) == 0) {
+      found.push_back(dir + "\\" + name);
+    }
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return found;
+}
+
 bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -40,6 +59,10 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
   void SetUp() override {
     ProfRelayTest::SetUp();
     if (HasFatalFailure()) return;
+    // A case that follows another in the same test starts without its
+    // links too.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
+    DeleteFileA(hostProfile_.path().c_str());
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     ConfigureHost();
     WriteBaseSettings();
@@ -323,9 +346,11 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
         SetSetting(kLinkListSection, "WordProcessor", writer259 + tail);
         break;
       case kTokens:
-        // 124 separators and "$rtf" fill 128 characters: cut there, the
-        // tokens would choose RTF; whole, "$rtfx..." chooses nothing.
-        AddNotepad({{"text_format_tokens", Repeat(',', 124) + "$rtf" + tail}});
+        // 118 separators and "$rtf,$rich" fill 128 characters and choose
+        // RTF over the built-in tokens (5 to 3); one more letter makes the
+        // last token "$richx", and RTF only ties with ASCII (3 to 3), which
+        // comes first. Cut to 128, the longer text would choose RTF.
+        AddNotepad({{"text_format_tokens", Repeat(',', 118) + "$rtf,$rich" + tail}});
         SetSetting(kSection, "DocumentFormat", "");
         defined = true;
         break;
@@ -376,16 +401,17 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
 // The 1024-byte list of link sections.
 TEST_F(ProfRelayLongRun, LinkListAtItsLimit) {
   // Seven keys of 127 characters and one of L take 7 * 128 + L + 1 bytes,
-  // and the list's final zero one more: L = 126 fills 1024 bytes. A full
-  // buffer is what the system also gives for a cut list, so the last name
-  // then is left out, never taken as the section its cut start names.
+  // and the list's final zero one more. The system answers a list that
+  // fills the buffer to its last two bytes as it answers a cut one, so the
+  // last name of a list of 1023 bytes or more is left out, never taken as
+  // the section its cut start names.
   static const struct {
     const char* name;
     size_t lastKeyLength;
     size_t definedLinks;
   } cases[] = {
-      {"list of 1023 bytes", 125, 8},
-      {"list of 1024 bytes", 126, 7},
+      {"list of 1022 bytes", 124, 8},
+      {"list of 1023 bytes", 125, 7},
       {"list of 1025 bytes", 127, 7},
   };
   for (const auto& c : cases) {
@@ -438,7 +464,7 @@ TEST_F(ProfRelayLongRun, SnapLinkNamesAtAndPastTheirRoom) {
 }
 
 // The temporary directory: a DOC file name of 259 characters is made, one
-// of 260 is refused with a box, and a TEMP of 10 KB gives no file either.
+// of 260 is refused, and a TEMP of 10 KB gives no file either.
 TEST_F(ProfRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
   // "\DOC0001.Tex" takes 12 characters.
   static const struct {
@@ -469,8 +495,10 @@ TEST_F(ProfRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
     if (c.sends) {
       EXPECT_EQ(LastOcr().targetPath, temp + "\\DOC0001.Tex");
     } else {
+      // Refused as a failed send: no file, no OCR, no word processor.
       EXPECT_EQ(HostSim_GetOcrCallCount(), ocrCalls);
-      EXPECT_FALSE(Boxes().empty());
+      EXPECT_EQ(HostSim_GetProcessCount(), 0u);
+      EXPECT_TRUE(DocFilesIn(scratch_.path()).empty());
     }
     EndEveryProcess();
     timers_->FireAll();
