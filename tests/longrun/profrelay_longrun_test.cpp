@@ -300,6 +300,40 @@ TEST_F(ProfRelayLongRun, LinkSectionTextsPastTheirRoomAreNeverCut) {
   }
 }
 
+// The pair of state bitmaps: two .bmp files of 128 characters make the
+// link show bitmaps; a value one longer names no file, and the link shows
+// its own icon instead, as for any value it cannot use.
+TEST_F(ProfRelayLongRun, StateBitmapValuesPastTheirRoomAreNeverCut) {
+  constexpr uint32_t kIconRequests = 2048 | 4096;
+  const std::string normal = longrun::FileOfPathLength(scratch_, 128, "n.bmp");
+  const std::string selected = longrun::FileOfPathLength(scratch_, 128, "s.bmp");
+  ASSERT_FALSE(normal.empty());
+  ASSERT_FALSE(selected.empty());
+  static const struct {
+    const char* name;
+    size_t extra;
+    bool bitmaps;
+  } cases[] = {
+      {"bitmap paths of 128", 0, true},
+      {"bitmap paths of 129", 1, false},
+      {"bitmap paths of 10 KB", 10240, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddNotepad({{"icon_normal", normal + Repeat('x', c.extra)},
+                {"icon_selected", selected + Repeat('x', c.extra)}});
+    ASSERT_EQ(Initialize(), 0);
+    const uint32_t service = ServiceNamed(kLinkName);
+    ASSERT_NE(service, 0u);
+    EXPECT_EQ((Flags(service) & kIconRequests) == 0, c.bitmaps);
+    AskEverything(service);
+    Uninitialize();
+    ExpectBalanced();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
   // Listed names of exactly 128 characters: a longer setting that began
   // with one would name it once cut.
