@@ -412,6 +412,53 @@ TEST_F(OcrRelayLongRun, LocatorTextsPastTheirBufferAreRefusedWithTheirReason) {
   }
 }
 
+// dir_type 4: the program's directory is that of a file path in a profile
+// file. A path too long for its room must not be cut there and then cut to
+// a directory that holds the program.
+TEST_F(OcrRelayLongRun, ProfileDirectoryPastItsRoomIsRefusedNeverCut) {
+  ASSERT_FALSE(scratch_.WriteFile("w.exe").empty());
+  const std::string privateIni = scratch_.Path("dirs.ini");
+  const std::string base = scratch_.path() + "\\";
+  static const struct {
+    const char* name;
+    size_t length;  // of the setting
+    bool created;
+  } cases[] = {
+      {"file path of 259", 259, true},
+      {"file path of 260", 260, false},
+      {"file path of 10 KB", 10240, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // At 259 a file of the scratch directory; longer, a file deeper down,
+    // whose directory is the scratch directory only when cut at 259.
+    std::string setting = base + Repeat('a', 259 - base.size() - 4) + ".exe";
+    if (c.length > 259) {
+      setting = base + Repeat('a', 259 - base.size()) + "\\" + Repeat('b', c.length - 260);
+    }
+    ASSERT_EQ(setting.size(), c.length);
+    ASSERT_TRUE(WritePrivateProfileStringA("Dirs", "Program", setting.c_str(), privateIni.c_str()));
+    AddDefinition(kDefinition, kDefinitionName, "w.exe");
+    ASSERT_TRUE(definitions_.SetString("dir_type", "4", kDefinition));
+    ASSERT_TRUE(definitions_.SetString("private_ini", privateIni, kDefinition));
+    ASSERT_TRUE(definitions_.SetString("ini_section", "Dirs", kDefinition));
+    ASSERT_TRUE(definitions_.SetString("ini_dir_key", "Program", kDefinition));
+    ASSERT_EQ(link_.Initialize(), 0);
+    EXPECT_EQ(ServiceNamed(kDefinitionName) != 0, c.created) << viewer_.Joined();
+    if (!c.created) {
+      // The trace says so; its line is cut to the trace's room.
+      EXPECT_EQ(CreationOutcome(kDefinition).rfind("Not created: Can't read \"[Dirs]\" \"Program\"", 0),
+                0u)
+          << viewer_.Joined();
+    }
+    EXPECT_EQ(link_.Uninitialize(), 0);
+    ExpectBalanced();
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, privateIni.c_str());
+    TearDown();
+    SetUp();
+  }
+}
+
 // The 1024-byte list of definition names, exactly full and one byte past.
 TEST_F(OcrRelayLongRun, DefinitionNameListAtItsLimit) {
   // Seven names of 127 characters and one of L take 7 * 128 + L + 1 bytes,

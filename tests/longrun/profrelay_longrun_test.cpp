@@ -334,6 +334,55 @@ TEST_F(ProfRelayLongRun, StateBitmapValuesPastTheirRoomAreNeverCut) {
   }
 }
 
+// The locator's texts in VEVAZAZ.INI: a section name or a directory file
+// path longer than its room is never cut into one that names the program.
+TEST_F(ProfRelayLongRun, LocatorTextsPastTheirRoomAreNeverCut) {
+  ASSERT_FALSE(scratch_.WriteFile("w.exe").empty());
+  const std::string base = scratch_.path() + "\\";
+  const std::string section259 = Repeat('S', 259);
+  enum Text { kDirectoryPath, kSectionName };
+  static const struct {
+    const char* name;
+    Text text;
+    size_t length;
+    bool created;
+  } cases[] = {
+      {"file path of 259", kDirectoryPath, 259, true},
+      {"file path of 260", kDirectoryPath, 260, false},
+      {"file path of 10 KB", kDirectoryPath, 10240, false},
+      {"ini_section of 259", kSectionName, 259, true},
+      {"ini_section of 260", kSectionName, 260, false},
+      {"ini_section of 10 KB", kSectionName, 10240, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string setting = base + "w.exe";
+    std::string section = "DLLongDirs";
+    if (c.text == kDirectoryPath) {
+      setting = base + Repeat('a', 259 - base.size() - 4) + ".exe";
+      if (c.length > 259) {
+        setting = base + Repeat('a', 259 - base.size()) + "\\" + Repeat('b', c.length - 260);
+      }
+      ASSERT_EQ(setting.size(), c.length);
+    } else {
+      // The section of 259 characters holds the program's path; a longer
+      // name begins with it.
+      section = section259 + Repeat('x', c.length - 259);
+      SetHostProfile(section259, "Program", setting);
+    }
+    SetHostProfile(section, "Program", setting);
+    AddLink(kSection, kLinkName, "w.exe",
+            {{"dir_type", "4"}, {"ini_section", section}, {"ini_dir_key", "Program"}});
+    ASSERT_EQ(Initialize(), 0);
+    EXPECT_EQ(ServiceNamed(kLinkName) != 0, c.created);
+    EXPECT_TRUE(Boxes().empty());
+    Uninitialize();
+    ExpectBalanced();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
   // Listed names of exactly 128 characters: a longer setting that began
   // with one would name it once cut.
