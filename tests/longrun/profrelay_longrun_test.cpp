@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/timer_recorder.h"
@@ -474,6 +475,83 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
     }
     EndEveryProcess();
     timers_->FireAll();
+    Uninitialize();
+    ExpectBalanced();
+    TearDown();
+    SetUp();
+  }
+}
+
+// What the user does on the setup page before OK: picks an entry of the
+// package box, types into the word processor's field.
+struct PageInput {
+  const char* package = nullptr;  // the entry picked; null: none
+  const char* wordProcessor = nullptr;
+};
+
+void WINAPI PlayPage(HWND page, uint32_t, void* data) {
+  const auto* input = static_cast<const PageInput*>(data);
+  if (input->package != nullptr) {
+    HWND combo = GetDlgItem(page, IDC_OCR_PACKAGE);
+    LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(input->package));
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_OCR_PACKAGE, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+  }
+  if (input->wordProcessor != nullptr) {
+    SetDlgItemTextA(page, IDC_WORD_PROCESSOR, input->wordProcessor);
+  }
+  SendMessageA(page, WM_COMMAND, IDOK, 0);
+}
+
+// The page's texts past their room are not taken: the settings keep what
+// they held, never the texts' cut starts.
+TEST_F(ProfRelayLongRun, SetupPageTextsPastTheirRoomAreNeverCut) {
+  const std::string package128 = Repeat('p', 128);
+  const std::string package129 = package128 + "x";
+  const std::string writer259 = "c:\\" + Repeat('w', 252) + ".exe";
+  const std::string writer260 = writer259 + "x";
+  const std::string writerFar = writer259 + Repeat('x', 10240);
+  static const struct {
+    const char* name;
+    int package;        // 0: none picked, 128 or 129 characters
+    int wordProcessor;  // 0: not typed, 259, 260 or 10 KB
+  } cases[] = {
+      {"package of 128", 128, 0},
+      {"package of 129", 129, 0},
+      {"word processor of 259", 0, 259},
+      {"word processor of 260", 0, 260},
+      {"word processor of 10 KB", 0, 10240},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostSim_SetOcrPackages(
+        testkit::NameList{kPackage, package128.c_str(), package129.c_str()}.data());
+    for (const std::string* p : {&package128, &package129}) {
+      HostSim_SetDocumentFormats(p->c_str(), testkit::NameList{kAsciiText}.data());
+    }
+    AnyWordProcessorAlone();
+    ASSERT_EQ(Initialize(), 0);
+    const uint32_t any = ServiceNamed(kAnyWordProcessor);
+    PageInput input;
+    if (c.package) input.package = c.package == 128 ? package128.c_str() : package129.c_str();
+    if (c.wordProcessor) {
+      input.wordProcessor = c.wordProcessor == 259   ? writer259.c_str()
+                            : c.wordProcessor == 260 ? writer260.c_str()
+                                                     : writerFar.c_str();
+    }
+    HostSim_SetSetupPageScript(PlayPage, &input);
+    EXPECT_EQ(Setup(any), static_cast<uint32_t>(IDOK));
+    HostSim_SetSetupPageScript(nullptr, nullptr);
+    if (c.package) {
+      EXPECT_EQ(Setting(kLinkListSection, "OCRVendor"),
+                c.package == 128 ? package128 : std::string(kPackage));
+    }
+    if (c.wordProcessor) {
+      EXPECT_EQ(Setting(kLinkListSection, "WordProcessor"),
+                c.wordProcessor == 259 ? writer259 : std::string(kWriter));
+    }
     Uninitialize();
     ExpectBalanced();
     TearDown();
