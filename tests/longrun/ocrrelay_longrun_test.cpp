@@ -376,6 +376,43 @@ TEST_F(OcrRelayLongRun, DefinitionValuesAtAndPastTheirLimitNeitherOverflowNorCut
   }
 }
 
+// The definition's format tokens choose the document format when no saved
+// one is offered. 245 separators and "$rtf,$rich" fill the 255 characters
+// the tokens may have and choose RTF over the built-in tokens (5 to 3); one
+// more letter makes the last token "$richx", and RTF only ties with ASCII,
+// which comes first. Cut to 255, the longer text would choose RTF.
+TEST_F(OcrRelayLongRun, FormatTokensAtAndPastTheirRoom) {
+  static const struct {
+    const char* name;
+    size_t extra;
+    const char* format;
+  } cases[] = {
+      {"tokens of 255", 0, "Rich Text Format (*.rtf)"},
+      {"tokens of 256", 1, kAsciiText},
+      {"tokens of 10 KB", 10240, kAsciiText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddDefinition(kDefinition, kDefinitionName, "notepad.exe");
+    ASSERT_TRUE(definitions_.SetString(
+        "text_format_tokens", Repeat(',', 245) + "$rtf,$rich" + Repeat('x', c.extra), kDefinition));
+    HostSim_SetSettingString(kDefinition, "DocumentFormat", "");
+    ASSERT_EQ(link_.Initialize(), 0);
+    const uint32_t service = ServiceNamed(kDefinitionName);
+    ASSERT_NE(service, 0u);
+    EXPECT_EQ(Send(service, {Image()}), 0u) << viewer_.Joined();
+    HostSimOcrCall ocr{};
+    ASSERT_TRUE(HostSim_GetOcrCall(HostSim_GetOcrCallCount() - 1, &ocr));
+    EXPECT_STREQ(ocr.documentFormat, c.format);
+    EndEveryProcess();
+    Sweep(service);
+    EXPECT_EQ(link_.Uninitialize(), 0);
+    ExpectBalanced();
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(OcrRelayLongRun, LocatorTextsPastTheirBufferAreRefusedWithTheirReason) {
   // dir_type 2: the directory is "[section] key" of private_ini; 3 and 5:
   // beside the program registered for the class that reg_key names.
