@@ -17,11 +17,17 @@ __attribute__((format(printf, 2, 3))) int Refuse(char* errorText, const char* fo
 }
 
 // A value of the definition; "" when it is absent. From the registry a value
-// that does not fit reads as absent, from the profile it is cut to fit.
+// that does not fit reads as absent. From the profile a marker file name is
+// cut to fit; any other value that does not fit reads as absent, since its
+// cut start may name another section, key or class.
+enum class ProfileLength { kCut, kWhole };
 void ReadDefinitionValue(const LocatorOptions& options, const char* definitionKey,
-                         const char* valueName, char* out, size_t size) {
+                         const char* valueName, char* out, size_t size,
+                         ProfileLength length = ProfileLength::kWhole) {
   if (options.source == SourceRegistry) {
     ReadLinkString(definitionKey, valueName, "", out, size);
+  } else if (length == ProfileLength::kWhole) {
+    ReadWholeProfileString(definitionKey, valueName, out, size, kHostProfileFile);
   } else {
     GetPrivateProfileStringA(definitionKey, valueName, "", out, static_cast<DWORD>(size),
                              kHostProfileFile);
@@ -60,7 +66,9 @@ int DirectoryFromProfile(const LocatorOptions& options, const char* definitionKe
   ReadDefinitionValue(options, definitionKey, "ini_dir_key", dirKey, sizeof(dirKey));
   if (section[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", "ini_section");
   if (dirKey[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", "ini_dir_key");
-  GetPrivateProfileStringA(section, dirKey, "", directory.path, sizeof(directory.path), privateIni);
+  // A setting too long for the room reads as none: cut, and then cut to its
+  // directory, it would name another directory.
+  ReadWholeProfileString(section, dirKey, directory.path, sizeof(directory.path), privateIni);
   if (directory.path[0] == '\0') {
     return Refuse(errorText, "Can't read \"[%s]\" \"%s\" setting from \"%s\"", section, dirKey,
                   privateIni);
@@ -102,8 +110,10 @@ int LocateApplicationFrom(const LocatorOptions& options, const char* definitionK
 
   char checkFile[kMarkerFileSize];
   char upgradeFile[kMarkerFileSize];
-  ReadDefinitionValue(options, definitionKey, "check_file", checkFile, sizeof(checkFile));
-  ReadDefinitionValue(options, definitionKey, "upgrade_file", upgradeFile, sizeof(upgradeFile));
+  ReadDefinitionValue(options, definitionKey, "check_file", checkFile, sizeof(checkFile),
+                      ProfileLength::kCut);
+  ReadDefinitionValue(options, definitionKey, "upgrade_file", upgradeFile, sizeof(upgradeFile),
+                      ProfileLength::kCut);
 
   if (dirType < DIR_SEARCH_PATH || dirType > DIR_EXTENSION_PROGRAM) {
     return Refuse(errorText, "Undefined dir_type %d", dirType);

@@ -130,6 +130,20 @@ int DeleteRegValue(HKEY root, const char* subkey, const char* name) {
   return RegDeleteValueA(key.get(), name) == ERROR_SUCCESS ? 1 : 0;
 }
 
+size_t ReadWholeProfileString(const char* section, const char* entry, char* out, size_t size,
+                              const char* file) {
+  if (out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  if (section == nullptr || entry == nullptr || size > kWholeProfileTextRoom) return 0;
+  // One byte more than the caller's room: a text that fills it was longer.
+  char whole[kWholeProfileTextRoom + 1];
+  DWORD length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 1),
+                                          file);
+  if (length >= size) return 0;
+  memcpy(out, whole, length + 1);
+  return length;
+}
+
 int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   std::unique_ptr<char[]> scratch(new (std::nothrow) char[size]);

@@ -44,6 +44,13 @@ int ReadLinkInt(const char* keyPath, const char* valueName, int defaultValue);
 int ReadRegString(const char* subkey, const char* name, char* out, size_t size);
 int WriteRegString(HKEY root, const char* subkey, const char* name, const char* text);
 int DeleteRegValue(HKEY root, const char* subkey, const char* name);
+// An entry of a profile file, whole, in out (size bytes): its length, or 0
+// and "" when it is missing or longer than size - 1 characters. The system
+// cuts a long text silently, and the start of a link name, a program path or
+// a package name may name another one.
+inline constexpr size_t kWholeProfileTextRoom = 260;
+size_t ReadWholeProfileString(const char* section, const char* entry, char* out, size_t size,
+                              const char* file);
 // A double-null list of the subkeys, sorted case-insensitively: the count,
 // -1 when they do not fit, 0 on failure.
 int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size);

@@ -261,6 +261,9 @@ struct HostSimMemoryStats {
   uint32_t badReallocs;  // HostMemRealloc of a null field or an unknown block
   uint32_t outstandingBlocks;
   uint32_t outstandingBytes;
+  // Blocks written past their end: freed ones whose guard bytes had
+  // changed, and live ones whose guard bytes have changed now.
+  uint32_t guardBreaks;
 };
 HOSTSIM_API void WINAPI HostSim_GetMemoryStats(HostSimMemoryStats* stats);
 

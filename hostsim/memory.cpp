@@ -10,6 +10,10 @@ namespace {
 
 constexpr unsigned char kFreshFill = 0xCD;  // handed out, not yet written
 constexpr unsigned char kFreedFill = 0xDD;  // given back
+// Bytes just past every block, checked when the block goes and whenever the
+// stats are read, so a link that writes past the end of a block shows it.
+constexpr unsigned char kGuardFill = 0xFD;
+constexpr uint32_t kGuardBytes = 16;
 
 struct Block {
   uint32_t size;
@@ -22,6 +26,7 @@ struct MemoryStore {
   uint64_t attempts = 0;
   uint64_t failFrom = 0;  // 0: no failure planned
   uint64_t failUntil = 0;
+  uint32_t guardBreaks = 0;  // blocks found with a changed guard byte
 };
 
 MemoryStore& Store() {
@@ -41,14 +46,24 @@ bool NextAllocationFails() {
 // A block of at least one byte, so that every block has an address of its own.
 void* NewBlock(uint32_t bytes) {
   uint32_t size = std::max<uint32_t>(bytes, 1);
-  void* block = malloc(size);
+  void* block = malloc(size + kGuardBytes);
   if (block == nullptr) return nullptr;
   memset(block, kFreshFill, size);
+  memset(static_cast<unsigned char*>(block) + size, kGuardFill, kGuardBytes);
   Store().blocks[block] = Block{bytes, CallerContext()};
   return block;
 }
 
+bool GuardIntact(void* block, uint32_t bytes) {
+  const unsigned char* guard = static_cast<const unsigned char*>(block) + std::max<uint32_t>(bytes, 1);
+  for (uint32_t i = 0; i < kGuardBytes; ++i) {
+    if (guard[i] != kGuardFill) return false;
+  }
+  return true;
+}
+
 void DropBlock(std::map<void*, Block>::iterator it) {
+  if (!GuardIntact(it->first, it->second.size)) ++Store().guardBreaks;
   memset(it->first, kFreedFill, std::max<uint32_t>(it->second.size, 1));
   free(it->first);
   Store().blocks.erase(it);
@@ -151,5 +166,9 @@ HOSTSIM_API void WINAPI HostSim_GetMemoryStats(HostSimMemoryStats* stats) {
   *stats = store.stats;
   stats->outstandingBlocks = static_cast<uint32_t>(store.blocks.size());
   stats->outstandingBytes = 0;
-  for (const auto& [pointer, block] : store.blocks) stats->outstandingBytes += block.size;
+  stats->guardBreaks = store.guardBreaks;
+  for (const auto& [pointer, block] : store.blocks) {
+    stats->outstandingBytes += block.size;
+    if (!GuardIntact(pointer, block.size)) ++stats->guardBreaks;
+  }
 }

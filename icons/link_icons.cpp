@@ -48,7 +48,8 @@ bool ReadSpecText(const char* keyPath, const char* valueName, char* buffer, size
   DWORD room = static_cast<DWORD>(std::min<size_t>(size, 0xFFFFFFFFu));
   buffer[0] = '\0';
   if (policy.store == IconValueStore::ProfileFile) {
-    return GetPrivateProfileStringA(keyPath, valueName, "", buffer, room, policy.profileFile) > 0;
+    // A value longer than the room is none, as a registry value is.
+    return ReadWholeProfileString(keyPath, valueName, buffer, room, policy.profileFile) > 0;
   }
   if (HostRegQueryString(HKEY_LOCAL_MACHINE, keyPath, valueName, buffer, room) == 0) return false;
   buffer[size - 1] = '\0';  // the classification scans the text

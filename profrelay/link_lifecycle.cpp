@@ -104,7 +104,7 @@ void CreatePendingSnapLink() {
   life.pendingSnapLink.Clear();
   const char* section = life.pendingSnapLink.name();
   char noun[kPendingNounRoom] = {};
-  GetPrivateProfileStringA(section, "noun", "", noun, sizeof(noun), kHostProfileFile);
+  ReadWholeProfileString(section, "noun", noun, sizeof(noun), kHostProfileFile);
   for (LinkService* s = life.services.head(); s != nullptr; s = s->next) {
     if (lstrcmpiA(s->linkName.c_str(), noun) == 0) return;  // that link exists already
   }

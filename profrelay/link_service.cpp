@@ -23,18 +23,19 @@ constexpr char kDocumentFormatSetting[] = "DocumentFormat";
 constexpr char kDisplayIconSetting[] = "DisplayIcon";
 constexpr char kWordProcessorSetting[] = "WordProcessor";
 
-// An entry of the host's profile file; "" when it is missing.
+// An entry of the host's profile file; "" when it is missing or longer than
+// its room (never its cut start, which may name another link or program).
 void ReadHostProfile(const char* section, const char* entry, char* buffer, size_t room) {
-  GetPrivateProfileStringA(section, entry, "", buffer, static_cast<DWORD>(room), kHostProfileFile);
+  ReadWholeProfileString(section, entry, buffer, room, kHostProfileFile);
 }
 
 int ReadHostProfileInt(const char* section, const char* entry, int defaultValue) {
   return static_cast<int>(GetPrivateProfileIntA(section, entry, defaultValue, kHostProfileFile));
 }
 
+// A text of the settings file, as whole as those of the host's profile file.
 void ReadSetting(const char* section, const char* entry, char* buffer, size_t room) {
-  GetPrivateProfileStringA(section, entry, "", buffer, static_cast<DWORD>(room),
-                           profrelay::SettingsFile());
+  ReadWholeProfileString(section, entry, buffer, room, profrelay::SettingsFile());
 }
 
 int ReadSettingInt(const char* section, const char* entry, int defaultValue) {

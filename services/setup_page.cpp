@@ -29,11 +29,29 @@ constexpr size_t kBrowseTitleSize = 40;
 
 }  // namespace
 
-void ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room) {
+bool ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room) {
   room = std::min(room, kWordProcessorRoom);
   buffer[0] = '\0';
-  HostGetComboBoxText(window, controlId, buffer, static_cast<uint32_t>(room));
-  buffer[room - 1] = '\0';
+  if (room == 0) return false;
+  // The host cuts the text to the buffer it gets: one byte more than the
+  // room tells a text that fits from a longer one.
+  char whole[kWordProcessorRoom + 1] = {};
+  HostGetComboBoxText(window, controlId, whole, static_cast<uint32_t>(room + 1));
+  whole[room] = '\0';
+  size_t length = strlen(whole);
+  if (length >= room) return false;
+  memcpy(buffer, whole, length + 1);
+  return true;
+}
+
+bool ReadWordProcessorField(HWND window, char (&buffer)[kWordProcessorRoom]) {
+  buffer[0] = '\0';
+  char whole[kWordProcessorRoom + 1] = {};
+  GetDlgItemTextA(window, IDC_WORD_PROCESSOR, whole, static_cast<int>(sizeof(whole)));
+  size_t length = strlen(whole);
+  if (length >= sizeof(buffer)) return false;
+  memcpy(buffer, whole, length + 1);
+  return true;
 }
 
 void BrowseForWordProcessor(HWND window) {

@@ -22,8 +22,13 @@ namespace setup_page {
 inline constexpr size_t kWordProcessorRoom = 260;
 
 // The selected text of a combo box in `room` bytes (at most 260), or "" when
-// the host has none to give.
-void ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room);
+// the host has none to give. False (and "") when the text is longer than
+// room - 1 characters: its cut start may name another package or format.
+bool ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room);
+// The word processor's edit field, whole; false (and "") when it holds more
+// than kWordProcessorRoom - 1 characters, whose cut start names another
+// program.
+bool ReadWordProcessorField(HWND window, char (&buffer)[kWordProcessorRoom]);
 
 // Lets the user pick a program; its full path goes into the edit field. The
 // record and the settings change only on OK.
@@ -41,14 +46,15 @@ void Init(Record& r, HWND window) {
 // field whose Set failed keeps, and saves, the text it had.
 template <class Record>
 void Apply(Record& r, HWND window) {
+  // A text too long for its field is not taken: the field keeps its text.
   char buffer[kWordProcessorRoom];
-  ReadComboText(window, IDC_OCR_PACKAGE, buffer, Record::kComboTextRoom);
-  r.ocrPackage.Set(buffer);
-  ReadComboText(window, IDC_DOCUMENT_FORMAT, buffer, Record::kComboTextRoom);
-  r.documentFormat.Set(buffer);
-  if (r.isAnyWordProcessor != 0) {
-    buffer[0] = '\0';
-    GetDlgItemTextA(window, IDC_WORD_PROCESSOR, buffer, static_cast<int>(sizeof(buffer)));
+  if (ReadComboText(window, IDC_OCR_PACKAGE, buffer, Record::kComboTextRoom)) {
+    r.ocrPackage.Set(buffer);
+  }
+  if (ReadComboText(window, IDC_DOCUMENT_FORMAT, buffer, Record::kComboTextRoom)) {
+    r.documentFormat.Set(buffer);
+  }
+  if (r.isAnyWordProcessor != 0 && ReadWordProcessorField(window, buffer)) {
     r.wordProcessor.Set(buffer);
   }
   r.displayIcon = static_cast<int32_t>(IsDlgButtonChecked(window, IDC_DISPLAY_ICON));
@@ -71,8 +77,9 @@ INT_PTR OnCommand(Record& r, HWND window, WPARAM wParam) {
     case IDC_OCR_PACKAGE:
       if (HIWORD(wParam) == CBN_SELCHANGE) {
         char package[kWordProcessorRoom];
-        ReadComboText(window, IDC_OCR_PACKAGE, package, Record::kComboTextRoom);
-        r.ocrPackage.Set(package);
+        if (ReadComboText(window, IDC_OCR_PACKAGE, package, Record::kComboTextRoom)) {
+          r.ocrPackage.Set(package);
+        }
         r.RefreshOcrChoices(window);
       }
       return 1;

@@ -30,10 +30,15 @@ LinkService::~LinkService() {
 }
 
 int LinkService::LoadHostString(const char* setting, OwnedString& field) {
-  char buffer[kSettingTextSize] = {};
+  // The host cuts a text to the buffer it is given, so the buffer has one
+  // byte more than a setting may use: a text that reaches that byte was
+  // longer than the room and reads as none, rather than as its cut start
+  // (another program, package or format).
+  char buffer[kSettingTextSize + 1] = {};
   uint32_t size = sizeof(buffer);
   HostReadSettingString(keyName.c_str(), setting, "", buffer, &size);
   buffer[sizeof(buffer) - 1] = '\0';
+  if (strlen(buffer) >= kSettingTextSize) buffer[0] = '\0';
   return field.Set(buffer);
 }
 

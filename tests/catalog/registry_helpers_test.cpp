@@ -390,6 +390,45 @@ TEST(FileExists, CountsDirectoriesOnlyInOcrRelay) {
   EXPECT_EQ(FileExists(nullptr), 0);
 }
 
+// A profile text is taken whole or not at all, and never written past the
+// caller's room.
+TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
+  ScratchDirectory dir;
+  testkit::ScratchProfileFile profile(dir, "whole.ini");
+  static const struct {
+    const char* label;
+    size_t length;  // of the stored text
+    size_t room;    // the caller's buffer
+    bool taken;
+  } cases[] = {
+      {"empty", 0, 129, false},
+      {"128 in 129", 128, 129, true},
+      {"129 in 129", 129, 129, false},
+      {"259 in 260", 259, 260, true},
+      {"260 in 260", 260, 260, false},
+      {"10 KB in 260", 10240, 260, false},
+      {"1 in 1", 1, 1, false},
+      {"room above the helper's own", 10, 261, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string text(c.length, 'w');
+    ASSERT_TRUE(profile.Set("Section", "Entry", text));
+    GuardedBuffer out(c.room);
+    const size_t length =
+        ReadWholeProfileString("Section", "Entry", out.data(), out.size(), profile.path().c_str());
+    EXPECT_EQ(length, c.taken ? c.length : 0u);
+    EXPECT_EQ(out.text(), c.taken ? text : "");
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+  GuardedBuffer missing(16);
+  EXPECT_EQ(ReadWholeProfileString("Section", "None", missing.data(), missing.size(),
+                                   profile.path().c_str()),
+            0u);
+  EXPECT_EQ(missing.text(), "");
+  EXPECT_EQ(ReadWholeProfileString("Section", "Entry", nullptr, 16, profile.path().c_str()), 0u);
+}
+
 TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {
   ScratchDirectory dir;
   std::string program = dir.WriteFile("Long Program Dir\\Long Tool Name.exe");

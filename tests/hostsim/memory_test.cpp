@@ -13,6 +13,30 @@ HostSimMemoryStats Stats() {
   return stats;
 }
 
+TEST_F(Memory, AWritePastTheEndOfABlockIsCountedWhileItLivesAndOnceFreed) {
+  static const struct {
+    const char* name;
+    uint32_t size;
+    uint32_t writeAt;  // a byte written with a value of the link's
+    uint32_t breaks;
+  } cases[] = {
+      {"last byte of the block", 10, 9, 0},
+      {"first byte past it", 10, 10, 1},
+      {"last guard byte", 10, 25, 1},
+      {"past an empty block's byte", 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostSim_Reset();
+    auto* block = static_cast<unsigned char*>(link.Call(T().HostMemAlloc, c.size));
+    ASSERT_NE(block, nullptr);
+    block[c.writeAt] = 'x';
+    EXPECT_EQ(Stats().guardBreaks, c.breaks);
+    link.Call(T().HostMemFree, static_cast<void*>(block));
+    EXPECT_EQ(Stats().guardBreaks, c.breaks);
+  }
+}
+
 TEST_F(Memory, BlocksAreCountedUntilFreed) {
   void* first = link.Call(T().HostMemAlloc, 10u);
   void* second = link.Call(T().HostMemAlloc, 0u);

@@ -1,0 +1,98 @@
+// What the long-run and boundary checks of both modules share: the
+// process's own handle and window-system object counts, the host's call log
+// read against a table size, the box of a missing host service, and the
+// TEMP/TMP variables set for a test's lifetime.
+#pragma once
+
+#include "frame/platform.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "hostsim/hostsim_api.h"
+#include "tests/kit/message_box_recorder.h"
+#include "tests/kit/scratch_files.h"
+
+namespace longrun {
+
+// Kernel handles, GDI and USER objects of this process.
+struct ProcessResources {
+  DWORD handles = 0;
+  DWORD gdiObjects = 0;
+  DWORD userObjects = 0;
+  bool operator==(const ProcessResources&) const = default;
+};
+ProcessResources CurrentResources();
+void PrintTo(const ProcessResources& r, std::ostream* out);
+
+// The byte positions of the service calls in the host's log, in order.
+std::vector<uint32_t> CalledPositions();
+// The calls of entries at or beyond `kept` bytes of the table (an entry
+// needs all four of its bytes): services the link's table lacks.
+std::vector<uint32_t> CallsBeyond(uint32_t kept);
+
+// The boxes of `module` (such as "ocrrelay.dll") that report a host service
+// missing from the table.
+size_t MissingServiceBoxes(const std::vector<testkit::RecordedBox>& boxes, const char* module);
+
+// Every table size from the smallest a link accepts to the full table in
+// steps of four, and sizes between them that are no multiple of four.
+std::vector<uint32_t> TableSizes();
+
+// Everything the host counted as outstanding or broken, all zero when a link
+// gave back what it took.
+struct HostBalance {
+  uint32_t memoryBlocks;
+  uint32_t guardBreaks;
+  uint32_t badFrees;
+  uint32_t badReallocs;
+  uint32_t services;
+  uint32_t processWords;
+  uint32_t badProcessReleases;
+  uint32_t pageReferences;
+  uint32_t badItemReleases;
+  bool operator==(const HostBalance&) const = default;
+};
+HostBalance CurrentBalance();
+void PrintTo(const HostBalance& b, std::ostream* out);
+
+// An environment variable as both the run-time library and the system see
+// it, put back when the object goes.
+class ScopedVariable {
+ public:
+  explicit ScopedVariable(std::string name);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  bool Set(const std::string& value) const;
+
+ private:
+  std::string name_;
+  std::optional<std::string> original_;
+};
+
+// Destroys what a capability request handed the host: an icon for the icon
+// requests, a bitmap for the bitmap requests.
+void ReleaseCapsResult(uint32_t request, uint32_t out);
+
+// The capability requests a host makes of a service: name, both bitmaps,
+// the setup page's template, both icon sizes, and one naming nothing.
+inline constexpr uint32_t kEveryRequest[] = {4, 8, 16, 256, 2048, 4096, 1234};
+
+inline constexpr uint32_t kWatchNotification = 24580;
+
+std::string Repeat(char c, size_t count);
+// prefix followed by the number in decimal.
+std::string Numbered(const char* prefix, long long number);
+
+// A new empty file in `dir` whose full path has exactly `length`
+// characters and ends in `suffix`; "" when it cannot be made.
+std::string FileOfPathLength(const testkit::ScratchDirectory& dir, size_t length,
+                             const std::string& suffix);
+// A new directory in `dir` whose full path has exactly `length` characters
+// (no trailing backslash); "" when it cannot be made.
+std::string DirectoryOfPathLength(const testkit::ScratchDirectory& dir, size_t length);
+
+}  // namespace longrun
