@@ -1,5 +1,7 @@
 #include "tests/longrun/longrun_kit.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
 namespace longrun {
@@ -145,6 +147,26 @@ std::string DirectoryOfPathLength(const testkit::ScratchDirectory& dir, size_t l
   if (base + 1 > length) return "";
   std::string path = dir.AddDirectory(RelativeOfLength(length - base, 't'));
   return path.size() == length ? path : "";
+}
+
+void ExpectRunOfATableOf(uint32_t kept, const TableRun& run, const TableRun& full) {
+  EXPECT_EQ(CallsBeyond(kept), std::vector<uint32_t>{});
+  size_t firstMissing = 0;
+  while (firstMissing < full.positions.size() &&
+         full.positions[firstMissing] + sizeof(uint32_t) <= kept) {
+    ++firstMissing;
+  }
+  if (firstMissing == full.positions.size()) {
+    EXPECT_EQ(run.positions, full.positions);
+    EXPECT_EQ(run.missingBoxes, 0u);
+    EXPECT_EQ(run.initResult, 0);
+    return;
+  }
+  ASSERT_GE(run.positions.size(), firstMissing);
+  EXPECT_EQ(std::vector<uint32_t>(run.positions.begin(), run.positions.begin() + firstMissing),
+            std::vector<uint32_t>(full.positions.begin(), full.positions.begin() + firstMissing))
+      << "first missing entry " << full.positions[firstMissing];
+  EXPECT_GE(run.missingBoxes, 1u);
 }
 
 }  // namespace longrun

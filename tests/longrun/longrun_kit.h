@@ -41,6 +41,21 @@ size_t MissingServiceBoxes(const std::vector<testkit::RecordedBox>& boxes, const
 // steps of four, and sizes between them that are no multiple of four.
 std::vector<uint32_t> TableSizes();
 
+// What one run through a table of some size saw: the initialise result,
+// the byte positions of the service entries called, and the boxes that
+// told of a missing service.
+struct TableRun {
+  int initResult = -1;
+  std::vector<uint32_t> positions;
+  size_t missingBoxes = 0;
+};
+
+// A run with a table that keeps `kept` bytes against the run with the full
+// table: no entry called past the kept ones; the full run's calls up to the
+// first entry this table lacks come first, unchanged, and then that
+// service's box shows instead of its call.
+void ExpectRunOfATableOf(uint32_t kept, const TableRun& run, const TableRun& full);
+
 // Everything the host counted as outstanding or broken, all zero when a link
 // gave back what it took.
 struct HostBalance {

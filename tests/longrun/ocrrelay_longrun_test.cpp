@@ -218,11 +218,7 @@ TEST_F(OcrRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
 // Every table size: the link calls only what the table holds, and says so
 // for a service it lacks.
 
-struct TableRun {
-  int initResult = -1;
-  std::vector<uint32_t> positions;
-  size_t missingBoxes = 0;
-};
+using longrun::TableRun;
 
 class OcrRelayTables : public OcrRelayLongRun {
  protected:
@@ -269,25 +265,7 @@ TEST_F(OcrRelayTables, EverySizeCallsOnlyTheEntriesItHoldsAndReportsTheFirstItLa
     SCOPED_TRACE(Numbered("table of ", size));
     const TableRun run = Run(size);
     const uint32_t kept = std::min(size, kCapacity);
-    EXPECT_EQ(longrun::CallsBeyond(kept), std::vector<uint32_t>{});
-    // The full table's calls up to the first one this table lacks come
-    // first, unchanged; that one is not made and its box shows instead.
-    size_t firstMissing = 0;
-    while (firstMissing < full.positions.size() &&
-           full.positions[firstMissing] + sizeof(uint32_t) <= kept) {
-      ++firstMissing;
-    }
-    if (firstMissing == full.positions.size()) {
-      EXPECT_EQ(run.positions, full.positions);
-      EXPECT_EQ(run.missingBoxes, 0u);
-      EXPECT_EQ(run.initResult, 0);
-    } else {
-      ASSERT_GE(run.positions.size(), firstMissing);
-      EXPECT_EQ(std::vector<uint32_t>(run.positions.begin(), run.positions.begin() + firstMissing),
-                std::vector<uint32_t>(full.positions.begin(), full.positions.begin() + firstMissing))
-          << "first missing entry " << full.positions[firstMissing];
-      EXPECT_GE(run.missingBoxes, 1u);
-    }
+    longrun::ExpectRunOfATableOf(kept, run, full);
     if (HasFailure()) return;
   }
 }

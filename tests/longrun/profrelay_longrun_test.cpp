@@ -179,11 +179,7 @@ TEST_F(ProfRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
 
 // ---------------------------------------------------------------------------
 
-struct TableRun {
-  int initResult = -1;
-  std::vector<uint32_t> positions;
-  size_t missingBoxes = 0;
-};
+using longrun::TableRun;
 
 class ProfRelayTables : public ProfRelayLongRun {
  protected:
@@ -232,23 +228,7 @@ TEST_F(ProfRelayTables, EverySizeCallsOnlyTheEntriesItKeepsAndReportsTheFirstItL
     const TableRun run = Run(size);
     // The link keeps 496 bytes at most, whatever the host offers.
     const uint32_t kept = std::min(size, kCapacity);
-    EXPECT_EQ(longrun::CallsBeyond(kept), std::vector<uint32_t>{});
-    size_t firstMissing = 0;
-    while (firstMissing < full.positions.size() &&
-           full.positions[firstMissing] + sizeof(uint32_t) <= kept) {
-      ++firstMissing;
-    }
-    if (firstMissing == full.positions.size()) {
-      EXPECT_EQ(run.positions, full.positions);
-      EXPECT_EQ(run.missingBoxes, 0u);
-      EXPECT_EQ(run.initResult, 0);
-    } else {
-      ASSERT_GE(run.positions.size(), firstMissing);
-      EXPECT_EQ(std::vector<uint32_t>(run.positions.begin(), run.positions.begin() + firstMissing),
-                std::vector<uint32_t>(full.positions.begin(), full.positions.begin() + firstMissing))
-          << "first missing entry " << full.positions[firstMissing];
-      EXPECT_GE(run.missingBoxes, 1u);
-    }
+    longrun::ExpectRunOfATableOf(kept, run, full);
     if (HasFailure()) return;
   }
 }
