@@ -1,6 +1,10 @@
-#include "icons/icon_grammar.h"
+#include "icons/icon_spec.h"
+
+#include <cstring>
 
 #include "frame/bounded_text.h"
+
+#include "frame/banned_calls.h"
 
 namespace {
 
