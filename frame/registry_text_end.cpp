@@ -8,6 +8,6 @@ bool TerminateRegistryText(char* out, size_t got, size_t room) {
     out[got] = '\0';
     return true;
   }
-  out[0] = '\0';
+  if (room > 0) out[0] = '\0';
   return false;
 }
