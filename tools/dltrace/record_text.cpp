@@ -53,13 +53,13 @@ std::string ReadableText(const std::string& text) {
 std::string FormatRecordLine(const ClockTime& time, const std::string& moduleName,
                              const ReceivedRecord& record) {
   char clock[16];
-  text::Format(clock, sizeof(clock), "%02u:%02u:%02u.%03u", time.hour,
-               time.minute, time.second,
+  text::Format(clock, sizeof(clock), "%02u:%02u:%02u.%03u", time.hour, time.minute, time.second,
                time.milliseconds);
   std::string kind = KindName(record.kind);
   kind.resize(std::max<size_t>(kind.size(), 5), ' ');
-  return std::string(clock) + "  " + moduleName + "  pid " + std::to_string(record.process) +
-         "  " + kind + "  " + ReadableText(record.text);
+  // The name comes from an opening record's text and is shown as readably.
+  return std::string(clock) + "  " + ReadableText(moduleName) + "  pid " +
+         std::to_string(record.process) + "  " + kind + "  " + ReadableText(record.text);
 }
 
 std::string ModuleNames::NameFor(const ReceivedRecord& record) {
