@@ -24,9 +24,10 @@ inline constexpr size_t kLocatorValueSize = 260;
 static_assert(kLocatorValueSize <= kExeNameSize);
 
 // Cuts a registered command after its last ".exe" (any case, not at its
-// first character), dropping the arguments; with rules.closeOpenQuote a program in quotes whose closing
-// quote went with them gets it back when there is room. text lives in a
-// buffer of capacity bytes; an unterminated text is left as it is.
+// first character), dropping the arguments; with rules.closeOpenQuote a
+// program in quotes whose closing quote went with them gets it back when
+// there is room. text lives in a buffer of capacity bytes; an unterminated
+// text is left as it is.
 void TrimAfterExe(char* text, size_t capacity, const PathRules& rules = kOcrRelayPathRules);
 // Cuts a path after its last backslash or colon (not counting the first
 // character); "" when it has none.
