@@ -49,7 +49,7 @@ struct ProgramDirectory {
   const char* separator = "";
 
   bool Join(const char* name, char (&out)[kLocatorValueSize]) const {
-    return text::Format(out, sizeof(out), "%s%s%s", path, separator, name);
+    return catalog_text::JoinPath(path, separator, name, out, sizeof(out));
   }
   bool Holds(const char* name, const PathRules& rules) const {
     char joined[kLocatorValueSize];
@@ -74,8 +74,7 @@ int DirectoryFromProfile(const LocatorOptions& options, const char* definitionKe
                   privateIni);
   }
   if (dirType == DIR_INI_FILE_PATH) CutToDirectory(directory.path);
-  size_t length = strlen(directory.path);
-  if (length > 0 && directory.path[length - 1] != '\\') directory.separator = "\\";
+  directory.separator = catalog_text::SeparatorAfter(directory.path);
   return 1;
 }
 

@@ -27,13 +27,13 @@ enum DirType : int {
   DIR_EXTENSION_PROGRAM = 5,  // reg_key's default value names the class, then as 3
 };
 
-// The caller's buffers: exeName holds a path, errorText a diagnostic.
-inline constexpr size_t kExeNameSize = 260;
+// The caller's buffers: exeName holds a path (kExeNameSize), errorText a
+// diagnostic.
 inline constexpr size_t kLocatorErrorTextSize = 256;
 // Room of the definition's marker file names (at most 19 characters).
 inline constexpr size_t kMarkerFileSize = 20;
-// Room of the definition's other values, of the directory and the joined paths.
-inline constexpr size_t kLocatorValueSize = 260;
+// The definition's other values, the directory and the joined paths have
+// kLocatorValueSize bytes each.
 
 struct LocatorOptions {
   DefinitionSource source;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "catalog/path_text.h"
 
 inline constexpr char kFlowLinksKeyPath[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks";
 inline constexpr char kTextCategory[] = "Text";
@@ -24,15 +25,6 @@ inline constexpr size_t kMaxClassNameLength = kClassKeyTextSize - 1 - kLongestCl
 static_assert(kMaxClassNameLength == 68);
 // GetShortPathNameA is given this much room.
 inline constexpr DWORD kShortPathRoom = 260;
-
-// What differs in profrelay's forms of the helpers.
-struct PathRules {
-  bool shortenProgramPath;  // FindAssociatedProgram turns the program into its 8.3 form
-  bool closeOpenQuote;      // TrimAfterExe appends a missing closing quote
-  bool directoriesExist;    // FileExists counts a directory as existing
-};
-inline constexpr PathRules kOcrRelayPathRules{true, true, true};
-inline constexpr PathRules kProfRelayPathRules{false, false, false};
 
 // kFlowLinksKeyPath\category\name into out; 0 without writing when an
 // argument is null or the path is longer than size - 2.
@@ -59,31 +51,10 @@ int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size);
 // than kMaxClassNameLength is refused.
 int FindAssociatedProgram(const char* className, char* out, size_t size,
                           const PathRules& rules = kOcrRelayPathRules);
-// text lives in a buffer of capacity bytes.
-void TrimAfterExe(char* text, size_t capacity, const PathRules& rules = kOcrRelayPathRules);
 void ToShortPath(char* text, size_t capacity);
 int FileExists(const char* path, const PathRules& rules = kOcrRelayPathRules);
-void CutToDirectory(char* path);
 
 // The default value of root\subkey the way RegQueryValueA gives it (a key
 // without a default value reads as ""). False when the key cannot be read or
 // the value does not fit size bytes with its terminator.
 bool ReadDefaultValue(HKEY root, const char* subkey, char* out, size_t size);
-
-// Pure parts of the helpers, without any system state.
-namespace catalog_text {
-
-// The number in a text as atoi reads it (leading blanks, a sign, the leading
-// digits; 0 without digits). Out-of-range numbers are clamped to the int range
-// instead of being left undefined.
-int ParseLinkInt(const char* text);
-
-// Names compared with ASCII letters folded to lower case, then as unsigned bytes.
-int CompareFolded(const char* a, const char* b);
-
-// Copies the double-null list `names` (count names) into out in ascending
-// CompareFolded order; equal names keep their order. out must have room for
-// the whole list, whose length it shares with `names`.
-void SortNameList(const char* names, int count, char* out);
-
-}  // namespace catalog_text

@@ -1,5 +1,10 @@
 #include "frame/bounded_text.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "frame/banned_calls.h"
+
 namespace text {
 
 bool Copy(char* dst, size_t capacity, const char* src) {

@@ -1,9 +1,11 @@
 // Bounded writes into fixed character buffers. Each helper always leaves a
 // terminated text (when the capacity is not 0) and reports whether the whole
-// text fitted; a caller that must not use a cut text refuses it.
+// text fitted; a caller that must not use a cut text refuses it. Only
+// standard headers: this builds natively too.
 #pragma once
 
-#include "frame/platform.h"
+#include <cstdarg>
+#include <cstddef>
 
 namespace text {
 

@@ -1,6 +1,5 @@
-// Common system and library headers, then a ban on the unbounded string
-// calls: every fixed buffer in the modules is written by a call that knows
-// its size (see bounded_text.h). Include this before any other header.
+// Common system and library headers, then the ban on the unbounded string
+// calls (banned_calls.h). Include this before any other header.
 #pragma once
 
 #include <windows.h>
@@ -23,4 +22,4 @@
 #include <utility>
 #include <vector>
 
-#pragma GCC poison strcpy strcat sprintf vsprintf lstrcpyA lstrcpynA lstrcatA wsprintfA wvsprintfA
+#include "frame/banned_calls.h"

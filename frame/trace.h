@@ -11,6 +11,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "frame/trace_record.h"
 
 inline constexpr char kTraceWindowClass[] = "DLDEBUG$MAIN";
 inline constexpr char kTraceRootKey[] = "SOFTWARE\\Brightmoor\\Docklyn";
@@ -19,29 +20,7 @@ inline constexpr char kTraceModulesKey[] = "Modules";
 inline constexpr char kTraceSendMessagesValue[] = "SendMessages";
 inline constexpr char kTraceModuleFileNameValue[] = "ModuleFileName";
 
-inline constexpr uint8_t kTraceRecordFormat = 1;
-inline constexpr size_t kTraceTextSize = 256;
 inline constexpr size_t kTraceLineSize = 128;
-
-enum TraceRecordKind : uint32_t {
-  kTraceKindLine = 0,
-  kTraceKindOpen = 1,
-  kTraceKindClose = 2,
-};
-
-#pragma pack(push, 1)
-struct TraceRecord {
-  uint8_t format;    // kTraceRecordFormat
-  uint32_t module;   // the sending module's instance handle
-  uint32_t process;  // the sending process's identifier
-  char text[kTraceTextSize];
-};
-#pragma pack(pop)
-static_assert(sizeof(TraceRecord) == 265);
-static_assert(offsetof(TraceRecord, format) == 0);
-static_assert(offsetof(TraceRecord, module) == 1);
-static_assert(offsetof(TraceRecord, process) == 5);
-static_assert(offsetof(TraceRecord, text) == 9);
 
 namespace trace_detail {
 extern int enabled;

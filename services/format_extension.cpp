@@ -1,6 +1,10 @@
 #include "services/format_extension.h"
 
+#include <cstring>
+
 #include "frame/bounded_text.h"
+
+#include "frame/banned_calls.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The file extension for a document format name, shared by both modules to
 // name their temporary OCR files: the first three characters of the name's
-// last token.
+// last token. Only standard headers: this builds natively too.
 #pragma once
 
-#include "frame/platform.h"
+#include <cstddef>
 
 // Room for an extension of three characters and its terminating zero.
 inline constexpr size_t kExtensionSize = 4;

@@ -2,80 +2,19 @@
 // modules. The host lists the packages it has and the formats of each; a
 // record keeps the names it was given, and a name that is no longer offered
 // is replaced: a package by the first one listed, a format by the one that
-// scores best against weighted tokens.
-//
-// Token text: tokens separated by runs of ',', ';' and ' '. A token that
-// starts with '!' weighs -1 (the '!' is dropped); then a token that starts
-// with '$' weighs 2 (the '$' is dropped); any other token weighs 1. Tokens
-// and names are compared with A-Z lower-cased and nothing else folded. A
-// name scores the sum of weight x number of places where the token occurs,
-// overlapping places included.
+// scores best against weighted tokens (the scoring: services/format_tokens.h).
 #pragma once
 
 #include "frame/platform.h"
 #include "frame/dialog_ids.h"
+#include "services/format_tokens.h"
 #include "services/owned_string.h"
 
 // The setup page's combo boxes that the choice fills.
 inline constexpr uint32_t kOcrPackageComboId = IDC_OCR_PACKAGE;
 inline constexpr uint32_t kDocumentFormatComboId = IDC_DOCUMENT_FORMAT;
 
-// Pure parts: no system or host state, so they can be tested and fuzzed alone.
 namespace format_matching {
-
-// Token texts and names are matched in buffers of this size: at most 255
-// characters of either are looked at.
-inline constexpr size_t kMatchTextSize = 256;
-inline constexpr size_t kMaxMatchedLength = kMatchTextSize - 1;
-
-inline constexpr char kTokenSeparators[] = ", ;";
-inline constexpr char kNegativePrefix = '!';
-inline constexpr char kDoublePrefix = '$';
-inline constexpr int kPlainWeight = 1;
-inline constexpr int kNegativeWeight = -1;
-inline constexpr int kDoubleWeight = 2;
-
-struct Token {
-  std::string_view text;  // without its prefixes; may be empty ("!" or "$" alone)
-  int weight;
-};
-
-// Takes the next token off the front of rest (separators before it are
-// skipped). False when only separators are left.
-bool NextToken(std::string_view& rest, Token& token);
-
-// Letters A-Z to a-z, in place; every other byte stays as it is (the C
-// run-time's lower-casing in its default locale).
-void LowerAscii(char* text);
-
-// The first kMaxMatchedLength characters of source (null counts as ""),
-// lower-cased, into out.
-void LoweredCopy(const char* source, char (&out)[kMatchTextSize]);
-
-// Places in text where needle starts, overlapping ones included ("aa" occurs
-// twice in "aaa"). An empty needle occurs nowhere.
-size_t CountOccurrences(std::string_view text, std::string_view needle);
-
-// The score of a lower-cased name against a lower-cased token text. A token
-// left empty by its prefixes adds nothing.
-int ScoreName(std::string_view loweredName, std::string_view loweredTokens);
-
-struct FormatChoice {
-  uint32_t index;
-  int score;
-};
-
-// The first format of the null-ended list with the highest score above 0,
-// or index 0 with score 0 when none scores above 0 (also for an empty or
-// null list). The token text may be in any case; each name is matched on
-// its first kMaxMatchedLength characters.
-FormatChoice ChooseFormat(const char* const* formats, const char* tokenText);
-
-// How ListContains compares names.
-enum class NameComparison {
-  kBytes,   // byte for byte (ocrrelay)
-  kSystem,  // lstrcmpA, the system's case-sensitive comparison (profrelay)
-};
 
 // 1 when text equals a name of the null-ended list, else 0; 0 as well when
 // text or list is null.

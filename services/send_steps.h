@@ -6,6 +6,7 @@
 
 #include "frame/host_services.h"
 #include "frame/platform.h"
+#include "services/command_line.h"
 #include "services/link_record.h"
 
 // Send results at the host boundary.
@@ -20,19 +21,9 @@ inline constexpr uint32_t kProcessRunningWord = 0;
 
 // A path as the sends handle it, terminator included.
 inline constexpr size_t kSendPathSize = 260;
-// "<word processor> <file>"; room for both parts at their longest, each
-// with a pair of quotes, and the blank.
-inline constexpr char kCommandLineFormat[] = "%s %s";
+// "<word processor> <file>" (BuildCommandLine); room for both parts at their
+// longest, each with a pair of quotes, and the blank.
 inline constexpr size_t kCommandLineSize = 2 * kSendPathSize + 4;
-
-// "<program> <file>". A program that is a path to an existing file and holds
-// a blank is put in double quotes, and so is a file path with a blank:
-// unquoted, the system would try "C:\Program.exe" before the program meant,
-// and the word processor would get the file as several arguments. A program
-// text that is not such a path (a typed command with its own arguments, or
-// one already quoted) stays as it is. False when the line does not fit.
-bool BuildCommandLine(const char* program, bool programIsFile, const char* file, char* out,
-                      size_t capacity);
 
 // The command line that starts `program` on `file`; false (and "") when it
 // does not fit: a cut line would name another file, or another program.

@@ -95,6 +95,15 @@ TEST(BoundedText, ZeroCapacityWritesNothing) {
   }
 }
 
+TEST(RegistryTextEnd, ARoomOfZeroBytesIsNeverWritten) {
+  for (size_t got : {0, 1, 5}) {
+    SCOPED_TRACE(got);
+    GuardedBuffer out(0, 'x');
+    EXPECT_FALSE(TerminateRegistryText(out.data(), got, 0));
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
 // Values of every shape read into a room of four bytes.
 class RegistryText : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -134,6 +135,23 @@ TEST(LegacyIconTable, SelectedBitmapWinsAndTheEndRowNeverMatches) {
     SCOPED_TRACE(testing::Message() << c.normal << "/" << c.selected);
     const LegacyIconRow* row = FindLegacyIconRow(c.normal, c.selected);
     EXPECT_EQ(row ? row->icon : 0, c.icon);
+  }
+}
+
+TEST(LegacyIconTable, IconValuesAtTheEndsOfTheIntRange) {
+  static const struct {
+    int icon;
+    const char* value;
+  } cases[] = {
+      {INT_MAX, "2147483647"},
+      {-INT_MAX, "APP#2147483647"},
+      {INT_MIN, "APP#2147483648"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    char value[32];
+    EXPECT_TRUE(FormatLegacyIcon(c.icon, value, sizeof(value)));
+    EXPECT_STREQ(value, c.value);
   }
 }
 

@@ -48,6 +48,9 @@ TEST(DltraceLines, OneReadableLinePerRecord) {
        "01:02:03.004  ocrrelay  pid 36  line     \"C:\\t.txt\""},
       {At(1, 2, 3, 4), "ocrrelay", {0, 0x10000000, 36, "a\nb\x01"},
        "01:02:03.004  ocrrelay  pid 36  line   a\\x0Ab\\x01"},
+      // The module's name comes from a record too: it stays on the line as well.
+      {At(1, 2, 3, 4), "ocr\nrelay\x1B", {1, 0x10000000, 36, "ocr\nrelay\x1B"},
+       "01:02:03.004  ocr\\x0Arelay\\x1B  pid 36  open   ocr\\x0Arelay\\x1B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

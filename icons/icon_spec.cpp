@@ -1,6 +1,10 @@
-#include "icons/icon_grammar.h"
+#include "icons/icon_spec.h"
+
+#include <cstring>
 
 #include "frame/bounded_text.h"
+
+#include "frame/banned_calls.h"
 
 namespace {
 
@@ -100,7 +104,8 @@ const LegacyIconRow* FindLegacyIconRow(int normal, int selected) {
 }
 
 bool FormatLegacyIcon(int icon, char* out, size_t capacity) {
-  if (icon < 0) return text::Format(out, capacity, "APP#%d", -icon);
+  // Negated as unsigned: the lowest int has no positive int of its own.
+  if (icon < 0) return text::Format(out, capacity, "APP#%u", 0u - static_cast<unsigned>(icon));
   return text::Format(out, capacity, "%d", icon);
 }
 

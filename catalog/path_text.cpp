@@ -1,0 +1,116 @@
+#include "catalog/path_text.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame/bounded_text.h"
+
+#include "frame/banned_calls.h"
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsFolded(const char* text, const char* pattern, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (text[i] == '\0' || FoldAscii(text[i]) != FoldAscii(pattern[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace catalog_text {
+
+int ParseLinkInt(const char* text) {
+  if (text == nullptr) return 0;
+  // strtol reads exactly what atoi reads and clamps where atoi is undefined.
+  long value = strtol(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int CompareFolded(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(FoldAscii(*a));
+    unsigned char cb = static_cast<unsigned char>(FoldAscii(*b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == '\0') return 0;
+  }
+}
+
+void SortNameList(const char* names, int count, char* out) {
+  // Selection by (name, position): each round takes the smallest name that
+  // comes after the one taken last, so equal names keep their order and no
+  // scratch memory is needed.
+  const char* last = nullptr;
+  int lastIndex = -1;
+  char* write = out;
+  for (int round = 0; round < count; ++round) {
+    const char* best = nullptr;
+    int bestIndex = -1;
+    int index = 0;
+    for (const char* name = names; *name != '\0'; name += strlen(name) + 1, ++index) {
+      if (last != nullptr) {
+        int order = CompareFolded(name, last);
+        if (order < 0 || (order == 0 && index <= lastIndex)) continue;
+      }
+      if (best == nullptr || CompareFolded(name, best) < 0) {
+        best = name;
+        bestIndex = index;
+      }
+    }
+    if (best == nullptr) break;
+    size_t length = strlen(best) + 1;
+    memcpy(write, best, length);
+    write += length;
+    last = best;
+    lastIndex = bestIndex;
+  }
+  *write = '\0';
+}
+
+const char* SeparatorAfter(const char* directory) {
+  size_t length = strlen(directory);
+  return length > 0 && directory[length - 1] != '\\' ? "\\" : "";
+}
+
+bool JoinPath(const char* directory, const char* separator, const char* name, char* out,
+              size_t capacity) {
+  return text::Format(out, capacity, "%s%s%s", directory, separator, name);
+}
+
+}  // namespace catalog_text
+
+void TrimAfterExe(char* text, size_t capacity, const PathRules& rules) {
+  if (text == nullptr || capacity == 0) return;
+  static constexpr char kExe[] = ".EXE";
+  constexpr size_t kExeLength = sizeof(kExe) - 1;
+  size_t length = text::BoundedLength(text, capacity);
+  if (length == capacity) return;  // not a terminated text
+  for (size_t i = length; i-- > 1;) {
+    if (EqualsFolded(text + i, kExe, kExeLength)) {
+      text[i + kExeLength] = '\0';
+      length = i + kExeLength;
+      break;
+    }
+  }
+  // A quoted program whose closing quote went with the arguments gets it
+  // back, when the buffer has room for it; a full buffer stays as it is.
+  if (rules.closeOpenQuote && length > 0 && text[0] == '"' && text[length - 1] != '"' &&
+      length + 1 < capacity) {
+    text[length] = '"';
+    text[length + 1] = '\0';
+  }
+}
+
+void CutToDirectory(char* path) {
+  if (path == nullptr) return;
+  size_t keep = 0;
+  for (size_t i = 1; path[i - 1] != '\0' && path[i] != '\0'; ++i) {
+    if (path[i] == '\\' || path[i] == ':') keep = i + 1;
+  }
+  path[keep] = '\0';
+}
