@@ -27,12 +27,40 @@ int FlowLinkKeyPath(const char* category, const char* name, char* out, size_t si
   return text::Format(out, size, "%s\\%s\\%s", kFlowLinksKeyPath, category, name) ? 1 : 0;
 }
 
+namespace {
+
+HeldDefinitionKey* heldKey = nullptr;
+
+}  // namespace
+
+HeldDefinitionKey::HeldDefinitionKey(const char* keyPath)
+    : previous_(heldKey), path_(keyPath != nullptr ? keyPath : "") {
+  if (!path_.empty() && RegOpenKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, MAXIMUM_ALLOWED,
+                                      &key_) != ERROR_SUCCESS) {
+    key_ = nullptr;
+  }
+  heldKey = this;
+}
+
+HeldDefinitionKey::~HeldDefinitionKey() {
+  if (key_ != nullptr) RegCloseKey(key_);
+  heldKey = previous_;
+}
+
+HKEY HeldKeyFor(const char* subkey) {
+  for (HeldDefinitionKey* held = heldKey; held != nullptr; held = held->previous_) {
+    if (held->key_ != nullptr && subkey != nullptr && held->path_ == subkey) return held->key_;
+  }
+  return nullptr;
+}
+
 int ReadRegString(const char* subkey, const char* name, char* out, size_t size) {
   if (subkey == nullptr || name == nullptr || out == nullptr || size == 0) return 0;
   out[0] = '\0';
+  DWORD room = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
+  if (HKEY held = HeldKeyFor(subkey)) return ReadRegistryValueText(held, name, out, room) ? 1 : 0;
   UniqueKey key = OpenKey(HKEY_LOCAL_MACHINE, subkey);
   if (!key) return 0;
-  DWORD room = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
   return ReadRegistryValueText(key.get(), name, out, room) ? 1 : 0;
 }
 

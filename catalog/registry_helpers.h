@@ -36,6 +36,28 @@ int ReadLinkInt(const char* keyPath, const char* valueName, int defaultValue);
 int ReadRegString(const char* subkey, const char* name, char* out, size_t size);
 int WriteRegString(HKEY root, const char* subkey, const char* name, const char* text);
 int DeleteRegValue(HKEY root, const char* subkey, const char* name);
+// While it lives, the reads of one definition's values under
+// HKEY_LOCAL_MACHINE (ReadRegString, ReadLinkString, ReadLinkInt and what is
+// built on them, the locator's and the icons' reads included) go through one
+// open handle of its key instead of opening and closing the key for every
+// value. The values read, their order and their results stay the same:
+// writes through other handles are seen at once. Holds nest.
+class HeldDefinitionKey {
+ public:
+  explicit HeldDefinitionKey(const char* keyPath);
+  ~HeldDefinitionKey();
+  HeldDefinitionKey(const HeldDefinitionKey&) = delete;
+  HeldDefinitionKey& operator=(const HeldDefinitionKey&) = delete;
+
+ private:
+  HeldDefinitionKey* previous_;
+  std::string path_;
+  HKEY key_ = nullptr;
+  friend HKEY HeldKeyFor(const char* subkey);
+};
+// The held handle for that key path, or null.
+HKEY HeldKeyFor(const char* subkey);
+
 // An entry of a profile file, whole, in out (size bytes): its length, or 0
 // and "" when it is missing or longer than size - 1 characters. The system
 // cuts a long text silently, and the start of a link name, a program path or

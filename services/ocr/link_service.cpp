@@ -75,7 +75,10 @@ int LinkService::CreateFromDefinition(const char* name) {
   char exeName[kPathBufferSize];
   char privateIni[kPathBufferSize];
 
-  if (!FlowLinkKeyPath(kTextCategory, name, keyPath, sizeof(keyPath))) {
+  const bool havePath = FlowLinkKeyPath(kTextCategory, name, keyPath, sizeof(keyPath)) != 0;
+  // Every value of the definition is read through one open handle of its key.
+  HeldDefinitionKey held(havePath ? keyPath : nullptr);
+  if (!havePath) {
     result = Fail(errorText, "Definition name too long", kNotCreated);
   } else if (ReadLinkString(keyPath, "noun", "", noun, sizeof(noun)) == 0) {
     result = Fail(errorText, "Missing Noun setting", kNotCreated);

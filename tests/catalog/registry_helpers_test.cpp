@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "tests/kit/import_hook.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/test_data.h"
@@ -302,6 +303,41 @@ TEST_F(LinkValues, WriteAndDeleteNeedAnExistingKey) {
   EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon"), 1);
   EXPECT_EQ(ReadRegString(key_.path().c_str(), "icon", out, sizeof(out)), 0);
   EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon"), 0);
+}
+
+// A held definition key is opened once for all the values read from it, and
+// the reads give what they give without it, a value written meanwhile
+// included; other keys are opened as before.
+TEST_F(LinkValues, AHeldDefinitionKeyIsOpenedOnceForItsValues) {
+  ASSERT_TRUE(key_.SetString("noun", "Notes"));
+  ASSERT_TRUE(key_.SetString("dir_type", "4"));
+  int opens = 0;
+  using OpenHook = testkit::ImportHook<LONG(HKEY, LPCSTR, DWORD, REGSAM, PHKEY)>;
+  OpenHook counted(GetModuleHandleA(nullptr), "advapi32.dll", "RegOpenKeyExA",
+                   [&opens](OpenHook::Function original, HKEY root, LPCSTR subkey, DWORD options,
+                            REGSAM access, PHKEY key) {
+                     ++opens;
+                     return original(root, subkey, options, access, key);
+                   });
+  ASSERT_TRUE(counted.active());
+  char noun[260];
+  {
+    HeldDefinitionKey held(key_.path().c_str());
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(ReadLinkString(key_.path().c_str(), "noun", "", noun, sizeof(noun)), 5u);
+    EXPECT_STREQ(noun, "Notes");
+    EXPECT_EQ(ReadLinkInt(key_.path().c_str(), "dir_type", 1), 4);
+    EXPECT_EQ(ReadLinkInt(key_.path().c_str(), "absent", 7), 7);
+    ASSERT_TRUE(WriteRegString(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon", "201"));
+    EXPECT_EQ(ReadLinkInt(key_.path().c_str(), "icon", -1), 201);
+    EXPECT_EQ(opens, 2);  // the write opened a key of its own
+    ReadLinkString((key_.path() + "\\other").c_str(), "noun", "", noun, sizeof(noun));
+    EXPECT_EQ(opens, 3);
+  }
+  // Without the hold every read opens the key again.
+  ReadLinkString(key_.path().c_str(), "noun", "", noun, sizeof(noun));
+  EXPECT_EQ(opens, 4);
+  EXPECT_STREQ(noun, "Notes");
 }
 
 TEST_F(LinkValues, EnumSubkeysSortedListsNamesThatFit) {
