@@ -121,8 +121,12 @@ void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t*
 
 void DeleteSnapLink(LinkService* service) {
   // The Any Word Processor service is no definition: its key name is the
-  // list of all definitions, which must never go with it.
-  if (service == nullptr || service->isAnyWordProcessor != 0 || !AskToDelete(*service)) return;
+  // list of all definitions, which must never go with it (nor with a record
+  // of that name whose creation stopped early).
+  if (service == nullptr || service->isAnyWordProcessor != 0 ||
+      lstrcmpiA(service->keyName.c_str(), kLinkListSection) == 0 || !AskToDelete(*service)) {
+    return;
+  }
   life.services.Unlink(service);
   WritePrivateProfileStringA(kLinkListSection, service->keyName.c_str(), nullptr, kHostProfileFile);
   WritePrivateProfileStringA(service->keyName.c_str(), nullptr, nullptr, kHostProfileFile);
