@@ -175,13 +175,13 @@ std::string Verdict(double ratio, double limit) {
 }
 
 void Header() {
-  Out("%-34s %5s %10s %10s %10s %10s %7s %7s  %s\n", "", "reps", "median", "min", "base med",
+  Out("%-42s %5s %10s %10s %10s %10s %7s %7s  %s\n", "", "reps", "median", "min", "base med",
       "base min", "ratio", "r(min)", "target (median ratio)");
 }
 
 void Row(const std::string& label, const Measured& m, double limit = 0) {
   double ratio = Ratio(m.subject.median, m.baseline.median);
-  Out("%-34s %5d %10.3f %10.3f %10.3f %10.3f %7.3f %7.3f  %s\n", label.c_str(), m.reps,
+  Out("%-42s %5d %10.3f %10.3f %10.3f %10.3f %7.3f %7.3f  %s\n", label.c_str(), m.reps,
       m.subject.median, m.subject.min, m.baseline.median, m.baseline.min, ratio,
       Ratio(m.subject.min, m.baseline.min), Verdict(ratio, limit).c_str());
 }
@@ -383,12 +383,12 @@ void MeasureStartup(Module& module, int count, StartupFigures& figures) {
     Out("  N=%-3d (the module's host calls differ from the baseline's; see --host-calls)\n",
         count);
   }
-  double budget = count >= 50 ? 6.0 : 3.0;
+  double budget = count >= 50 ? 15.0 : 3.0;
   Measured m = Compare([&] { module.initialize(); module.uninitialize(); },
                        [&] { bare::Initialize(module.BareSetup()); bare::Uninitialize(); },
-                       budget, count >= 50 ? 7 : 30, 300, kClearHostLog, kClearHostLog, false);
+                       budget, count >= 50 ? 11 : 30, 300, kClearHostLog, kClearHostLog, false);
   char label[96];
-  snprintf(label, sizeof(label), "  N=%-3d (%u services, host calls %u/%u)", count, services,
+  snprintf(label, sizeof(label), "  N=%-3d services %-3u host calls %u/%u", count, services,
            moduleCalls, bareCalls);
   double limit = count == 0 ? 1.30 : count >= 10 ? 1.15 : 0;
   Row(label, m, limit);
@@ -407,7 +407,8 @@ void ReportSlope(const StartupFigures& figures) {
 }
 
 void StartupSection(Module& module, const std::function<void(int)>& writeDefinitions) {
-  Out("\n%s start-up: DOCKLINK_Initialize + DOCKLINK_Uninitialize, us per start-up\n",
+  Out("\n%s start-up: DOCKLINK_Initialize + DOCKLINK_Uninitialize, us per start-up\n"
+      "(host calls: the module's / the baseline's, which makes the same ones)\n",
       module.fileName);
   Header();
   StartupFigures figures;
