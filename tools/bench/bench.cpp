@@ -419,6 +419,18 @@ void StartupSection(Module& module, const std::function<void(int)>& writeDefinit
   ReportSlope(figures);
 }
 
+// The host's handle of the first benchmark definition's service (not the
+// Any Word Processor service beside it); 0 when there is none.
+uint32_t BenchService() {
+  for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
+    HostSimService service{};
+    if (HostSim_GetService(i, &service) && strncmp(service.displayName, "Bench link", 10) == 0) {
+      return service.handle;
+    }
+  }
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Requests of a running link.
 
@@ -433,9 +445,7 @@ void RequestSection(Module& module) {
     Out("%s: start-up failed\n", module.fileName);
     return;
   }
-  HostSimService service{};
-  HostSim_GetService(0, &service);
-  uint32_t handle = service.handle;
+  uint32_t handle = BenchService();
   Out("\n%s requests of a service with icon %u, us per call\n", module.fileName, kOwnIcon);
   Header();
   uint32_t out = 0;
@@ -483,13 +493,7 @@ void SendSection(Module& module, const std::string& settingsKey) {
   HostSimImage page{300, 1, "Bench page", "A scanned page, recognised.\n"};
   ItemRef items[1] = {};
   HostSim_AddImage(&page, &items[0]);
-  uint32_t handle = 0;
-  for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
-    HostSimService service{};
-    if (HostSim_GetService(i, &service) && std::string(service.displayName).find("Bench") == 0) {
-      handle = service.handle;
-    }
-  }
+  uint32_t handle = BenchService();
   uint32_t itemsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items));
   int failures = 0;
   auto lastProcess = [] {
@@ -575,7 +579,9 @@ int main(int argc, char** argv) {
   }
   std::string directory = ExeDirectory();
   if (testkit::KeyExists(HKEY_LOCAL_MACHINE, kDefinitionsKey)) {
-    printf("HKLM\\%s exists; the benchmark needs it to itself. Nothing measured.\n",
+    printf("HKLM\\%s exists: the benchmark writes its own definitions there and will not\n"
+           "touch saved ones. Remove the key (a run that was cut short leaves it) and run\n"
+           "again. Nothing measured.\n",
            kDefinitionsKey);
     return 1;
   }
