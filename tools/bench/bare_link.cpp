@@ -1,0 +1,378 @@
+#include "tools/bench/bare_link.h"
+
+#include "catalog/app_locator.h"
+#include "catalog/registry_helpers.h"
+#include "frame/link_frame.h"
+#include "frame/string_ids.h"
+
+namespace bare {
+namespace {
+
+constexpr char kLinkListSection[] = "IniTextLink";
+constexpr DWORD kLinkListRoom = 1024;
+constexpr uint32_t kRequestLinkName = 4;
+constexpr uint32_t kServiceNameKind = 4;
+constexpr uint32_t kRequiredFeature = 2;
+constexpr int kLargeIconWidth = 32;
+constexpr size_t kText = 261;
+
+// One service of the bare link; the host hands it back to the handlers.
+struct Service {
+  char name[kText] = {};
+  uint32_t handle = 0;
+  char* blocks[8] = {};  // the texts kept in host memory
+  size_t blockCount = 0;
+};
+
+struct State {
+  Setup setup{};
+  HMODULE library = nullptr;
+  HostContext context = 0;
+  HostServiceTable table{};
+  std::vector<std::unique_ptr<Service>> services;
+};
+
+State state;
+
+// One host service call inside its bracket, as every link makes it.
+template <auto Entry, typename... Args>
+auto Host(Args... args) {
+  uint32_t token = state.table.HostEnter(state.context);
+  auto result = (state.table.*Entry)(args...);
+  state.table.HostLeave(state.context, token);
+  return result;
+}
+
+void Keep(Service& service, const char* text) {
+  char*& field = service.blocks[service.blockCount++];
+  size_t length = strlen(text);
+  if (Host<&HostServiceTable::HostMemRealloc>(&field, static_cast<uint32_t>(length + 1)) != 0) {
+    memcpy(field, text, length + 1);
+  }
+}
+
+uint32_t WINAPI Capabilities(uint32_t, LinkService* record, uint32_t request, uint32_t* out) {
+  auto* service = reinterpret_cast<Service*>(record);
+  if (request == kRequestLinkName && out != nullptr && service != nullptr) {
+    *out = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(service->name));
+  }
+  return 0;
+}
+
+// The service registered with the host and switched on.
+void Register(std::unique_ptr<Service> service) {
+  service->handle =
+      Host<&HostServiceTable::HostCreateService>(reinterpret_cast<LinkService*>(service.get()));
+  Host<&HostServiceTable::HostActivateService>(service->handle, 1u);
+  state.services.push_back(std::move(service));
+}
+
+void SettingText(const char* key, const char* name, char (&out)[kText]) {
+  uint32_t size = sizeof(out);
+  Host<&HostServiceTable::HostReadSettingString>(key, name, "", out, &size);
+}
+
+bool IconLoads(uint32_t id) {
+  HANDLE icon = LoadImageA(state.setup.module, MAKEINTRESOURCEA(id), IMAGE_ICON, kLargeIconWidth,
+                           kLargeIconWidth, LR_DEFAULTCOLOR);
+  if (icon == nullptr) return false;
+  DestroyIcon(static_cast<HICON>(icon));
+  return true;
+}
+
+bool OnSearchPath(const char* program) {
+  char found[MAX_PATH];
+  return SearchPathA(nullptr, program, nullptr, sizeof(found), found, nullptr) != 0;
+}
+
+// ocrrelay keeps its settings with the host; profrelay in the settings file.
+void AnyWordProcessor(const char* settingsFile) {
+  auto service = std::make_unique<Service>();
+  LoadStringA(state.setup.module, IDS_ANY_WORD_PROCESSOR, service->name, sizeof(service->name));
+  Host<&HostServiceTable::HostIsServiceNameFree>(kServiceNameKind,
+                                                 static_cast<const char*>(service->name));
+  char package[kText] = {}, format[kText] = {}, program[kText] = {};
+  if (settingsFile == nullptr) {
+    int displayIcon = 0;
+    Host<&HostServiceTable::HostReadSettingInt>("IniTextLink", "DisplayIcon", 0, &displayIcon);
+    SettingText("IniTextLink", "OCRVendor", package);
+    SettingText("IniTextLink", "DocumentFormat", format);
+    SettingText("IniTextLink", "WordProcessor", program);
+    for (const char* text : {"IniTextLink", static_cast<const char*>(service->name), "200",
+                             static_cast<const char*>(package), static_cast<const char*>(format),
+                             static_cast<const char*>(program)}) {
+      Keep(*service, text);
+    }
+  } else {
+    GetPrivateProfileStringA(kLinkListSection, "WordProcessor", "", program, sizeof(program),
+                             settingsFile);
+    GetPrivateProfileIntA(kLinkListSection, "DisplayIcon", 0, settingsFile);
+    GetPrivateProfileStringA(kLinkListSection, "OCRVendor", "", package, sizeof(package),
+                             settingsFile);
+    GetPrivateProfileStringA(kLinkListSection, "DocumentFormat", "", format, sizeof(format),
+                             settingsFile);
+    for (const char* text : {"IniTextLink", static_cast<const char*>(service->name), "200",
+                             static_cast<const char*>(package), static_cast<const char*>(format)}) {
+      Keep(*service, text);
+    }
+  }
+  Register(std::move(service));
+}
+
+// ocrrelay: the saved definitions, each key opened once and each value read
+// once; the icon values are also read by the host (HostRegQueryString), as
+// the module asks it to.
+constexpr const char* kRegistryValues[] = {"noun",         "exe_name", "dir_type",
+                                           "private_ini",  "check_file", "upgrade_file",
+                                           "icon",         "icon_normal", "icon_selected",
+                                           "CreatedBySnapLink"};
+
+void RegistryDefinition(HKEY definitions, const char* name, const char* definitionsPath) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(definitions, name, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+  char values[std::size(kRegistryValues)][kText] = {};
+  for (size_t i = 0; i < std::size(kRegistryValues); ++i) {
+    DWORD size = sizeof(values[i]);
+    RegQueryValueExA(key, kRegistryValues[i], nullptr, nullptr,
+                     reinterpret_cast<BYTE*>(values[i]), &size);
+  }
+  RegCloseKey(key);
+
+  auto service = std::make_unique<Service>();
+  snprintf(service->name, sizeof(service->name), "%s", values[0]);
+  Host<&HostServiceTable::HostIsServiceNameFree>(kServiceNameKind,
+                                                 static_cast<const char*>(service->name));
+  int displayIcon = 1;
+  char package[kText] = {}, format[kText] = {};
+  Host<&HostServiceTable::HostReadSettingInt>(name, "DisplayIcon", 1, &displayIcon);
+  SettingText(name, "OCRVendor", package);
+  SettingText(name, "DocumentFormat", format);
+  OnSearchPath(values[1]);
+  std::string keyPath = std::string(definitionsPath) + "\\" + name;
+  // The module has the host read the icon values too (the bitmap pair and
+  // the icon), and the host may count those calls.
+  char icon[kText] = {};
+  for (const char* value : {"icon_normal", "icon_selected", "icon"}) {
+    Host<&HostServiceTable::HostRegQueryString>(HKEY_LOCAL_MACHINE, keyPath.c_str(), value, icon,
+                                                static_cast<uint32_t>(sizeof(icon)));
+  }
+  IconLoads(static_cast<uint32_t>(atoi(icon)));
+  for (const char* text : {name, static_cast<const char*>(service->name),
+                           static_cast<const char*>(package), static_cast<const char*>(format),
+                           static_cast<const char*>(values[1]), static_cast<const char*>(icon)}) {
+    Keep(*service, text);
+  }
+  Register(std::move(service));
+}
+
+void RegistryDefinitions() {
+  char path[kFlowLinkKeyPathSize];
+  snprintf(path, sizeof(path), "%s\\%s", kFlowLinksKeyPath, kTextCategory);
+  HKEY definitions = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ENUMERATE_SUB_KEYS, &definitions) ==
+      ERROR_SUCCESS) {
+    for (DWORD index = 0;; ++index) {
+      char name[kSubkeyNameRoom + 1];
+      DWORD length = kSubkeyNameRoom;
+      if (RegEnumKeyExA(definitions, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+          ERROR_SUCCESS) {
+        break;
+      }
+      RegistryDefinition(definitions, name, path);
+    }
+    RegCloseKey(definitions);
+  }
+  if (state.services.empty()) AnyWordProcessor(nullptr);
+}
+
+// profrelay: the sections listed in [IniTextLink] of the host's profile
+// file, each entry read once, and each link's settings file entries.
+void ProfileDefinition(const char* section, const char* settingsFile) {
+  auto service = std::make_unique<Service>();
+  char exe[kText] = {}, checkFile[kText] = {}, upgradeFile[kText] = {}, icon[kText] = {},
+       package[kText] = {}, format[kText] = {};
+  GetPrivateProfileStringA(section, "noun", "", service->name, sizeof(service->name),
+                           kHostProfileFile);
+  Host<&HostServiceTable::HostIsServiceNameFree>(kServiceNameKind,
+                                                 static_cast<const char*>(service->name));
+  GetPrivateProfileStringA(section, "exe_name", "", exe, sizeof(exe), kHostProfileFile);
+  GetPrivateProfileIntA(section, "dir_type", 1, kHostProfileFile);
+  GetPrivateProfileStringA(section, "check_file", "", checkFile, sizeof(checkFile),
+                           kHostProfileFile);
+  GetPrivateProfileStringA(section, "upgrade_file", "", upgradeFile, sizeof(upgradeFile),
+                           kHostProfileFile);
+  OnSearchPath(exe);
+  GetPrivateProfileStringA(section, "icon", "", icon, sizeof(icon), kHostProfileFile);
+  GetPrivateProfileIntA(section, "icon_normal", -1, kHostProfileFile);
+  GetPrivateProfileIntA(section, "icon_selected", -1, kHostProfileFile);
+  IconLoads(static_cast<uint32_t>(atoi(icon)));
+  GetPrivateProfileIntA(section, "CreatedBySnapLink", 0, kHostProfileFile);
+  GetPrivateProfileIntA(section, "DisplayIcon", 1, settingsFile);
+  GetPrivateProfileStringA(section, "OCRVendor", "", package, sizeof(package), settingsFile);
+  GetPrivateProfileStringA(section, "DocumentFormat", "", format, sizeof(format), settingsFile);
+  for (const char* text : {static_cast<const char*>(service->name), static_cast<const char*>(icon),
+                           section, static_cast<const char*>(package),
+                           static_cast<const char*>(format)}) {
+    Keep(*service, text);
+  }
+  Register(std::move(service));
+}
+
+void ProfileDefinitions(const char* settingsFile) {
+  char names[kLinkListRoom] = {};
+  DWORD length = GetPrivateProfileStringA(kLinkListSection, nullptr, "", names, sizeof(names),
+                                          kHostProfileFile);
+  for (const char* name = names; name < names + length && *name != '\0';
+       name += strlen(name) + 1) {
+    ProfileDefinition(name, settingsFile);
+  }
+  AnyWordProcessor(settingsFile);
+}
+
+int WINAPI InitHandler(HINSTANCE) {
+  const Setup& setup = state.setup;
+  if (setup.flavour == Flavour::kOcrRelay) {
+    // The trace switch: the module's key, its one value.
+    char path[MAX_PATH];
+    GetModuleFileNameA(setup.module, path, sizeof(path));
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, setup.traceKey, 0, KEY_QUERY_VALUE, &key) ==
+        ERROR_SUCCESS) {
+      DWORD value = 0, size = sizeof(value);
+      RegQueryValueExA(key, "SendMessages", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
+                       &size);
+      RegCloseKey(key);
+    }
+    Host<&HostServiceTable::HostCheckVersion>(kOcrRelayInterfaceVersion);
+    Host<&HostServiceTable::HostListOcrPackages>();
+    Host<&HostServiceTable::HostHasFeature>(kRequiredFeature);
+    RegistryDefinitions();
+  } else {
+    Host<&HostServiceTable::HostCheckVersion>(kProfRelayInterfaceVersion);
+    const char* settingsFile = Host<&HostServiceTable::HostGetSettingsFile>();
+    Host<&HostServiceTable::HostListOcrPackages>();
+    Host<&HostServiceTable::HostHasFeature>(kRequiredFeature);
+    ProfileDefinitions(settingsFile);
+  }
+  return state.services.empty() ? kLinkFailed : kLinkOk;
+}
+
+void WINAPI UninitHandler() {
+  for (auto it = state.services.rbegin(); it != state.services.rend(); ++it) {
+    Service& service = **it;
+    Host<&HostServiceTable::HostDestroyService>(service.handle);
+    for (size_t i = 0; i < service.blockCount; ++i) {
+      uint32_t token = state.table.HostEnter(state.context);
+      state.table.HostMemFree(service.blocks[i]);
+      state.table.HostLeave(state.context, token);
+    }
+  }
+  state.services.clear();
+}
+
+bool ReadValue(HKEY root, const char* keyPath, const char* valueName, char (&out)[MAX_PATH]) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  DWORD size = sizeof(out) - 1;
+  LONG status =
+      RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size);
+  RegCloseKey(key);
+  out[std::min<DWORD>(size, sizeof(out) - 1)] = '\0';
+  return status == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+int Initialize(const Setup& setup) {
+  state.setup = setup;
+  char directory[MAX_PATH] = {}, name[MAX_PATH] = {};
+  if (!ReadValue(HKEY_LOCAL_MACHINE, kHostDirectoriesKey, kHostUtilitiesValue, directory) ||
+      !ReadValue(HKEY_CURRENT_USER, kHostLibraryNameKey, kHostLibraryNameValue, name)) {
+    return kLinkFailed;
+  }
+  std::string path = std::string(directory) + "\\" + name;
+  state.library = LoadLibraryA(path.c_str());
+  if (state.library == nullptr) return kLinkFailed;
+  auto gate = reinterpret_cast<VevAzazEntryGateFn>(
+      reinterpret_cast<void*>(GetProcAddress(state.library, kHostGateName)));
+  LinkForwardTable forward{};
+  forward.kind = kForwardTableKind;
+  forward.size = sizeof(LinkForwardTable);
+  LinkCallbackTable request{setup.flavour == Flavour::kOcrRelay ? kOcrRelayInterfaceVersion
+                                                                : kProfRelayInterfaceVersion,
+                            sizeof(LinkCallbackTable),
+                            &forward,
+                            0,
+                            InitHandler,
+                            UninitHandler,
+                            Capabilities,
+                            nullptr,
+                            nullptr,
+                            nullptr};
+  HostServiceTable* reply = nullptr;
+  if (gate == nullptr || gate(setup.module, &request, &reply, &state.context) != 0 ||
+      reply == nullptr) {
+    FreeLibrary(state.library);
+    return kLinkFailed;
+  }
+  memcpy(&state.table, reply, std::min<uint32_t>(reply->size, sizeof(state.table)));
+  int result = state.table.HostInitLink(state.context);
+  if (result != kLinkOk) {
+    state.table.HostUninitLink(state.context);
+    FreeLibrary(state.library);
+  }
+  return result;
+}
+
+int Uninitialize() {
+  int result = state.table.HostUninitLink(state.context);
+  FreeLibrary(state.library);
+  state.library = nullptr;
+  return result;
+}
+
+uint32_t ServiceHandle(size_t index) {
+  return index < state.services.size() ? state.services[index]->handle : 0;
+}
+
+int Send(ItemRef item, const char* ocrPackage, const char* documentFormat, uint32_t* process,
+         char (&path)[MAX_PATH]) {
+  ImageInfo info{};
+  Host<&HostServiceTable::HostGetImageInfo>(item, &info);
+  Host<&HostServiceTable::HostListOcrPackages>();
+  Host<&HostServiceTable::HostListDocumentFormats>(ocrPackage);
+  char directory[MAX_PATH] = {};
+  GetTempPathA(sizeof(directory), directory);
+  snprintf(path, sizeof(path), "%sDOC0001.txt", directory);
+  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return kLinkFailed;
+  ItemRef items[1] = {item};
+  if (Host<&HostServiceTable::HostRunOcr>(ocrPackage, static_cast<ItemRef*>(items), 1u,
+                                          static_cast<const char*>(path), documentFormat) == 0) {
+    return kLinkFailed;
+  }
+  // The stamp: the file's times and size, and its content.
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kLinkFailed;
+  BY_HANDLE_FILE_INFORMATION fileInfo{};
+  GetFileInformationByHandle(file, &fileInfo);
+  char content[4096];
+  DWORD read = 0;
+  ReadFile(file, content, sizeof(content), &read, nullptr);
+  CloseHandle(file);
+  char commandLine[2 * MAX_PATH + 4];
+  snprintf(commandLine, sizeof(commandLine), "notepad.exe %s", path);
+  if (Host<&HostServiceTable::HostStartProcess>(static_cast<const char*>(commandLine), 5u, process,
+                                                0u) == 0) {
+    return kLinkFailed;
+  }
+  Host<&HostServiceTable::HostIsProcessRunning>(*process, 0u);
+  return 0;
+}
+
+void FinishSend(uint32_t process, const char* path) {
+  Host<&HostServiceTable::HostReleaseProcess>(process);
+  DeleteFileA(path);
+}
+
+}  // namespace bare

@@ -1,0 +1,657 @@
+// bench: how long the host waits for the link modules, each figure against
+// a baseline measured in the same process in the same run (module and
+// baseline alternate, sample by sample, so the machine's noise falls on
+// both). Loads bin/ocrrelay.dll and bin/profrelay.dll through hostsim, as
+// demohost does, and prints one table:
+//   - start-up (DOCKLINK_Initialize + DOCKLINK_Uninitialize) with N saved
+//     definitions against the bare link of bare_link.h, and the slope of
+//     both per definition;
+//   - the flag-word capability request against an empty call through the
+//     same kind of pointer, the icon requests against LoadImageA of the
+//     same icon resource;
+//   - a whole send against its unavoidable file and host calls;
+//   - with the trace off, the trace lines that reached a viewer and the
+//     calls that would send one (0 is right), and the cost of a trace point.
+//
+//   bench [--quick]     (--quick: a shorter run with fewer repetitions)
+//
+// Everything it writes (host location values, the trace switch, saved
+// definitions, VEVAZAZ.INI, temporary files) is removed or put back.
+#include "frame/platform.h"
+
+#include <cmath>
+#include <optional>
+
+#include "catalog/registry_helpers.h"
+#include "frame/link_frame.h"
+#include "frame/trace.h"
+#include "hostsim/hostsim_api.h"
+#include "icons/icon_spec.h"
+#include "tests/kit/import_patch.h"
+#include "tests/kit/registry_fixture.h"
+#include "tests/kit/scratch_files.h"
+#include "tests/kit/timer_recorder.h"
+#include "tools/bench/bare_link.h"
+
+namespace {
+
+constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
+constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+constexpr char kTraceModuleKey[] = "SOFTWARE\\Brightmoor\\Docklyn\\LinkDebug\\Modules\\ocrrelay";
+constexpr char kHostProfile[] = "VEVAZAZ.INI";
+constexpr uint32_t kOwnIcon = 201;
+constexpr uint32_t kWatchNotification = 24580;
+// Three-character definition names: 255 of them (4 bytes each with the
+// terminator, and the list's final zero) are the most that fit both modules'
+// 1024-byte name lists.
+constexpr int kMostDefinitions = 255;
+constexpr int kDefinitionCounts[] = {0, 1, 10, 50, kMostDefinitions};
+
+bool quick = false;
+
+__attribute__((format(printf, 1, 2))) void Out(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof(line), format, args);
+  va_end(args);
+  fputs(line, stdout);
+}
+
+std::string ExeDirectory() {
+  char path[MAX_PATH] = {};
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
+  std::string directory(path, length);
+  return directory.substr(0, directory.find_last_of('\\'));
+}
+
+template <typename Fn>
+Fn Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// ---------------------------------------------------------------------------
+// Timing.
+
+double Microseconds() {
+  static const double frequency = [] {
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1e6 / frequency;
+}
+
+struct Stat {
+  double median = 0;
+  double min = 0;
+};
+
+Stat Summarise(std::vector<double> samples) {
+  Stat stat;
+  if (samples.empty()) return stat;
+  std::sort(samples.begin(), samples.end());
+  size_t n = samples.size();
+  stat.median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+  stat.min = samples.front();
+  return stat;
+}
+
+struct Measured {
+  int reps = 0;
+  int batch = 1;
+  Stat subject;
+  Stat baseline;
+};
+
+using Step = std::function<void()>;
+const Step kNothing = [] {};
+
+// Runs subject and baseline alternately (which goes first alternates too),
+// each sample a batch of calls timed as one, per call. `after` runs
+// untimed after each batch (clean-up of a send). The number of samples
+// follows the time budget within [minReps, maxReps]; a batch lasts at
+// least about 200 µs.
+Measured Compare(const Step& subject, const Step& baseline, double budgetSeconds, int minReps,
+                 int maxReps, const Step& afterSubject = kNothing,
+                 const Step& afterBaseline = kNothing, bool batched = true) {
+  if (quick) {
+    budgetSeconds /= 5;
+    maxReps = std::max(minReps, maxReps / 5);
+  }
+  auto once = [](const Step& step, const Step& after) {
+    double start = Microseconds();
+    step();
+    double took = Microseconds() - start;
+    after();
+    return took;
+  };
+  for (int i = 0; i < 2; ++i) {
+    once(subject, afterSubject);
+    once(baseline, afterBaseline);
+  }
+  double a = once(subject, afterSubject);
+  double b = once(baseline, afterBaseline);
+  Measured result;
+  if (batched) {
+    double shorter = std::max(std::min(a, b), 0.05);
+    result.batch = static_cast<int>(std::clamp(200.0 / shorter, 1.0, 20000.0));
+  }
+  double pair = (a + b) * result.batch;
+  result.reps =
+      static_cast<int>(std::clamp(budgetSeconds * 1e6 / std::max(pair, 1.0), double(minReps),
+                                  double(maxReps)));
+  std::vector<double> subjectSamples, baselineSamples;
+  auto sample = [&](const Step& step, const Step& after, std::vector<double>& into) {
+    double start = Microseconds();
+    for (int i = 0; i < result.batch; ++i) step();
+    into.push_back((Microseconds() - start) / result.batch);
+    after();
+  };
+  for (int rep = 0; rep < result.reps; ++rep) {
+    if (rep % 2 == 0) {
+      sample(subject, afterSubject, subjectSamples);
+      sample(baseline, afterBaseline, baselineSamples);
+    } else {
+      sample(baseline, afterBaseline, baselineSamples);
+      sample(subject, afterSubject, subjectSamples);
+    }
+  }
+  result.subject = Summarise(subjectSamples);
+  result.baseline = Summarise(baselineSamples);
+  return result;
+}
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// A target is a bound on the median ratio.
+std::string Verdict(double ratio, double limit) {
+  if (limit <= 0) return "";
+  char text[64];
+  snprintf(text, sizeof(text), "<= %.2f %s", limit, ratio <= limit ? "met" : "MISSED");
+  return text;
+}
+
+void Header() {
+  Out("%-42s %5s %10s %10s %10s %10s %7s %7s  %s\n", "", "reps", "median", "min", "base med",
+      "base min", "ratio", "r(min)", "target (median ratio)");
+}
+
+void Row(const std::string& label, const Measured& m, double limit = 0) {
+  double ratio = Ratio(m.subject.median, m.baseline.median);
+  Out("%-42s %5d %10.3f %10.3f %10.3f %10.3f %7.3f %7.3f  %s\n", label.c_str(), m.reps,
+      m.subject.median, m.subject.min, m.baseline.median, m.baseline.min, ratio,
+      Ratio(m.subject.min, m.baseline.min), Verdict(ratio, limit).c_str());
+}
+
+// Least-squares slope of y over x.
+double Slope(const std::vector<double>& x, const std::vector<double>& y) {
+  double n = static_cast<double>(x.size()), sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    sx += x[i];
+    sy += y[i];
+    sxx += x[i] * x[i];
+    sxy += x[i] * y[i];
+  }
+  double d = n * sxx - sx * sx;
+  return d != 0 ? (n * sxy - sx * sy) / d : 0;
+}
+
+// ---------------------------------------------------------------------------
+// What the modules see around them.
+
+int WINAPI QuietMessageBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+// A window of the trace viewer's class that counts the records it is sent.
+class CountingViewer {
+ public:
+  CountingViewer() {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = Proc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kTraceWindowClass;
+    RegisterClassA(&windowClass);
+    window_ = CreateWindowExA(0, kTraceWindowClass, "bench viewer", WS_OVERLAPPED, 0, 0, 0, 0,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  ~CountingViewer() {
+    if (window_ != nullptr) DestroyWindow(window_);
+    UnregisterClassA(kTraceWindowClass, GetModuleHandleA(nullptr));
+  }
+  bool valid() const { return window_ != nullptr; }
+  static inline int lines = 0;  // records of kind "line"
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM word, LPARAM data) {
+    if (message == WM_COPYDATA) {
+      if (word == kTraceKindLine) ++lines;
+      return TRUE;
+    }
+    return DefWindowProcA(window, message, word, data);
+  }
+  HWND window_ = nullptr;
+};
+
+// The module's own calls that would send a trace line.
+int sendCalls = 0;
+using SendMessageTimeoutAFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT,
+                                               PDWORD_PTR);
+SendMessageTimeoutAFn originalSendMessageTimeout = nullptr;
+LRESULT WINAPI CountingSendMessageTimeout(HWND window, UINT message, WPARAM word, LPARAM data,
+                                          UINT flags, UINT timeout, PDWORD_PTR result) {
+  if (message == WM_COPYDATA) ++sendCalls;
+  return originalSendMessageTimeout(window, message, word, data, flags, timeout, result);
+}
+
+// Saved definitions for ocrrelay: subkeys of kDefinitionsKey.
+std::string DefinitionName(int n) {
+  char name[8];
+  snprintf(name, sizeof(name), "%03d", n);
+  return name;
+}
+
+void WriteRegistryDefinition(int n) {
+  std::string path = std::string(kDefinitionsKey) + "\\" + DefinitionName(n);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  char noun[32];
+  snprintf(noun, sizeof(noun), "Bench link %03d", n);
+  char icon[16];
+  snprintf(icon, sizeof(icon), "%u", kOwnIcon);
+  const std::pair<const char*, const char*> values[] = {
+      {"noun", noun}, {"exe_name", "notepad.exe"}, {"dir_type", "1"}, {"icon", icon}};
+  for (const auto& [name, value] : values) {
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                   static_cast<DWORD>(strlen(value) + 1));
+  }
+  RegCloseKey(key);
+}
+
+// VEVAZAZ.INI for profrelay with the first `count` links, written whole.
+void WriteProfileDefinitions(const std::string& path, int count) {
+  std::string text = "[IniTextLink]\r\n";
+  char line[160];
+  for (int n = 0; n < count; ++n) {
+    snprintf(line, sizeof(line), "%03d=1\r\n", n);
+    text.append(line);
+  }
+  for (int n = 0; n < count; ++n) {
+    snprintf(line, sizeof(line),
+             "[%03d]\r\nnoun=Bench link %03d\r\nexe_name=notepad.exe\r\ndir_type=1\r\n"
+             "icon=%u\r\n",
+             n, n, kOwnIcon);
+    text.append(line);
+  }
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  if (FILE* file = fopen(path.c_str(), "wb")) {
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+  }
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+}
+
+struct Module {
+  const char* fileName;
+  bare::Flavour flavour;
+  HMODULE handle = nullptr;
+  DocklinkInitializeFn initialize = nullptr;
+  DocklinkUninitializeFn uninitialize = nullptr;
+  DocklinkGetCapsFn getCaps = nullptr;
+  DocklinkSendFn send = nullptr;
+  DocklinkGetFn get = nullptr;
+
+  bool Load(const std::string& directory) {
+    handle = LoadLibraryA((directory + "\\" + fileName).c_str());
+    if (handle == nullptr) return false;
+    initialize = Export<DocklinkInitializeFn>(handle, "DOCKLINK_Initialize");
+    uninitialize = Export<DocklinkUninitializeFn>(handle, "DOCKLINK_Uninitialize");
+    getCaps = Export<DocklinkGetCapsFn>(handle, "DOCKLINK_GetCaps");
+    send = Export<DocklinkSendFn>(handle, "DOCKLINK_Send");
+    get = Export<DocklinkGetFn>(handle, "DOCKLINK_Get");
+    return initialize && uninitialize && getCaps && send && get;
+  }
+  bare::Setup BareSetup() const { return bare::Setup{flavour, handle, kTraceModuleKey}; }
+};
+
+uint32_t HostServiceCalls() {
+  HostSimStats stats{};
+  HostSim_GetStats(&stats);
+  return stats.serviceCalls;
+}
+
+// The host's log is cleared between samples, so it never fills.
+const Step kClearHostLog = [] { HostSim_ClearServiceCalls(); };
+
+// The byte positions of the host calls logged since the last clear.
+std::string HostCallSequence() {
+  std::string sequence;
+  for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
+    HostSimServiceCall call{};
+    if (!HostSim_GetServiceCall(i, &call)) continue;
+    char word[16];
+    snprintf(word, sizeof(word), "%s%u", sequence.empty() ? "" : " ", call.bytePosition);
+    sequence.append(word);
+  }
+  return sequence;
+}
+
+bool showHostCalls = false;
+
+// ---------------------------------------------------------------------------
+// Start-up.
+
+struct StartupFigures {
+  std::vector<double> n, subject, baseline;
+};
+
+// Start-up of `module` with `count` definitions in place, against the bare
+// link; checks first that both give the same services and host calls.
+void MeasureStartup(Module& module, int count, StartupFigures& figures) {
+  HostSim_Reset();
+  uint32_t before = HostServiceCalls();
+  int result = module.initialize();
+  uint32_t services = HostSim_GetServiceCount();
+  module.uninitialize();
+  uint32_t moduleCalls = HostServiceCalls() - before;
+  std::string moduleSequence = HostCallSequence();
+  HostSim_ClearServiceCalls();
+  before = HostServiceCalls();
+  int bareResult = bare::Initialize(module.BareSetup());
+  uint32_t bareServices = HostSim_GetServiceCount();
+  bare::Uninitialize();
+  uint32_t bareCalls = HostServiceCalls() - before;
+  if (showHostCalls && count <= 1) {
+    printf("host calls of %s, N=%d:\n  module   %s\n  baseline %s\n", module.fileName, count,
+           moduleSequence.c_str(), HostCallSequence().c_str());
+  }
+  if (result != kLinkOk && count == 0) {
+    Out("  N=0   the module does not start without a definition (DOCKLINK_Initialize = %d)\n",
+        result);
+    return;
+  }
+  if (result != kLinkOk || bareResult != kLinkOk || services != bareServices) {
+    Out("  N=%-3d start-up failed (module %d with %u services, baseline %d with %u)\n", count,
+        result, services, bareResult, bareServices);
+    return;
+  }
+  if (moduleCalls != bareCalls) {
+    Out("  N=%-3d (the module's host calls differ from the baseline's; see --host-calls)\n",
+        count);
+  }
+  double budget = count >= 50 ? 15.0 : 3.0;
+  Measured m = Compare([&] { module.initialize(); module.uninitialize(); },
+                       [&] { bare::Initialize(module.BareSetup()); bare::Uninitialize(); },
+                       budget, count >= 50 ? 11 : 30, 300, kClearHostLog, kClearHostLog, false);
+  char label[96];
+  snprintf(label, sizeof(label), "  N=%-3d services %-3u host calls %u/%u", count, services,
+           moduleCalls, bareCalls);
+  double limit = count == 0 ? 1.30 : count >= 10 ? 1.15 : 0;
+  Row(label, m, limit);
+  figures.n.push_back(count);
+  figures.subject.push_back(m.subject.median);
+  figures.baseline.push_back(m.baseline.median);
+}
+
+void ReportSlope(const StartupFigures& figures) {
+  if (figures.n.size() < 2) return;
+  double a = Slope(figures.n, figures.subject);
+  double b = Slope(figures.n, figures.baseline);
+  Out("  per definition (least-squares slope of the medians over N): module %.1f us, "
+      "baseline %.1f us, ratio %.3f\n",
+      a, b, Ratio(a, b));
+}
+
+void StartupSection(Module& module, const std::function<void(int)>& writeDefinitions) {
+  Out("\n%s start-up: DOCKLINK_Initialize + DOCKLINK_Uninitialize, us per start-up\n"
+      "(host calls: the module's / the baseline's, which makes the same ones)\n",
+      module.fileName);
+  Header();
+  StartupFigures figures;
+  for (int count : kDefinitionCounts) {
+    writeDefinitions(count);
+    MeasureStartup(module, count, figures);
+  }
+  ReportSlope(figures);
+}
+
+// The host's handle of the first benchmark definition's service (not the
+// Any Word Processor service beside it); 0 when there is none.
+uint32_t BenchService() {
+  for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
+    HostSimService service{};
+    if (HostSim_GetService(i, &service) && strncmp(service.displayName, "Bench link", 10) == 0) {
+      return service.handle;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Requests of a running link.
+
+uint32_t WINAPI EmptyGetCaps(uint32_t, uint32_t, uint32_t) { return 0; }
+DocklinkGetCapsFn volatile emptyGetCaps = EmptyGetCaps;
+
+constexpr uint32_t kRequestNamingNothing = 1;
+
+void RequestSection(Module& module) {
+  HostSim_Reset();
+  if (module.initialize() != kLinkOk) {
+    Out("%s: start-up failed\n", module.fileName);
+    return;
+  }
+  uint32_t handle = BenchService();
+  Out("\n%s requests of a service with icon %u, us per call\n", module.fileName, kOwnIcon);
+  Header();
+  uint32_t out = 0;
+  uintptr_t outWord = reinterpret_cast<uintptr_t>(&out);
+  Row("  GetCaps(flag word) vs empty call",
+      Compare([&] { module.getCaps(handle, kRequestNamingNothing, outWord); },
+              [&] { emptyGetCaps(handle, kRequestNamingNothing, outWord); }, 1.0, 100, 400,
+              kClearHostLog, kNothing));
+  for (uint32_t request : {kIconRequestSmall, kIconRequestLarge}) {
+    int width = IconRequestWidth(request);
+    char label[64];
+    snprintf(label, sizeof(label), "  GetCaps(%u) icon vs LoadImageA %d", request, width);
+    Row(label,
+        Compare(
+            [&] {
+              out = 0;
+              module.getCaps(handle, request, outWord);
+              DestroyIcon(reinterpret_cast<HICON>(static_cast<uintptr_t>(out)));
+            },
+            [&] {
+              DestroyIcon(static_cast<HICON>(LoadImageA(module.handle, MAKEINTRESOURCEA(kOwnIcon),
+                                                        IMAGE_ICON, width, width,
+                                                        LR_DEFAULTCOLOR)));
+            },
+            2.0, 100, 400, kClearHostLog, kNothing),
+        1.05);
+  }
+  module.uninitialize();
+}
+
+// ---------------------------------------------------------------------------
+// A whole send: one page, OCR into a temporary file by the host, the word
+// processor's start simulated. After each send (untimed) the process ends
+// and the watch deletes the file, as after the user closed the program.
+
+void SendSection(Module& module, const std::string& settingsKey) {
+  HostSim_Reset();
+  HostSim_SetSettingString(settingsKey.c_str(), "OCRVendor", "HostSim OCR");
+  HostSim_SetSettingString(settingsKey.c_str(), "DocumentFormat", "ASCII Text");
+  if (module.initialize() != kLinkOk) {
+    Out("%s: start-up failed\n", module.fileName);
+    return;
+  }
+  HostSim_SetProcessMode(kHostSimProcessSimulated);
+  HostSimImage page{300, 1, "Bench page", "A scanned page, recognised.\n"};
+  ItemRef items[1] = {};
+  HostSim_AddImage(&page, &items[0]);
+  uint32_t handle = BenchService();
+  uint32_t itemsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items));
+  int failures = 0;
+  auto lastProcess = [] {
+    HostSimProcess process{};
+    HostSim_GetProcess(HostSim_GetProcessCount() - 1, &process);
+    return process.processWord;
+  };
+  bare::Initialize(module.BareSetup());
+  uint32_t bareProcess = 0;
+  char barePath[MAX_PATH] = {};
+
+  Out("\n%s whole send of one page (simulated word processor), us per send\n", module.fileName);
+  Header();
+  Measured m = Compare(
+      [&] {
+        if (module.send(handle, itemsWord, 1, 0, 0, 0, 0) != 0) ++failures;
+      },
+      [&] {
+        if (bare::Send(items[0], "HostSim OCR", "ASCII Text", &bareProcess, barePath) != 0) {
+          ++failures;
+        }
+      },
+      3.0, 30, 300,
+      [&] {
+        HostSim_EndProcess(lastProcess());
+        module.get(handle, kWatchNotification, 0, 0, 0);
+        HostSim_ClearServiceCalls();
+      },
+      [&] {
+        HostSim_EndProcess(bareProcess);
+        bare::FinishSend(bareProcess, barePath);
+        HostSim_ClearServiceCalls();
+      },
+      false);
+  Row("  DOCKLINK_Send vs its calls", m);
+  if (failures != 0) Out("  (%d sends failed)\n", failures);
+  bare::Uninitialize();
+  module.uninitialize();
+  // A file left behind by a send that failed half-way.
+  for (uint32_t i = 0; i < HostSim_GetOcrCallCount(); ++i) {
+    HostSimOcrCall call{};
+    if (HostSim_GetOcrCall(i, &call)) DeleteFileA(call.targetPath);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The trace, switched off.
+
+void WINAPIV EmptyTracePoint(const char*, ...) {}
+void(WINAPIV* volatile emptyTracePoint)(const char*, ...) = EmptyTracePoint;
+
+void TraceSection(Module& module, testkit::ScopedRegistryValue& traceSwitch, int countedLines,
+                  int countedSends, const std::function<void(int)>& writeDefinitions) {
+  Out("\n%s trace, switched off\n", module.fileName);
+  Out("  trace lines over every measurement above: %d received by a viewer, %d sent  "
+      "(must be 0: %s)\n",
+      countedLines, countedSends, countedLines == 0 && countedSends == 0 ? "met" : "MISSED");
+  // The counters themselves, with the trace on for one start-up.
+  writeDefinitions(10);
+  traceSwitch.SetDword(1);
+  int linesBefore = CountingViewer::lines;
+  HostSim_Reset();
+  if (module.initialize() == kLinkOk) module.uninitialize();
+  traceSwitch.SetDword(0);
+  Out("  (check of the counters: with the trace on, one start-up with N=10 sends %d lines)\n",
+      CountingViewer::lines - linesBefore);
+  // A trace point as the modules write one, built from the same frame
+  // source into this program; its channel is never opened here.
+  const char* name = "000";
+  Header();
+  Row("  trace point (off) vs empty call",
+      Compare([&] { TraceLine("Service: %s: ", name); },
+              [&] { emptyTracePoint("Service: %s: ", name); }, 1.0, 100, 400));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--quick") == 0) quick = true;
+    if (strcmp(argv[i], "--host-calls") == 0) showHostCalls = true;
+  }
+  std::string directory = ExeDirectory();
+  if (testkit::KeyExists(HKEY_LOCAL_MACHINE, kDefinitionsKey)) {
+    printf("HKLM\\%s exists: the benchmark writes its own definitions there and will not\n"
+           "touch saved ones. Remove the key (a run that was cut short leaves it) and run\n"
+           "again. Nothing measured.\n",
+           kDefinitionsKey);
+    return 1;
+  }
+  testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
+                                           kHostLibraryNameValue);
+  testkit::ScopedRegistryValue utilities(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
+                                         kHostUtilitiesValue);
+  testkit::ScopedRegistryValue traceSwitch(HKEY_LOCAL_MACHINE, kTraceModuleKey,
+                                           kTraceSendMessagesValue);
+  if (!libraryName.SetString(kHostLibraryName) || !utilities.SetString(directory) ||
+      !traceSwitch.SetDword(0)) {
+    printf("cannot write the host's registry values\n");
+    return 1;
+  }
+
+  Out("Benchmark of the link modules through hostsim%s\n", quick ? " (quick run)" : "");
+  Out("Times in microseconds are this machine's; the ratios (module / baseline, both measured\n"
+      "alternately in this process and run) are what to compare. Each row: median and minimum\n"
+      "over its repetitions; a batch of calls is timed as one where a call is short.\n");
+
+  Module ocrrelay{"ocrrelay.dll", bare::Flavour::kOcrRelay};
+  Module profrelay{"profrelay.dll", bare::Flavour::kProfRelay};
+  if (!ocrrelay.Load(directory) || !profrelay.Load(directory)) {
+    printf("cannot load the modules from %s\n", directory.c_str());
+    return 1;
+  }
+
+  {
+    testkit::ScopedImportPatch boxes(ocrrelay.handle, "user32.dll", "MessageBoxA",
+                                     reinterpret_cast<void*>(&QuietMessageBox));
+    testkit::TimerRecorder timers(ocrrelay.handle);
+    CountingViewer viewer;
+    testkit::ScopedImportPatch sends(ocrrelay.handle, "user32.dll", "SendMessageTimeoutA",
+                                     reinterpret_cast<void*>(&CountingSendMessageTimeout));
+    originalSendMessageTimeout = reinterpret_cast<SendMessageTimeoutAFn>(sends.original());
+    testkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, kDefinitionsKey);
+    int written = 0;
+    auto writeDefinitions = [&written](int count) {
+      for (; written > count; --written) {
+        testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE,
+                               std::string(kDefinitionsKey) + "\\" + DefinitionName(written - 1));
+      }
+      for (; written < count; ++written) WriteRegistryDefinition(written);
+    };
+    StartupSection(ocrrelay, writeDefinitions);
+    writeDefinitions(1);
+    RequestSection(ocrrelay);
+    SendSection(ocrrelay, DefinitionName(0));
+    TraceSection(ocrrelay, traceSwitch, CountingViewer::lines, sendCalls, writeDefinitions);
+  }
+
+  {
+    testkit::ScopedImportPatch boxes(profrelay.handle, "user32.dll", "MessageBoxA",
+                                     reinterpret_cast<void*>(&QuietMessageBox));
+    testkit::TimerRecorder timers(profrelay.handle);
+    testkit::ScopedWindowsProfileFile profile(kHostProfile);
+    StartupSection(profrelay, [&profile](int count) {
+      WriteProfileDefinitions(profile.path(), count);
+    });
+    WriteProfileDefinitions(profile.path(), 1);
+    RequestSection(profrelay);
+    SendSection(profrelay, DefinitionName(0));
+    testkit::ScopedImportPatch sends(profrelay.handle, "user32.dll", "SendMessageTimeoutA",
+                                     reinterpret_cast<void*>(&CountingSendMessageTimeout));
+    Out("\n%s trace: %s\n", profrelay.fileName,
+        sends.active() ? "it imports SendMessageTimeoutA (see above for ocrrelay's counts)"
+                       : "none (the module imports no call that sends a trace line)");
+  }
+  HostSim_Reset();
+  FreeLibrary(ocrrelay.handle);
+  FreeLibrary(profrelay.handle);
+  return 0;
+}
