@@ -26,7 +26,7 @@
 #include "frame/link_frame.h"
 #include "frame/trace.h"
 #include "hostsim/hostsim_api.h"
-#include "icons/icon_spec.h"
+#include "icons/icon_text.h"
 #include "tests/kit/import_patch.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"

@@ -1,4 +1,4 @@
-// fuzz-sources: icons/icon_spec.cpp frame/bounded_text.cpp
+// fuzz-sources: icons/icon_text.cpp frame/bounded_text.cpp
 //
 // Asserts: the digit checks agree with each other and a number is read only
 // from digits, with its decimal value; the prefix, suffix and bare-name
@@ -11,7 +11,7 @@
 #include <climits>
 #include <string>
 
-#include "icons/icon_spec.h"
+#include "icons/icon_text.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

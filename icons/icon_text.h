@@ -1,4 +1,4 @@
-// The grammar of icon and state-bitmap specification texts and the table
+// The grammar of icon and state-bitmap value texts and the table
 // that converts old state-bitmap numbers. Only standard headers: this builds
 // natively too.
 #pragma once
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// The kind of an icon or state-bitmap specification text, as a service
+// The kind of an icon or state-bitmap value text, as a service
 // record keeps it.
 enum SpecKind : int {
   SPEC_NONE = 0,

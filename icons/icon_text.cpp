@@ -1,4 +1,4 @@
-#include "icons/icon_spec.h"
+#include "icons/icon_text.h"
 
 #include <cstring>
 
