@@ -115,7 +115,7 @@ void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t*
   if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
   if (record == nullptr) return;
   uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteCommandNotification) DeleteSnapLink(service);
+  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(service);
   process_watch::OnNotification(code);
 }
 

@@ -57,7 +57,6 @@ class LinkService {
   void AddProcess(ProcessRecord* record);
   int PollProcesses();
   int FinishAllProcesses();
-  bool HasProcesses() const { return processes != nullptr; }
 
   LinkService* next = nullptr;
   uint32_t serviceHandle = 0;

@@ -83,11 +83,6 @@ Look LookAt(const char* path, const FileStamp& stamp) {
 
 }  // namespace
 
-bool FileModifiedSince(const char* path, const FileStamp& stamp) {
-  Look look = LookAt(path, stamp);
-  return look == Look::kChanged || look == Look::kInUse;
-}
-
 FileFate DeleteUnlessModified(const char* path, const FileStamp& stamp) {
   switch (LookAt(path, stamp)) {
     case Look::kGone:

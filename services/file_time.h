@@ -29,12 +29,6 @@ FileStamp TakeFileStamp(const char* path);
 inline constexpr uint64_t kContentHashStart = 0xcbf29ce484222325ull;
 uint64_t ContinueContentHash(uint64_t hash, const unsigned char* bytes, size_t size);
 
-// Whether the word processor may have changed the file: it exists, and it
-// cannot be read, or no stamp could be taken of it, or its time, size or
-// content differs. Kept when in doubt. A file that is gone counts as not
-// modified: there is nothing left to keep.
-bool FileModifiedSince(const char* path, const FileStamp& stamp);
-
 // What became of a finished file.
 enum class FileFate {
   kDeleted,         // it was not modified and is gone now
@@ -42,7 +36,10 @@ enum class FileFate {
   kInUse,           // another process still holds it: try again later
   kNotDeleted,      // the deletion failed otherwise (already gone, say)
 };
-// Deletes the file unless it was modified since `stamp`. A file that
+// Deletes the file unless the word processor may have changed it: it
+// cannot be read, no stamp could be taken of it, or its time, size or
+// content differs (kept when in doubt). A file that is gone counts as not
+// modified: there is nothing left to keep. A file that
 // another process holds so that it can be neither read nor deleted is in
 // use, not modified: its record waits and tries again.
 FileFate DeleteUnlessModified(const char* path, const FileStamp& stamp);

@@ -19,13 +19,12 @@ inline constexpr int kCreationError = -1;
 
 // The host's numbers: a link name's kind for HostIsServiceNameFree, the
 // feature that lets a user delete a user-made link, the menu command of that
-// deletion (which arrives as a notification of the same code), the feature a
-// link needs at all, and the notification that makes a link look at the
-// processes it started.
+// deletion (the host delivers it as a notification of the same code), the
+// feature a link needs at all, and the notification that makes a link look
+// at the processes it started.
 inline constexpr uint32_t kServiceNameKind = 4;
 inline constexpr uint32_t kFeatureSnapLinkDelete = 5;
 inline constexpr UINT kDeleteSnapLinkCommand = 999;
-inline constexpr uint32_t kDeleteCommandNotification = kDeleteSnapLinkCommand;
 inline constexpr uint32_t kRequiredFeature = 2;
 inline constexpr uint32_t kWatchNotification = 24580;
 inline constexpr uint32_t kActivateServiceOn = 1;

@@ -13,12 +13,6 @@ bool PendingSnapLink::Take(const char* name) {
   return true;
 }
 
-bool PendingSnapLink::Clear() {
-  bool was = pending_;
-  pending_ = false;
-  return was;
-}
-
 void PendingSnapLink::Forget() {
   pending_ = false;
   name_[0] = '\0';

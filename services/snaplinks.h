@@ -16,9 +16,8 @@ class PendingSnapLink {
 
   // false for a null name or one that does not fit.
   bool Take(const char* name);
-  // Takes the pending state off (the name stays readable) and tells whether
-  // a name was pending.
-  bool Clear();
+  // Takes the pending state off; the name stays readable.
+  void Clear() { pending_ = false; }
   void Forget();
   bool pending() const { return pending_; }
   const char* name() const { return name_; }

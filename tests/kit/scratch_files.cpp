@@ -222,6 +222,37 @@ bool ScopedWinIniEntry::Delete() const {
   return WriteProfileStringA(section_.c_str(), key_.c_str(), nullptr) != FALSE;
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name) : name_(std::move(name)) {
+  if (const char* value = getenv(name_.c_str())) original_ = value;
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (original_ && !original_->empty()) {
+    Set(*original_);
+  } else if (original_) {
+    SetEmpty();
+  } else {
+    Remove();
+  }
+}
+
+bool ScopedEnvironmentVariable::Set(const std::string& value) const {
+  return _putenv((name_ + "=" + value).c_str()) == 0;
+}
+
+bool ScopedEnvironmentVariable::Remove() const { return _putenv((name_ + "=").c_str()) == 0; }
+
+bool ScopedEnvironmentVariable::SetEmpty() const {
+  // _putenv takes "NAME=" as a removal: the system's block gets the empty
+  // value, and the library's copy is taken from that block again, which
+  // any _putenv does.
+  if (!SetEnvironmentVariableA(name_.c_str(), "")) return false;
+  _putenv("DLTEST_ENVIRONMENT_REFRESH=1");
+  _putenv("DLTEST_ENVIRONMENT_REFRESH=");
+  const char* value = getenv(name_.c_str());
+  return value != nullptr && value[0] == '\0';
+}
+
 ScopedSearchPath::ScopedSearchPath(const std::string& directory) {
   std::vector<char> old(32768);
   DWORD length = GetEnvironmentVariableA("PATH", old.data(), static_cast<DWORD>(old.size()));

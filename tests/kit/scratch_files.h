@@ -123,6 +123,26 @@ class ScopedWinIniEntry {
   bool sectionExisted_ = false;
 };
 
+// An environment variable as the run-time library's getenv and the system
+// both see it, put back (value, empty value or absence) when the object goes.
+// _putenv changes both copies.
+class ScopedEnvironmentVariable {
+ public:
+  explicit ScopedEnvironmentVariable(std::string name);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+  bool Set(const std::string& value) const;
+  bool Remove() const;
+  // Present with an empty value, which _putenv alone cannot make.
+  bool SetEmpty() const;
+
+ private:
+  std::string name_;
+  std::optional<std::string> original_;
+};
+
 // Puts a directory in front of the process's search path (PATH) for its
 // lifetime.
 class ScopedSearchPath {

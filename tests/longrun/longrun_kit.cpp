@@ -80,22 +80,6 @@ void PrintTo(const HostBalance& b, std::ostream* out) {
        << ", bad item releases " << b.badItemReleases;
 }
 
-ScopedVariable::ScopedVariable(std::string name) : name_(std::move(name)) {
-  if (const char* value = getenv(name_.c_str())) original_ = value;
-}
-
-ScopedVariable::~ScopedVariable() {
-  if (original_ && !original_->empty()) {
-    Set(*original_);
-  } else {
-    _putenv((name_ + "=").c_str());
-  }
-}
-
-bool ScopedVariable::Set(const std::string& value) const {
-  return _putenv((name_ + "=" + value).c_str()) == 0;
-}
-
 void ReleaseCapsResult(uint32_t request, uint32_t out) {
   if (out == 0) return;
   if (request == 2048 || request == 4096) {

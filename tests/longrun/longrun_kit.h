@@ -73,21 +73,6 @@ struct HostBalance {
 HostBalance CurrentBalance();
 void PrintTo(const HostBalance& b, std::ostream* out);
 
-// An environment variable as both the run-time library and the system see
-// it, put back when the object goes.
-class ScopedVariable {
- public:
-  explicit ScopedVariable(std::string name);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-  bool Set(const std::string& value) const;
-
- private:
-  std::string name_;
-  std::optional<std::string> original_;
-};
-
 // Destroys what a capability request handed the host: an icon for the icon
 // requests, a bitmap for the bitmap requests.
 void ReleaseCapsResult(uint32_t request, uint32_t out);

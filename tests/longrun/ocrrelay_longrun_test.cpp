@@ -150,7 +150,7 @@ class OcrRelayLongRun : public ::testing::Test {
   }
 
   testkit::ScratchDirectory scratch_;
-  longrun::ScopedVariable tmp_{"TMP"};
+  testkit::ScopedEnvironmentVariable tmp_{"TMP"};
   testkit::HostLocation hostLocation_;
   testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;

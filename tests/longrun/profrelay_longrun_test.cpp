@@ -137,7 +137,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     return texts;
   }
 
-  longrun::ScopedVariable temp_{"TEMP"};
+  testkit::ScopedEnvironmentVariable temp_{"TEMP"};
   std::unique_ptr<testkit::TimerRecorder> timers_;
 };
 

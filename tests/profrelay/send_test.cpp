@@ -92,43 +92,6 @@ bool SaveInto(const std::string& path) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// An environment variable as the run-time library's getenv and the system
-// both see it, put back when the object goes. _putenv changes both copies.
-class ScopedEnvironmentVariable {
- public:
-  explicit ScopedEnvironmentVariable(std::string name) : name_(std::move(name)) {
-    if (const char* value = getenv(name_.c_str())) original_ = value;
-  }
-  ~ScopedEnvironmentVariable() {
-    if (original_ && !original_->empty()) {
-      Set(*original_);
-    } else if (original_) {
-      SetEmpty();
-    } else {
-      Remove();
-    }
-  }
-  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
-  bool Set(const std::string& value) const { return _putenv((name_ + "=" + value).c_str()) == 0; }
-  bool Remove() const { return _putenv((name_ + "=").c_str()) == 0; }
-  // Present with an empty value. _putenv takes "NAME=" as a removal, so the
-  // system's block gets the empty value and the library's copy is then
-  // taken from that block again (any _putenv does so).
-  bool SetEmpty() const {
-    if (!SetEnvironmentVariableA(name_.c_str(), "")) return false;
-    _putenv("DLTEST_ENVIRONMENT_REFRESH=1");
-    _putenv("DLTEST_ENVIRONMENT_REFRESH=");
-    const char* value = getenv(name_.c_str());
-    return value != nullptr && value[0] == '\0';
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> original_;
-};
-
 // The Windows directory's TEMP subdirectory, moved aside for the test's
 // lifetime so the test starts from a directory of its own (or none); what
 // the test left there goes, and the original comes back.
@@ -295,8 +258,8 @@ class ProfRelaySend : public proftest::ProfRelayTest {
   bool WatchRuns() { return !timers_->Live().empty(); }
   void Poll(uint32_t service = 0) { Notify(service ? service : any_, kWatchNotification); }
 
-  ScopedEnvironmentVariable temp_{"TEMP"};
-  ScopedEnvironmentVariable tmp_{"TMP"};
+  testkit::ScopedEnvironmentVariable temp_{"TEMP"};
+  testkit::ScopedEnvironmentVariable tmp_{"TMP"};
   std::unique_ptr<testkit::TimerRecorder> timers_;
   uint32_t any_ = 0;
 };

@@ -28,26 +28,6 @@ inline bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// An environment variable set for the test and put back after it.
-class ScopedVariable {
- public:
-  explicit ScopedVariable(const char* name) : name_(name) {
-    char old[MAX_PATH * 2];
-    DWORD length = GetEnvironmentVariableA(name, old, sizeof(old));
-    had_ = length > 0 && length < sizeof(old);
-    if (had_) old_ = old;
-  }
-  ~ScopedVariable() { SetEnvironmentVariableA(name_, had_ ? old_.c_str() : nullptr); }
-  bool Set(const std::string& value) const {
-    return SetEnvironmentVariableA(name_, value.c_str()) != 0;
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 // A call-back of the test, run by the host from inside a service.
 inline void WINAPI RunFunction(uint32_t, void* userData) {
   (*static_cast<std::function<void()>*>(userData))();
@@ -155,7 +135,7 @@ class OcrRelayLink : public ::testing::Test {
   }
 
   testkit::ScratchDirectory scratch_;
-  ScopedVariable tmp_{"TMP"};
+  testkit::ScopedEnvironmentVariable tmp_{"TMP"};
   testkit::HostLocation hostLocation_;
   testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
@@ -189,7 +169,7 @@ class ProfRelayLink : public proftest::ProfRelayTest {
   static constexpr bool kDeletionFinishesFiles = true;
   bool DefinitionGone() { return !HostProfileEntry("Notes", "noun").has_value(); }
 
-  ScopedVariable temp_{"TEMP"};
+  testkit::ScopedEnvironmentVariable temp_{"TEMP"};
   Driver driver_{link_};
   uint32_t service_ = 0;
 };

@@ -46,24 +46,6 @@ std::vector<std::string> OcrFiles(const std::string& dir) {
   return names;
 }
 
-// TMP (which GetTempPathA reads first) names another directory while the
-// object lives.
-class ScopedTempVariable {
- public:
-  ScopedTempVariable() {
-    char old[MAX_PATH * 2];
-    DWORD length = GetEnvironmentVariableA("TMP", old, sizeof(old));
-    had_ = length > 0 && length < sizeof(old);
-    if (had_) old_ = old;
-  }
-  ~ScopedTempVariable() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
-  bool Set(const std::string& dir) const { return SetEnvironmentVariableA("TMP", dir.c_str()) != 0; }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 class OcrRelaySend : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,7 +111,8 @@ class OcrRelaySend : public ::testing::Test {
   }
 
   testkit::ScratchDirectory scratch_;
-  ScopedTempVariable temp_;
+  // TMP, which GetTempPathA reads first, names the test's own directory.
+  testkit::ScopedEnvironmentVariable temp_{"TMP"};
   testkit::HostLocation hostLocation_;
   testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
@@ -377,7 +360,9 @@ TEST_F(OcrRelaySend, MissingSettingsRunTheSetupPageFirst) {
       // The send goes on with what the page left: an empty program text.
       HostSimProcess process{};
       ASSERT_TRUE(HostSim_GetProcess(0, &process));
-      EXPECT_EQ(process.commandLine, " " + TempPath("OCR0001.Tex"));
+      std::string expected = " ";
+      expected += TempPath("OCR0001.Tex");
+      EXPECT_EQ(process.commandLine, expected);
     }
     TearDown();
     SetUp();
@@ -414,7 +399,7 @@ TEST(OcrRelayHungViewer, StartUpAndASendFinishWithTheTraceClosed) {
   HostSim_Reset();
   HostSim_SetProcessMode(kHostSimProcessSimulated);
   testkit::ScratchDirectory scratch;
-  ScopedTempVariable temp;
+  testkit::ScopedEnvironmentVariable temp{"TMP"};
   ASSERT_TRUE(temp.Set(scratch.path()));
   testkit::HostLocation hostLocation;
   ASSERT_TRUE(hostLocation.Set());
