@@ -152,21 +152,27 @@ bool ReadExactly(HANDLE file, unsigned char* out, uint32_t count) {
   return true;
 }
 
-// The whole file, when it exists and holds at most `limit` bytes.
-bool ReadSmallFile(const char* path, uint32_t limit, std::vector<unsigned char>& bytes) {
-  UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 || size.QuadPart > limit) return false;
-  bytes.resize(static_cast<size_t>(size.QuadPart));
-  return ReadExactly(file.get(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+UniqueFile OpenForReading(const char* path) {
+  return UniqueFile(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// An .ico file is read and checked whole before a system loader sees it.
+// An open .ico file, read whole from its start, is checked before a system
+// loader sees it; larger files than kMaxIcoFileSize are refused unread.
+bool IsUsableIco(HANDLE file) {
+  LARGE_INTEGER size{};
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+      !GetFileSizeEx(file, &size) || size.QuadPart < 0 || size.QuadPart > kMaxIcoFileSize) {
+    return false;
+  }
+  std::vector<unsigned char> bytes(static_cast<size_t>(size.QuadPart));
+  return ReadExactly(file, bytes.data(), static_cast<uint32_t>(bytes.size())) &&
+         IsUsableIcoFile(bytes.data(), bytes.size());
+}
+
 bool IsUsableIcoPath(const char* path) {
-  std::vector<unsigned char> bytes;
-  return ReadSmallFile(path, kMaxIcoFileSize, bytes) && IsUsableIcoFile(bytes.data(), bytes.size());
+  UniqueFile file = OpenForReading(path);
+  return file && IsUsableIco(file.get());
 }
 
 // Programs and libraries ("MZ") are read by the system itself; any other
@@ -176,15 +182,13 @@ bool MayExtractIconsFrom(const char* name) {
   char path[kPathBufferSize];
   DWORD length = SearchPathA(nullptr, name, nullptr, sizeof(path), path, nullptr);
   if (length == 0 || length >= sizeof(path)) return false;
-  UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file = OpenForReading(path);
   if (!file) return false;
   unsigned char magic[2] = {};
   if (ReadExactly(file.get(), magic, sizeof(magic)) && magic[0] == 'M' && magic[1] == 'Z') {
     return true;
   }
-  file.reset();
-  return IsUsableIcoPath(path);
+  return IsUsableIco(file.get());
 }
 
 }  // namespace
@@ -274,8 +278,7 @@ void LoadLinkBitmap(const char* spec, HANDLE* out, uint32_t defaultId) {
 
 HGLOBAL LoadBmpFile(const char* path) {
   if (path == nullptr) return nullptr;
-  UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file = OpenForReading(path);
   if (!file) return nullptr;
   LARGE_INTEGER fileSize{};
   if (!GetFileSizeEx(file.get(), &fileSize)) return nullptr;
