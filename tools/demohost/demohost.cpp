@@ -614,9 +614,13 @@ void RunHandshake(HMODULE module, const ModuleDemo& demo, uint32_t tableSize) {
   HostSimLeftovers leftovers{};
   if (result == 0 && HostSim_GetLeftovers(&leftovers)) {
     printf("    left behind after uninitialise: %u service(s), %u memory block(s), "
-           "%u timer(s)\n",
-           leftovers.services, leftovers.memoryBlocks,
+           "%u process word(s), %u timer(s)\n",
+           leftovers.services, leftovers.memoryBlocks, leftovers.processWords,
            static_cast<unsigned>(timers.Live().size()));
+    if (leftovers.processWords != 0) {
+      printf("      (this module never releases a process word; the host keeps each one with\n"
+             "      its process handle)\n");
+    }
   }
   HostSimStats stats{};
   HostSim_GetStats(&stats);
