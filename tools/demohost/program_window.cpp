@@ -61,8 +61,8 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const char* classPrefix) {
 
 bool HasEnded(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
 
-// A menu item's label as it reads: without its mnemonic marks and without
-// the shortcut after the tab ("&Save\tCtrl+S" reads "Save").
+// A menu item's or button's label as it reads: without its mnemonic marks
+// and without the shortcut after the tab ("&Save\tCtrl+S" reads "Save").
 std::string ReadableLabel(const char* label) {
   std::string readable;
   for (const char* c = label; *c != '\0' && *c != '\t'; ++c) {
@@ -138,7 +138,7 @@ bool AnswerOpenQuestion(DWORD processId, std::span<const int> answers, QuestionL
     for (int id : answers) {
       HWND button = GetDlgItem(window, id);
       if (button == nullptr || !IsWindowEnabled(button)) continue;
-      question.answer = WindowText(button);
+      question.answer = ReadableLabel(WindowText(button).c_str());
       PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
       break;
@@ -232,8 +232,15 @@ bool RunCommandUntilFileChanges(HWND window, DWORD processId, UINT command,
   // Posted, not sent: a question box would hold a sent message until it is
   // answered, and the demo is the one to answer it.
   if (!PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0)) return false;
-  return WaitAnswering(processId, answers, asked, kWindowWaitMs,
-                       [&] { return Ticks(LastWriteTime(path)) != before; });
+  if (!WaitAnswering(processId, answers, asked, kWindowWaitMs,
+                     [&] { return Ticks(LastWriteTime(path)) != before; })) {
+    return false;
+  }
+  // The file may still be being written; the program answers this empty
+  // message only once it has finished the command.
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kWindowWaitMs, &result);
+  return true;
 }
 
 bool CloseAndWaitForEnd(HWND window, DWORD processId, HANDLE process,

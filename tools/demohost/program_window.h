@@ -46,9 +46,10 @@ UINT MenuCommandOf(const char* programPath, const char* popup, const char* item)
 // The program file of a running process; "" when it cannot be had.
 std::string ProcessProgramPath(HANDLE process);
 
-// Sends the menu command and waits until the file's last-write time changes,
-// answering question boxes on the way with the first of `answers` that the
-// box offers. False when the file did not change within the time.
+// Gives the window the menu command and waits until the file's last-write
+// time has changed and the program has finished the command, answering
+// question boxes on the way with the first of `answers` that the box offers.
+// False when the file did not change within the time.
 bool RunCommandUntilFileChanges(HWND window, DWORD processId, UINT command,
                                 const std::string& path, std::span<const int> answers,
                                 QuestionLog* asked);
