@@ -338,13 +338,14 @@ enum class UserPart {
 struct DemoPage {
   HostSimImage image;
   UserPart user;
+  const char* plan;  // what the user means to do, told before the send
 };
 
 const DemoPage kDemoPages[] = {
     {{300, 1, "Letter to the council", "Dear council,\nthe scanned letter, recognised.\n"},
-     UserPart::kCloseUnchanged},
+     UserPart::kCloseUnchanged, "the user reads it and closes the word processor"},
     {{300, 1, "Minutes of the meeting", "Minutes of the meeting of the third of March.\n"},
-     UserPart::kEditSaveAndClose},
+     UserPart::kEditSaveAndClose, "the user adds a line, saves and closes"},
 };
 constexpr char kTypedLine[] = "Checked by the clerk.";
 
@@ -494,7 +495,8 @@ void SendPage(SendSession& session, uint32_t handle, const char* serviceName,
   uint32_t startsBefore = HostSim_GetProcessCount();
   uint32_t ocrBefore = HostSim_GetOcrCallCount();
   bool timerBefore = !session.timers.Live().empty();
-  printf("    send of \"%s\" (300 dpi, 1 bit) to \"%s\":\n", page.image.name, serviceName);
+  printf("    send of \"%s\" (300 dpi, 1 bit) to \"%s\"; %s:\n", page.image.name, serviceName,
+         page.plan);
   uint32_t result = session.send(handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items)),
                                  1, 0, 0, 0, 0);
   printf("      DOCKLINK_Send() = %u\n", result);
