@@ -406,6 +406,58 @@ void PrintQuestions(const demo::QuestionLog& asked, const char* program) {
   }
 }
 
+// Types the line at the top of the document and saves it through the
+// program's own File > Save command.
+void EditAndSave(HWND window, const HostSimProcess& process, const std::string& path,
+                 const char* program) {
+  HWND edit = demo::FindChildOfClass(window, "RichEdit");
+  if (edit == nullptr) edit = demo::FindChildOfClass(window, "Edit");
+  if (edit != nullptr && demo::TypeAtStart(edit, (std::string(kTypedLine) + "\n").c_str())) {
+    printf("      the user types \"%s\" at the top of the document\n", kTypedLine);
+  } else {
+    printf("      %s's window has no edit control that takes typing\n", program);
+  }
+  std::string programFile = demo::ProcessProgramPath(process.processHandle);
+  UINT save = demo::MenuCommandOf(programFile.c_str(), "File", "Save");
+  if (save == 0) {
+    printf("      no File > Save item in the menus of %s\n", programFile.c_str());
+    return;
+  }
+  demo::WaitForNextSecondAfterWrite(path);
+  // A question on saving is whether to keep the file's format: yes.
+  static constexpr int kSaveAnswers[] = {IDYES, IDOK};
+  demo::QuestionLog asked;
+  if (demo::RunCommandUntilFileChanges(window, process.processId, save, path, kSaveAnswers,
+                                       &asked)) {
+    printf("      and saves it with File > Save (menu command %u): the file is written%s\n", save,
+           FileHolds(path, kTypedLine) ? " and holds the line" : ", without the line");
+  } else {
+    printf("      and chooses File > Save (menu command %u), but the file did not change\n", save);
+  }
+  PrintQuestions(asked, program);
+}
+
+// Closes the window as its close box does; a program that does not end in
+// time is ended by the host.
+void CloseWindow(HWND window, const HostSimProcess& process, const char* program) {
+  // A question on closing can only be whether to save: the user says no.
+  static constexpr int kCloseAnswers[] = {IDNO};
+  demo::QuestionLog asked;
+  bool ended = demo::CloseAndWaitForEnd(window, process.processId, process.processHandle,
+                                        kCloseAnswers, &asked);
+  PrintQuestions(asked, program);
+  if (!ended) {
+    printf("      the user closes the window, but %s still runs after %lu s; the host ends it\n",
+           program, demo::kWindowWaitMs / 1000);
+    HostSim_EndProcess(process.processWord);
+    return;
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.processHandle, &exitCode);
+  printf("      the user closes the window (its close box): %s has ended (exit code %lu)\n",
+         program, exitCode);
+}
+
 // The user's part with the program really running: wait for its window on
 // the file, edit and save when the page asks for it, close the window.
 // Whatever does not happen in time is told, and the host ends the process.
@@ -413,6 +465,10 @@ void PlayRealUser(const HostSimProcess& process, const std::string& path, UserPa
                   const char* program, SendSession& session) {
   HWND window = demo::WaitForMainWindow(process.processId, process.processHandle,
                                         FileNameOf(path).c_str(), demo::kWindowWaitMs);
+  if (window == nullptr && WaitForSingleObject(process.processHandle, 0) == WAIT_OBJECT_0) {
+    printf("      %s ended before a window of it showed %s\n", program, FileNameOf(path).c_str());
+    return;
+  }
   if (window == nullptr) {
     printf("      no window of %s showed %s within %lu s; the host ends the process\n", program,
            FileNameOf(path).c_str(), demo::kWindowWaitMs / 1000);
@@ -424,48 +480,8 @@ void PlayRealUser(const HostSimProcess& process, const std::string& path, UserPa
   std::string delivered = PlayWatchTick(session.timers, session.get);
   printf("      tick 1, %s running, %s: %s\n", program, delivered.c_str(),
          WatchState(path, session.timers).c_str());
-
-  demo::QuestionLog asked;
-  if (user == UserPart::kEditSaveAndClose) {
-    HWND edit = demo::FindChildOfClass(window, "RichEdit");
-    if (edit == nullptr) edit = demo::FindChildOfClass(window, "Edit");
-    if (edit != nullptr && demo::TypeAtStart(edit, (std::string(kTypedLine) + "\n").c_str())) {
-      printf("      the user types \"%s\" at the top of the document\n", kTypedLine);
-    } else {
-      printf("      %s's window has no edit control that takes typing\n", program);
-    }
-    std::string programFile = demo::ProcessProgramPath(process.processHandle);
-    UINT save = demo::MenuCommandOf(programFile.c_str(), "File", "Save");
-    demo::WaitForNextSecondAfterWrite(path);
-    static constexpr int kSaveAnswers[] = {IDYES, IDOK};
-    if (save == 0) {
-      printf("      no File > Save item in the menus of %s\n", programFile.c_str());
-    } else if (demo::RunCommandUntilFileChanges(window, process.processId, save, path,
-                                                kSaveAnswers, &asked)) {
-      printf("      and saves it with File > Save (menu command %u): the file is written%s\n", save,
-             FileHolds(path, kTypedLine) ? " and holds the line" : ", without the line");
-    } else {
-      printf("      and chooses File > Save (menu command %u), but the file did not change\n",
-             save);
-    }
-    PrintQuestions(asked, program);
-    asked.clear();
-  }
-  // A question on closing can only be whether to save: the user says no.
-  static constexpr int kCloseAnswers[] = {IDNO};
-  if (demo::CloseAndWaitForEnd(window, process.processId, process.processHandle, kCloseAnswers,
-                               &asked)) {
-    PrintQuestions(asked, program);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.processHandle, &exitCode);
-    printf("      the user closes the window (its close box): %s has ended (exit code %lu)\n",
-           program, exitCode);
-  } else {
-    PrintQuestions(asked, program);
-    printf("      the user closes the window, but %s still runs after %lu s; the host ends it\n",
-           program, demo::kWindowWaitMs / 1000);
-    HostSim_EndProcess(process.processWord);
-  }
+  if (user == UserPart::kEditSaveAndClose) EditAndSave(window, process, path, program);
+  CloseWindow(window, process, program);
 }
 
 // The user's part with the process simulated: a save is the user's line
