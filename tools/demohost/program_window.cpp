@@ -6,6 +6,11 @@ namespace demo {
 namespace {
 
 constexpr DWORD kPollMs = 50;
+// A box whose button was pressed may take a moment to go; it is not
+// answered twice within this time.
+constexpr DWORD kAnswerGapMs = 500;
+// Longer than a second: the clock is past the file's second by then.
+constexpr DWORD kNextSecondWaitMs = 2000;
 constexpr char kDialogClass[] = "#32770";
 
 DWORD ProcessOf(HWND window) {
@@ -150,17 +155,18 @@ bool AnswerOpenQuestion(DWORD processId, std::span<const int> answers, QuestionL
   return false;
 }
 
-// Waits until `done` holds, answering question boxes meanwhile; one answer
-// per box (the box may take a moment to go after its button was pressed).
+// Waits until `done` holds, answering question boxes meanwhile.
 template <typename Done>
 bool WaitAnswering(DWORD processId, std::span<const int> answers, QuestionLog* asked,
                    DWORD timeoutMs, Done done) {
   DWORD start = GetTickCount();
-  DWORD lastAnswer = start - kMessageWaitMs;
+  DWORD lastAnswer = start - kAnswerGapMs;
   while (!done()) {
     DWORD now = GetTickCount();
     if (now - start >= timeoutMs) return false;
-    if (now - lastAnswer >= 500 && AnswerOpenQuestion(processId, answers, asked)) lastAnswer = now;
+    if (now - lastAnswer >= kAnswerGapMs && AnswerOpenQuestion(processId, answers, asked)) {
+      lastAnswer = now;
+    }
     Sleep(kPollMs);
   }
   return true;
@@ -252,7 +258,7 @@ bool CloseAndWaitForEnd(HWND window, DWORD processId, HANDLE process,
 
 void WaitForNextSecondAfterWrite(const std::string& path) {
   uint64_t writtenSecond = Ticks(LastWriteTime(path)) / kTicksPerSecond;
-  for (int polls = 0; polls < 40; ++polls) {
+  for (DWORD waited = 0; waited < kNextSecondWaitMs; waited += kPollMs) {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     if (Ticks(now) / kTicksPerSecond > writtenSecond) return;
