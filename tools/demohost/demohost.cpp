@@ -400,9 +400,14 @@ std::string FileNameOf(const std::string& path) { return path.substr(path.find_l
 
 void PrintQuestions(const demo::QuestionLog& asked, const char* program) {
   for (const demo::Question& question : asked) {
+    std::string answer = "by closing the box";
+    if (!question.answer.empty()) {
+      answer = "\"";
+      answer += question.answer;
+      answer += "\"";
+    }
     printf("      %s asks \"%s\": \"%s\"; the user answers %s\n", program,
-           question.caption.c_str(), question.text.c_str(),
-           question.answer.empty() ? "by closing the box" : ("\"" + question.answer + "\"").c_str());
+           question.caption.c_str(), question.text.c_str(), answer.c_str());
   }
 }
 
