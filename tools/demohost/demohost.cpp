@@ -3,16 +3,22 @@
 // looks for it, loads each link module, runs its handshake and tells in a few
 // lines what happened. Message boxes of the modules are printed, not shown.
 //
-//   demohost [--wait-for-viewer SECONDS] [module.dll ...]
+//   demohost [--wait-for-viewer SECONDS] [--simulated] [module.dll ...]
 //       (default: ocrrelay.dll profrelay.dll, then ocrrelay.dll with an old host)
 //   --wait-for-viewer waits until the trace viewer's window exists, so that a
 //   module with its trace switched on finds it when it starts.
+//   --simulated starts no program: the host only plays the word processor.
 //
 // For each module it knows, the demo writes sample link definitions where
 // that module reads them (ocrrelay: registry keys; profrelay: VEVAZAZ.INI and
-// the host's settings file), lists the services the host then sees, sends a
-// scanned page to one link and follows the temporary file until the watch
-// deletes it. Everything it wrote is removed or put back afterwards.
+// the host's settings file), lists the services the host then sees and sends
+// two scanned pages to the WordPad link. The host really starts the Wine
+// prefix's WordPad on each temporary file, and the demo plays its user: the
+// first time it just closes the window, and the watch deletes the file; the
+// second time it types a line, saves and closes, and the watch keeps the
+// file, which the demo then removes itself. Without WordPad the demo sends to
+// Notepad and the host simulates the process. Everything it wrote is removed
+// or put back afterwards.
 #include "frame/platform.h"
 
 #include <optional>
@@ -20,6 +26,7 @@
 
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "tools/demohost/program_window.h"
 #include "tests/kit/import_patch.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
@@ -56,7 +63,7 @@ struct SampleValue {
 };
 struct SampleDefinition {
   const char* key;
-  SampleValue values[6];
+  SampleValue values[8];
   const char* whyNoService;  // for a definition that is meant to give none
 };
 using SampleWriter = std::function<void(const char* key, const char* name, const char* value)>;
@@ -94,55 +101,63 @@ std::string IconSource(std::span<const SampleDefinition> definitions, const char
   return "the default icon 200";
 }
 
+// The link that gets the pages, and the one they go to when the prefix has
+// no WordPad. Its format tokens choose the Rich Text format, which WordPad
+// opens; the host's other format, "ASCII Text", would give a ".Tex" file.
+constexpr char kWordPadLink[] = "WordPad";
+constexpr char kFallbackLink[] = "Notepad";
+
 // ocrrelay: saved link definitions in the registry. Two word processors of
-// the Wine prefix, found on the search path and through a win.ini setting,
-// and one that is not installed, which the locator refuses.
+// the Wine prefix, one on the search path, one found as the program that the
+// prefix registers for ".rtf" files, and one that is not installed, which the
+// locator refuses.
 constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
 const SampleDefinition kRegistryDefinitions[] = {
     {"Notepad", {{"noun", "Notepad"}, {"exe_name", "notepad.exe"}, {"dir_type", "1"},
                  {"icon", "201"}}, nullptr},
-    {"WordPad", {{"noun", "WordPad"}, {"exe_name", "wordpad.exe"}, {"dir_type", "2"},
-                 {"ini_section", "DemoWordPad"}, {"ini_dir_key", "Directory"}, {"icon", "206"}},
-     nullptr},
+    {"WordPad", {{"noun", kWordPadLink}, {"exe_name", "wordpad.exe"}, {"dir_type", "5"},
+                 {"reg_key", ".rtf"}, {"text_format_tokens", "$rtf, $rich"}, {"icon", "206"}},
+     "the prefix registers no WordPad for .rtf; the trace tells why"},
     {"Writer", {{"noun", "Office Writer"}, {"exe_name", "writer.exe"}, {"dir_type", "3"},
                 {"reg_key", "DemoWriter.Document"}},
      "its file class is not registered; the trace tells why"},
 };
-constexpr char kWordPadDirectory[] = "C:\\Program Files\\Windows NT\\Accessories";
 
 // What the ocrrelay samples changed, each put back as it was when it goes
 // (a key the demo created is deleted with it).
 std::vector<std::unique_ptr<testkit::ScopedRegistryValue>> registrySamples;
-std::optional<testkit::ScopedWinIniEntry> wordPadDirectory;
 
 void WriteRegistrySamples() {
   printf("    sample definitions under HKLM\\%s:\n", kDefinitionsKey);
-  wordPadDirectory.emplace("DemoWordPad", "Directory");
-  wordPadDirectory->Set(kWordPadDirectory);
   WriteDefinitions(kRegistryDefinitions, [](const char* key, const char* name, const char* value) {
     registrySamples.push_back(std::make_unique<testkit::ScopedRegistryValue>(
         HKEY_LOCAL_MACHINE, std::string(kDefinitionsKey) + "\\" + key, name));
     registrySamples.back()->SetString(value);
   });
-  printf("      (win.ini [DemoWordPad] Directory=%s)\n", kWordPadDirectory);
 }
 
 void RemoveRegistrySamples() {
   // Last written first, so that the keys the first writes created go last.
   while (!registrySamples.empty()) registrySamples.pop_back();
-  wordPadDirectory.reset();
 }
 
 // profrelay: link sections of the host's profile file VEVAZAZ.INI (in the
 // Windows directory), listed in its section "IniTextLink", and each link's
 // settings in the host's settings file. One link is on the search path, one
-// program is not installed.
+// in the directory that a section of VEVAZAZ.INI names (profrelay takes no
+// registered program whose path is quoted, as the prefix registers WordPad),
+// one program is not installed.
 constexpr char kHostProfile[] = "VEVAZAZ.INI";
 constexpr char kLinkListSection[] = "IniTextLink";
 constexpr char kSettingsFileName[] = "DEMOHOST.INI";
+constexpr char kWordPadDirectory[] = "C:\\Program Files\\Windows NT\\Accessories";
 const SampleDefinition kProfileLinks[] = {
     {"Notepad", {{"noun", "Notepad"}, {"exe_name", "notepad.exe"}, {"dir_type", "1"},
                  {"icon", "201"}}, nullptr},
+    {"WordPad", {{"noun", kWordPadLink}, {"exe_name", "wordpad.exe"}, {"dir_type", "2"},
+                 {"ini_section", "WordPadDir"}, {"ini_dir_key", "Directory"},
+                 {"text_format_tokens", "$rtf, $rich"}, {"icon", "206"}},
+     "wordpad.exe is not in the directory of [WordPadDir]"},
     {"Writer", {{"noun", "Office Writer"}, {"exe_name", "writer.exe"}, {"dir_type", "1"}},
      "writer.exe is not on the search path"},
 };
@@ -181,6 +196,7 @@ void WriteProfileSamples() {
   for (const SampleDefinition& link : kProfileLinks) linkList.values[listed++] = {link.key, "1"};
   std::vector<SampleDefinition> sections{linkList};
   sections.insert(sections.end(), std::begin(kProfileLinks), std::end(kProfileLinks));
+  sections.push_back({"WordPadDir", {{"Directory", kWordPadDirectory}}, nullptr});
   printf("    sample links in %s, by section:\n", hostProfile->path().c_str());
   WriteDefinitions(sections, [](const char* key, const char* name, const char* value) {
     WritePrivateProfileStringA(key, name, value, kHostProfile);
@@ -213,19 +229,19 @@ struct ModuleDemo {
   void (*writeSamples)();  // before the module is loaded
   void (*prepareHost)();   // after the host's reset, before the handshake
   void (*removeSamples)();
-  const char* sendTo;  // display name of the link that gets a page
+  bool sends;  // pages go to the WordPad link (or the fallback link)
 };
 
 const ModuleDemo kModuleDemos[] = {
     {"ocrrelay.dll", kRegistryDefinitions, "definitions read from the registry",
-     WriteRegistrySamples, nullptr, RemoveRegistrySamples, "WordPad"},
+     WriteRegistrySamples, nullptr, RemoveRegistrySamples, true},
     {"profrelay.dll", kProfileLinks, "link sections read (profrelay writes no trace)",
-     WriteProfileSamples, UseSampleSettingsFile, RemoveProfileSamples, "Notepad"},
+     WriteProfileSamples, UseSampleSettingsFile, RemoveProfileSamples, true},
 };
 
 // A module loaded and its handshake run, with no samples and no send.
 ModuleDemo HandshakeOnly(const char* fileName) {
-  return ModuleDemo{fileName, {}, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return ModuleDemo{fileName, {}, nullptr, nullptr, nullptr, nullptr, false};
 }
 
 ModuleDemo DemoFor(const char* fileName) {
@@ -309,6 +325,42 @@ void DescribeServices(HMODULE module, const ModuleDemo& demo) {
 // ---------------------------------------------------------------------------
 // A whole send.
 
+// A scanned page recognised into a temporary file, the word processor
+// started on it, and the module's watch followed until the file is deleted,
+// or kept because the user saved into it.
+
+// What the demo does as the user of the word processor.
+enum class UserPart {
+  kCloseUnchanged,     // reads the document and closes the window
+  kEditSaveAndClose,   // types a line at the top, saves, closes
+};
+
+struct DemoPage {
+  HostSimImage image;
+  UserPart user;
+  const char* plan;  // what the user means to do, told before the send
+};
+
+const DemoPage kDemoPages[] = {
+    {{300, 1, "Letter to the council", "Dear council,\nthe scanned letter, recognised.\n"},
+     UserPart::kCloseUnchanged, "the user reads it and closes the word processor"},
+    {{300, 1, "Minutes of the meeting", "Minutes of the meeting of the third of March.\n"},
+     UserPart::kEditSaveAndClose, "the user adds a line, saves and closes"},
+};
+constexpr char kTypedLine[] = "Checked by the clerk.";
+
+// Set by --simulated: the host starts no program for any send.
+bool simulatedProcesses = false;
+
+// The sends of one module, and what they leave for the demo to clean up.
+struct SendSession {
+  DocklinkSendFn send;
+  DocklinkGetFn get;
+  testkit::TimerRecorder& timers;
+  bool ticksExplained = false;
+  std::vector<std::string> keptFiles;
+};
+
 // One tick of the module's watch timer, played at once instead of after its
 // interval: the module asks the host to notify one of its services, and the
 // host answers as it would, through DOCKLINK_Get with the notification code.
@@ -334,54 +386,218 @@ std::string WatchState(const std::string& path, testkit::TimerRecorder& timers) 
          (timers.Live().empty() ? "stopped" : "running");
 }
 
-// A scanned page recognised into a temporary file, the word processor
-// "started" on it (the host simulates the process, so nothing opens on
-// screen), and the module's watch followed until it deleted the file after
-// the word processor ended.
-void DemonstrateSend(HMODULE module, const char* serviceName, testkit::TimerRecorder& timers) {
-  uint32_t handle = ServiceNamed(serviceName);
-  if (handle == 0) return;
-  auto send = Export<DocklinkSendFn>(module, "DOCKLINK_Send");
-  auto get = Export<DocklinkGetFn>(module, "DOCKLINK_Get");
+bool FileHolds(const std::string& path, const char* text) {
+  std::string contents;
+  if (FILE* file = fopen(path.c_str(), "rb")) {
+    char chunk[4096];
+    for (size_t got; (got = fread(chunk, 1, sizeof(chunk), file)) > 0;) contents.append(chunk, got);
+    fclose(file);
+  }
+  return contents.find(text) != std::string::npos;
+}
 
-  HostSimImage page{300, 1, "Letter to the council",
-                    "Dear council,\nthe scanned letter, recognised.\n"};
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
+void PrintQuestions(const demo::QuestionLog& asked, const char* program) {
+  for (const demo::Question& question : asked) {
+    std::string answer = "by closing the box";
+    if (!question.answer.empty()) {
+      answer = "\"";
+      answer += question.answer;
+      answer += "\"";
+    }
+    printf("      %s asks \"%s\": \"%s\"; the user answers %s\n", program,
+           question.caption.c_str(), question.text.c_str(), answer.c_str());
+  }
+}
+
+// Types the line at the top of the document and saves it through the
+// program's own File > Save command.
+void EditAndSave(HWND window, const HostSimProcess& process, const std::string& path,
+                 const char* program) {
+  HWND edit = demo::FindChildOfClass(window, "RichEdit");
+  if (edit == nullptr) edit = demo::FindChildOfClass(window, "Edit");
+  if (edit != nullptr && demo::TypeAtStart(edit, (std::string(kTypedLine) + "\n").c_str())) {
+    printf("      the user types \"%s\" at the top of the document\n", kTypedLine);
+  } else {
+    printf("      %s's window has no edit control that takes typing\n", program);
+  }
+  std::string programFile = demo::ProcessProgramPath(process.processHandle);
+  UINT save = demo::MenuCommandOf(programFile.c_str(), "File", "Save");
+  if (save == 0) {
+    printf("      no File > Save item in the menus of %s\n", programFile.c_str());
+    return;
+  }
+  demo::WaitForNextSecondAfterWrite(path);
+  // A question on saving is whether to keep the file's format: yes.
+  static constexpr int kSaveAnswers[] = {IDYES, IDOK};
+  demo::QuestionLog asked;
+  if (demo::RunCommandUntilFileChanges(window, process.processId, save, path, kSaveAnswers,
+                                       &asked)) {
+    printf("      and saves it with File > Save (menu command %u): the file is written%s\n", save,
+           FileHolds(path, kTypedLine) ? " and holds the line" : ", without the line");
+  } else {
+    printf("      and chooses File > Save (menu command %u), but the file did not change\n", save);
+  }
+  PrintQuestions(asked, program);
+}
+
+// Closes the window as its close box does; a program that does not end in
+// time is ended by the host.
+void CloseWindow(HWND window, const HostSimProcess& process, const char* program) {
+  // A question on closing can only be whether to save: the user says no.
+  static constexpr int kCloseAnswers[] = {IDNO};
+  demo::QuestionLog asked;
+  bool ended = demo::CloseAndWaitForEnd(window, process.processId, process.processHandle,
+                                        kCloseAnswers, &asked);
+  PrintQuestions(asked, program);
+  if (!ended) {
+    printf("      the user closes the window, but %s still runs after %lu s; the host ends it\n",
+           program, demo::kWindowWaitMs / 1000);
+    HostSim_EndProcess(process.processWord);
+    return;
+  }
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.processHandle, &exitCode);
+  printf("      the user closes the window (its close box): %s has ended (exit code %lu)\n",
+         program, exitCode);
+}
+
+// The user's part with the program really running: wait for its window on
+// the file, edit and save when the page asks for it, close the window.
+// Whatever does not happen in time is told, and the host ends the process.
+void PlayRealUser(const HostSimProcess& process, const std::string& path, UserPart user,
+                  const char* program, SendSession& session) {
+  HWND window = demo::WaitForMainWindow(process.processId, process.processHandle,
+                                        FileNameOf(path).c_str(), demo::kWindowWaitMs);
+  if (window == nullptr && WaitForSingleObject(process.processHandle, 0) == WAIT_OBJECT_0) {
+    printf("      %s ended before a window of it showed %s\n", program, FileNameOf(path).c_str());
+    return;
+  }
+  if (window == nullptr) {
+    printf("      no window of %s showed %s within %lu s; the host ends the process\n", program,
+           FileNameOf(path).c_str(), demo::kWindowWaitMs / 1000);
+    HostSim_EndProcess(process.processWord);
+    return;
+  }
+  printf("      %s's window \"%s\" is open on the file\n", program,
+         demo::WindowText(window).c_str());
+  std::string delivered = PlayWatchTick(session.timers, session.get);
+  printf("      tick 1, %s running, %s: %s\n", program, delivered.c_str(),
+         WatchState(path, session.timers).c_str());
+  if (user == UserPart::kEditSaveAndClose) EditAndSave(window, process, path, program);
+  CloseWindow(window, process, program);
+}
+
+// The user's part with the process simulated: a save is the user's line
+// added to the file, the end is the host's word.
+void PlaySimulatedUser(const HostSimProcess& process, const std::string& path, UserPart user,
+                       SendSession& session) {
+  std::string delivered = PlayWatchTick(session.timers, session.get);
+  printf("      tick 1, word processor running, %s: %s\n", delivered.c_str(),
+         WatchState(path, session.timers).c_str());
+  if (user == UserPart::kEditSaveAndClose) {
+    demo::WaitForNextSecondAfterWrite(path);
+    if (FILE* file = fopen(path.c_str(), "ab")) {
+      fprintf(file, "%s\r\n", kTypedLine);
+      fclose(file);
+      printf("      the user's save is played: the line \"%s\" is added to the file\n", kTypedLine);
+    }
+  }
+  HostSim_EndProcess(process.processWord);
+  printf("      the word processor ends (HostSim_EndProcess): %s\n",
+         WatchState(path, session.timers).c_str());
+}
+
+void SendPage(SendSession& session, uint32_t handle, const char* serviceName,
+              const DemoPage& page) {
   ItemRef items[1] = {};
-  HostSim_AddImage(&page, &items[0]);
-  HostSim_SetProcessMode(kHostSimProcessSimulated);
-  printf("    send of \"%s\" (300 dpi, 1 bit) to \"%s\":\n", page.name, serviceName);
-  uint32_t result = send(handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items)), 1, 0,
-                         0, 0, 0);
+  HostSim_AddImage(&page.image, &items[0]);
+  uint32_t startsBefore = HostSim_GetProcessCount();
+  uint32_t ocrBefore = HostSim_GetOcrCallCount();
+  bool timerBefore = !session.timers.Live().empty();
+  printf("    send of \"%s\" (300 dpi, 1 bit) to \"%s\"; %s:\n", page.image.name, serviceName,
+         page.plan);
+  uint32_t result = session.send(handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items)),
+                                 1, 0, 0, 0, 0);
   printf("      DOCKLINK_Send() = %u\n", result);
   HostSimOcrCall ocr{};
-  if (!HostSim_GetOcrCall(0, &ocr)) return;
+  if (HostSim_GetOcrCallCount() == ocrBefore || !HostSim_GetOcrCall(ocrBefore, &ocr)) return;
   printf("      OCR with \"%s\", format \"%s\", into %s\n", ocr.ocrPackage, ocr.documentFormat,
          ocr.targetPath);
   const std::string path = ocr.targetPath;
   HostSimProcess process{};
-  if (!HostSim_GetProcess(0, &process) || process.processWord == 0) {
-    printf("      no word processor started: %s\n", WatchState(path, timers).c_str());
+  if (HostSim_GetProcessCount() == startsBefore || !HostSim_GetProcess(startsBefore, &process) ||
+      process.processWord == 0) {
+    printf("      no word processor started: %s\n", WatchState(path, session.timers).c_str());
     return;
   }
-  printf("      word processor started: %s\n", process.commandLine);
-  for (const testkit::RecordedTimer& timer : timers.Live()) {
-    printf("      watch timer set: every %u ms; each tick is played at once: the link asks\n"
-           "      the host to notify a service, the host calls DOCKLINK_Get with the code\n",
-           timer.interval);
+  if (process.simulated) {
+    printf("      word processor \"started\" (simulated by the host): %s\n", process.commandLine);
+  } else {
+    printf("      %s started (process id %lu): %s\n", serviceName, process.processId,
+           process.commandLine);
   }
-  printf("      temporary file %s: %s\n", path.c_str(), WatchState(path, timers).c_str());
+  for (const testkit::RecordedTimer& timer : session.timers.Live()) {
+    if (timerBefore) break;
+    if (session.ticksExplained) {
+      printf("      watch timer set again: every %u ms\n", timer.interval);
+    } else {
+      printf("      watch timer set: every %u ms; each tick is played at once: the link asks\n"
+             "      the host to notify a service, the host calls DOCKLINK_Get with the code\n",
+             timer.interval);
+    }
+    session.ticksExplained = true;
+  }
+  printf("      temporary file %s: %s\n", path.c_str(), WatchState(path, session.timers).c_str());
 
-  std::string delivered = PlayWatchTick(timers, get);
-  printf("      tick 1, word processor running, %s: %s\n", delivered.c_str(),
-         WatchState(path, timers).c_str());
-  HostSim_EndProcess(process.processWord);
-  printf("      the word processor ends (HostSim_EndProcess): %s\n",
-         WatchState(path, timers).c_str());
-  delivered = PlayWatchTick(timers, get);
-  printf("      tick 2, %s: %s\n", delivered.c_str(), WatchState(path, timers).c_str());
-  if (!timers.Live().empty()) {
-    delivered = PlayWatchTick(timers, get);
-    printf("      tick 3, %s: %s\n", delivered.c_str(), WatchState(path, timers).c_str());
+  if (process.simulated) {
+    PlaySimulatedUser(process, path, page.user, session);
+  } else {
+    PlayRealUser(process, path, page.user, serviceName, session);
+  }
+  std::string delivered = PlayWatchTick(session.timers, session.get);
+  printf("      tick 2, %s: %s\n", delivered.c_str(), WatchState(path, session.timers).c_str());
+  if (!session.timers.Live().empty()) {
+    delivered = PlayWatchTick(session.timers, session.get);
+    printf("      tick 3, %s: %s\n", delivered.c_str(), WatchState(path, session.timers).c_str());
+  }
+  if (FileExists(path)) {
+    printf("      the link keeps %s: %s\n", FileNameOf(path).c_str(),
+           page.user == UserPart::kEditSaveAndClose ? "it was saved into after the recognition"
+                                                   : "it is still there");
+    session.keptFiles.push_back(path);
+  }
+}
+
+// The pages go to the WordPad link, whose program the host really starts;
+// without that link (no WordPad in the prefix) to the fallback link, and
+// the host simulates the process.
+void DemonstrateSends(HMODULE module, SendSession& session) {
+  const char* serviceName = kWordPadLink;
+  bool real = !simulatedProcesses;
+  if (ServiceNamed(kWordPadLink) == 0) {
+    printf("    WordPad was not found in this Wine prefix, so there is no \"%s\" link; the pages\n"
+           "    go to \"%s\", and the host only simulates its process\n",
+           kWordPadLink, kFallbackLink);
+    serviceName = kFallbackLink;
+    real = false;
+  }
+  uint32_t handle = ServiceNamed(serviceName);
+  if (handle == 0) return;
+  HostSim_SetProcessMode(real ? kHostSimProcessReal : kHostSimProcessSimulated);
+  session.send = Export<DocklinkSendFn>(module, "DOCKLINK_Send");
+  session.get = Export<DocklinkGetFn>(module, "DOCKLINK_Get");
+  for (const DemoPage& page : kDemoPages) SendPage(session, handle, serviceName, page);
+}
+
+// The files the link kept (saved into) stay after it has gone; the demo
+// removes them, as the user would once done with them.
+void RemoveKeptFiles(const SendSession& session) {
+  for (const std::string& path : session.keptFiles) {
+    if (!FileExists(path)) continue;
+    printf("    the demo removes the file the link kept, %s: %s\n", path.c_str(),
+           DeleteFileA(path.c_str()) ? "removed" : "cannot be removed");
   }
 }
 
@@ -411,17 +627,23 @@ void RunHandshake(HMODULE module, const ModuleDemo& demo, uint32_t tableSize) {
   }
   printf("    DOCKLINK_Initialize() = %d%s\n", result, result == 0 ? " (ready)" : " (not ready)");
   if (result == 0) DescribeServices(module, demo);
-  if (result == 0 && demo.sendTo) DemonstrateSend(module, demo.sendTo, timers);
+  SendSession session{nullptr, nullptr, timers, false, {}};
+  if (result == 0 && demo.sends) DemonstrateSends(module, session);
   if (result == 0) {
     printf("    host context 0x%08X; DOCKLINK_Uninitialize() = %d\n", request.context,
            uninitialize());
   }
+  RemoveKeptFiles(session);
   HostSimLeftovers leftovers{};
   if (result == 0 && HostSim_GetLeftovers(&leftovers)) {
     printf("    left behind after uninitialise: %u service(s), %u memory block(s), "
-           "%u timer(s)\n",
-           leftovers.services, leftovers.memoryBlocks,
+           "%u process word(s), %u timer(s)\n",
+           leftovers.services, leftovers.memoryBlocks, leftovers.processWords,
            static_cast<unsigned>(timers.Live().size()));
+    if (leftovers.processWords != 0) {
+      printf("      (this module never releases a process word; the host keeps each one with\n"
+             "      its process handle)\n");
+    }
   }
   HostSimStats stats{};
   HostSim_GetStats(&stats);
@@ -472,11 +694,15 @@ int main(int argc, char** argv) {
   printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue, directory.c_str());
 
   int first = 1;
-  if (argc > 2 && strcmp(argv[1], "--wait-for-viewer") == 0) {
-    unsigned seconds = static_cast<unsigned>(strtoul(argv[2], nullptr, 10));
+  if (argc > first + 1 && strcmp(argv[first], "--wait-for-viewer") == 0) {
+    unsigned seconds = static_cast<unsigned>(strtoul(argv[first + 1], nullptr, 10));
     printf("%s\n\n", WaitForTraceViewer(seconds) ? "The trace viewer is running."
                                                  : "No trace viewer is running.");
-    first = 3;
+    first += 2;
+  }
+  if (argc > first && strcmp(argv[first], "--simulated") == 0) {
+    simulatedProcesses = true;
+    ++first;
   }
   if (argc > first) {
     for (int i = first; i < argc; ++i) Describe(DemoFor(argv[i]), directory);
@@ -485,5 +711,6 @@ int main(int argc, char** argv) {
     printf("\nThe same with an older host, whose service table holds only 200 bytes:\n");
     Describe(HandshakeOnly(kModuleDemos[0].fileName), directory, 200);
   }
+  HostSim_Reset();  // ends any program that a send left running
   return 0;
 }
