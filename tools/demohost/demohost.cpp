@@ -428,7 +428,6 @@ void EditAndSave(HWND window, const HostSimProcess& process, const std::string& 
     printf("      no File > Save item in the menus of %s\n", programFile.c_str());
     return;
   }
-  demo::WaitForNextSecondAfterWrite(path);
   // A question on saving is whether to keep the file's format: yes.
   static constexpr int kSaveAnswers[] = {IDYES, IDOK};
   demo::QuestionLog asked;
@@ -497,8 +496,7 @@ void PlaySimulatedUser(const HostSimProcess& process, const std::string& path, U
   printf("      tick 1, word processor running, %s: %s\n", delivered.c_str(),
          WatchState(path, session.timers).c_str());
   if (user == UserPart::kEditSaveAndClose) {
-    demo::WaitForNextSecondAfterWrite(path);
-    if (FILE* file = fopen(path.c_str(), "ab")) {
+      if (FILE* file = fopen(path.c_str(), "ab")) {
       fprintf(file, "%s\r\n", kTypedLine);
       fclose(file);
       printf("      the user's save is played: the line \"%s\" is added to the file\n", kTypedLine);

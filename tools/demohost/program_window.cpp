@@ -9,8 +9,6 @@ constexpr DWORD kPollMs = 50;
 // A box whose button was pressed may take a moment to go; it is not
 // answered twice within this time.
 constexpr DWORD kAnswerGapMs = 500;
-// Longer than a second: the clock is past the file's second by then.
-constexpr DWORD kNextSecondWaitMs = 2000;
 constexpr char kDialogClass[] = "#32770";
 
 DWORD ProcessOf(HWND window) {
@@ -120,8 +118,6 @@ FILETIME LastWriteTime(const std::string& path) {
 uint64_t Ticks(const FILETIME& time) {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
-
-constexpr uint64_t kTicksPerSecond = 10000000;
 
 // A box's question: the longest text among its static controls (the icon
 // is a static control too).
@@ -254,16 +250,6 @@ bool CloseAndWaitForEnd(HWND window, DWORD processId, HANDLE process,
   if (!PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0)) return HasEnded(process);
   return WaitAnswering(processId, answers, asked, kWindowWaitMs,
                        [&] { return HasEnded(process); });
-}
-
-void WaitForNextSecondAfterWrite(const std::string& path) {
-  uint64_t writtenSecond = Ticks(LastWriteTime(path)) / kTicksPerSecond;
-  for (DWORD waited = 0; waited < kNextSecondWaitMs; waited += kPollMs) {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    if (Ticks(now) / kTicksPerSecond > writtenSecond) return;
-    Sleep(kPollMs);
-  }
 }
 
 }  // namespace demo

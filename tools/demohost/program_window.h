@@ -59,9 +59,5 @@ bool RunCommandUntilFileChanges(HWND window, DWORD processId, UINT command,
 bool CloseAndWaitForEnd(HWND window, DWORD processId, HANDLE process,
                         std::span<const int> answers, QuestionLog* asked);
 
-// Waits until the system clock is past the second of the file's last write:
-// the links compare modification times in whole seconds, so a save within
-// the second of the recognition would look like no change at all.
-void WaitForNextSecondAfterWrite(const std::string& path);
 
 }  // namespace demo
