@@ -44,11 +44,6 @@ Fn Export(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-std::string ModuleStem(const char* fileName) {
-  std::string stem = fileName;
-  return stem.substr(0, stem.find('.'));
-}
-
 struct LinkExports {
   DocklinkInitializeFn initialize;
   DocklinkUninitializeFn uninitialize;
@@ -92,6 +87,11 @@ bool ShootServicePages(const LinkExports& link, const char* moduleFile,
 }
 
 }  // namespace
+
+std::string ModuleStem(const char* fileName) {
+  std::string stem = fileName;
+  return stem.substr(0, stem.find('.'));
+}
 
 bool ShootModulePages(const std::string& directory, const char* moduleFile,
                       const std::function<void()>& prepareHost, const ShotRequests& shots) {

@@ -28,6 +28,9 @@ inline constexpr char kTypedProgram[] = "c:\\program files\\writer\\writer.exe";
 inline constexpr char kTypedFormat[] = "ASCII Text";
 }  // namespace samples
 
+// The module's file name without its extension: "ocrrelay" for ocrrelay.dll.
+std::string ModuleStem(const char* fileName);
+
 // Loads directory\moduleFile, starts it against hostsim (which offers the
 // sample packages, then prepareHost adds the module's settings) and shoots
 // the page of every service it created. False when the module did not

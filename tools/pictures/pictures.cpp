@@ -35,11 +35,6 @@ std::string ExeDirectory() {
   return directory.substr(0, directory.find_last_of('\\'));
 }
 
-std::string ModuleStem(const char* fileName) {
-  std::string stem = fileName;
-  return stem.substr(0, stem.find('.'));
-}
-
 struct DataFile {
   const char* fileName;
   UniqueModule module;
@@ -66,7 +61,7 @@ std::string SheetPath(const std::string& outDirectory, const char* moduleFile, b
   path += kSheetName;
   if (!same) {
     path += '-';
-    path += ModuleStem(moduleFile);
+    path += pictures::ModuleStem(moduleFile);
   }
   path += ".bmp";
   return path;
