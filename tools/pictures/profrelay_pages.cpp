@@ -1,0 +1,40 @@
+// profrelay's pages: its links are sections of the host's profile file
+// VEVAZAZ.INI, each link's settings a section of the host's settings file.
+// It always offers the Any Word Processor service beside its links.
+#include "catalog/app_locator.h"
+#include "hostsim/hostsim_api.h"
+#include "profrelay/link_service.h"
+#include "tests/kit/scratch_files.h"
+#include "tools/pictures/module_pages.h"
+
+namespace pictures {
+
+bool ShootProfRelayPages(const std::string& directory, const ShotRequests& shots) {
+  using namespace samples;
+  constexpr char kModuleFile[] = "profrelay.dll";
+  printf("%s with the link section [%s]:\n", kModuleFile, kLinkKey);
+  testkit::ScopedWindowsProfileFile hostProfile(kHostProfileFile);
+  testkit::ScratchDirectory scratch;
+  testkit::ScratchProfileFile settings(scratch, "HOSTSIM.INI");
+  bool written =
+      WritePrivateProfileStringA(kLinkListSection, kLinkKey, "1", kHostProfileFile) &&
+      WritePrivateProfileStringA(kLinkKey, "noun", kLinkName, kHostProfileFile) &&
+      WritePrivateProfileStringA(kLinkKey, "exe_name", kLinkProgram, kHostProfileFile) &&
+      WritePrivateProfileStringA(kLinkKey, "dir_type", "1", kHostProfileFile) &&
+      WritePrivateProfileStringA(kLinkKey, "icon", kLinkIcon, kHostProfileFile) &&
+      settings.Set(kLinkKey, "OCRVendor", kMakersPackage) &&
+      settings.Set(kLinkKey, "DocumentFormat", kLinkFormat) &&
+      settings.Set(kAnyWordProcessorSection, "OCRVendor", kMakersPackage) &&
+      settings.Set(kAnyWordProcessorSection, "DocumentFormat", kTypedFormat) &&
+      settings.Set(kAnyWordProcessorSection, "WordProcessor", kTypedProgram);
+  if (!written) {
+    printf("    cannot write the sample links\n");
+    return false;
+  }
+  const std::string settingsPath = settings.path();
+  return ShootModulePages(
+      directory, kModuleFile, [&settingsPath] { HostSim_SetSettingsFile(settingsPath.c_str()); },
+      shots);
+}
+
+}  // namespace pictures
