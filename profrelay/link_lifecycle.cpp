@@ -58,6 +58,17 @@ const LinkHandlers kHandlers{LinkInitHandler, LinkUninitHandler, RecordCapsHandl
                              RecordSetupPageHandler<LinkService>};
 
 const char* SettingsFile() { return life.settingsFilePath; }
+
+bool IsLinkListSection(const char* section) {
+  return section == nullptr || lstrcmpiA(section, kLinkListSection) == 0;
+}
+
+bool RemoveIniTextLink(const char* section) {
+  if (IsLinkListSection(section)) return false;
+  WritePrivateProfileStringA(kLinkListSection, section, nullptr, kHostProfileFile);
+  WritePrivateProfileStringA(section, nullptr, nullptr, kHostProfileFile);
+  return true;
+}
 LinkService* ServiceListHead() { return life.services.head(); }
 
 int LoadIniTextLinks() {
@@ -90,10 +101,11 @@ int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {
 
 void WINAPI LinkUninitHandler() { Uninitialise(); }
 
-int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
+int WINAPI ServiceSendHandler(uint32_t handle, ::LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t) {
   if (service == nullptr) return kSendFailed;
-  return WhileInUse(service, [&](LinkService& s) { return s.SendItems(handle, items, count); });
+  return WhileInUse(RecordOf<LinkService>(service),
+                    [&](LinkService& s) { return s.SendItems(handle, items, count); });
 }
 
 int SnapLinkCreate(const char* name) {
@@ -111,11 +123,11 @@ void CreatePendingSnapLink() {
   CreateLink(section);
 }
 
-void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {
+void WINAPI ServiceNotifyHandler(uint32_t, ::LinkService* service, const uint32_t* record) {
   if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
   if (record == nullptr) return;
   uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(service);
+  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(RecordOf<LinkService>(service));
   process_watch::OnNotification(code);
 }
 
@@ -124,12 +136,11 @@ void DeleteSnapLink(LinkService* service) {
   // list of all definitions, which must never go with it (nor with a record
   // of that name whose creation stopped early).
   if (service == nullptr || service->isAnyWordProcessor != 0 ||
-      lstrcmpiA(service->keyName.c_str(), kLinkListSection) == 0 || !AskToDelete(*service)) {
+      IsLinkListSection(service->keyName.c_str()) || !AskToDelete(*service)) {
     return;
   }
   life.services.Unlink(service);
-  WritePrivateProfileStringA(kLinkListSection, service->keyName.c_str(), nullptr, kHostProfileFile);
-  WritePrivateProfileStringA(service->keyName.c_str(), nullptr, nullptr, kHostProfileFile);
+  RemoveIniTextLink(service->keyName.c_str());
   // Its word processors' files go first; its settings stay in the settings
   // file. During one of its own sends it goes when the send returns.
   DestroyWhenIdle(service);

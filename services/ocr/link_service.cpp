@@ -1,6 +1,7 @@
 #include "services/ocr/link_service.h"
 
 #include "catalog/app_locator.h"
+#include "catalog/definition_values.h"
 #include "catalog/registry_helpers.h"
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
@@ -8,6 +9,9 @@
 #include "frame/string_ids.h"
 #include "frame/trace.h"
 #include "icons/link_icons.h"
+#include "services/creation_observer.h"
+
+namespace ocrrelay {
 
 namespace {
 
@@ -80,21 +84,21 @@ int LinkService::CreateFromDefinition(const char* name) {
   HeldDefinitionKey held(havePath ? keyPath : nullptr);
   if (!havePath) {
     result = Fail(errorText, "Definition name too long", kNotCreated);
-  } else if (ReadLinkString(keyPath, "noun", "", noun, sizeof(noun)) == 0) {
+  } else if (ReadLinkString(keyPath, kNounValue, "", noun, sizeof(noun)) == 0) {
     result = Fail(errorText, "Missing Noun setting", kNotCreated);
   } else if (!LoadCommonSettings(name, noun, result, errorText)) {
     // result and text as LoadCommonSettings left them
-  } else if (ReadLinkString(keyPath, "exe_name", "", exeName, sizeof(exeName)) == 0) {
+  } else if (ReadLinkString(keyPath, kExeNameValue, "", exeName, sizeof(exeName)) == 0) {
     result = Fail(errorText, "Missing ExeName setting", kNotCreated);
   } else {
-    dirType = ReadLinkInt(keyPath, "dir_type", 1);
-    ReadLinkString(keyPath, "private_ini", kDefaultPrivateIni, privateIni, sizeof(privateIni));
+    dirType = ReadLinkInt(keyPath, kDirTypeValue, 1);
+    ReadLinkString(keyPath, kPrivateIniValue, kDefaultPrivateIni, privateIni, sizeof(privateIni));
     if (!LocateApplication(keyPath, dirType, exeName, privateIni, errorText)) {
       result = kNotCreated;
     } else if (!wordProcessor.Set(exeName) || !ChooseIcons(keyPath)) {
       result = Fail(errorText, kMemAllocFailed, kCreationError);
     } else {
-      createdBySnapLink = ReadLinkInt(keyPath, "CreatedBySnapLink", 0);
+      createdBySnapLink = ReadLinkInt(keyPath, kCreatedBySnapLinkValue, 0);
       serviceHandle = HostCreateService(this);
       if (serviceHandle == 0) {
         result = Fail(errorText, "CreateService() failed", kCreationError);
@@ -105,6 +109,7 @@ int LinkService::CreateFromDefinition(const char* name) {
       }
     }
   }
+  NoteCreation(name, result, errorText);
   TraceCreationResult(result, name, errorText);
   return result;
 }
@@ -136,6 +141,7 @@ int LinkService::CreateAnyWordProcessor() {
       }
     }
   }
+  NoteCreation(kAnyWordProcessorKey, result, errorText);
   TraceCreationResult(result, kAnyWordProcessorKey, errorText);
   return result;
 }
@@ -169,3 +175,5 @@ void TraceCreationResult(int result, const char* name, const char* errorText) {
     TraceLine("Created successfully.\n");
   }
 }
+
+}  // namespace ocrrelay

@@ -14,6 +14,8 @@ constexpr char kWordProcessorSetting[] = "WordProcessor";
 
 }  // namespace
 
+namespace ocrrelay {
+
 void LinkService::InitSetupPage(HWND window) { setup_page::Init(*this, window); }
 
 void LinkService::ApplySetupPage(HWND window) { setup_page::Apply(*this, window); }
@@ -27,3 +29,5 @@ void LinkService::SaveSetupSettings() const {
     HostWriteSettingString(key, kWordProcessorSetting, wordProcessor.c_str());
   }
 }
+
+}  // namespace ocrrelay
