@@ -17,10 +17,6 @@ namespace profrelay {
 
 namespace {
 
-constexpr char kOcrVendorSetting[] = "OCRVendor";
-constexpr char kDocumentFormatSetting[] = "DocumentFormat";
-constexpr char kDisplayIconSetting[] = "DisplayIcon";
-constexpr char kWordProcessorSetting[] = "WordProcessor";
 
 // An entry of the host's profile file; "" when it is missing or longer than
 // its room (never its cut start, which may name another link or program).

@@ -33,6 +33,13 @@ inline constexpr uint32_t kActivateServiceOn = 1;
 inline constexpr int16_t kSetupOpened = 0;
 inline constexpr int16_t kSetupCancelled = 2;
 
+// The per-link settings: kept by the host (ocrrelay) or in the settings file
+// that the host names (profrelay).
+inline constexpr char kOcrVendorSetting[] = "OCRVendor";
+inline constexpr char kDocumentFormatSetting[] = "DocumentFormat";
+inline constexpr char kDisplayIconSetting[] = "DisplayIcon";
+inline constexpr char kWordProcessorSetting[] = "WordProcessor";
+
 // The icon of a service whose own icon values give none: icon resource 200.
 inline constexpr char kDefaultIconSpec[] = "200";
 

@@ -58,9 +58,10 @@ int LinkService::LoadCommonSettings(const char* key, const char* name, int& resu
     return 0;
   }
   int value = displayIcon;
-  HostReadSettingInt(keyName.c_str(), "DisplayIcon", 1, &value);
+  HostReadSettingInt(keyName.c_str(), kDisplayIconSetting, 1, &value);
   displayIcon = value;
-  if (!LoadHostString("OCRVendor", ocrPackage) || !LoadHostString("DocumentFormat", documentFormat)) {
+  if (!LoadHostString(kOcrVendorSetting, ocrPackage) ||
+      !LoadHostString(kDocumentFormatSetting, documentFormat)) {
     result = Fail(errorText, kMemAllocFailed, kCreationError);
     return 0;
   }
@@ -128,7 +129,7 @@ int LinkService::CreateAnyWordProcessor() {
   } else {
     iconNormalKind = iconSelectedKind = 0;
     iconKind = SPEC_OWN_ICON;
-    if (!LoadHostString("WordProcessor", wordProcessor)) {
+    if (!LoadHostString(kWordProcessorSetting, wordProcessor)) {
       result = Fail(errorText, kMemAllocFailed, kCreationError);
     } else {
       TraceLine("WP app = \"%s\"; ", wordProcessor.c_str());

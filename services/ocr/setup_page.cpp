@@ -5,15 +5,6 @@
 #include "frame/host_services.h"
 #include "services/setup_page.h"
 
-namespace {
-
-constexpr char kOcrVendorSetting[] = "OCRVendor";
-constexpr char kDocumentFormatSetting[] = "DocumentFormat";
-constexpr char kDisplayIconSetting[] = "DisplayIcon";
-constexpr char kWordProcessorSetting[] = "WordProcessor";
-
-}  // namespace
-
 namespace ocrrelay {
 
 void LinkService::InitSetupPage(HWND window) { setup_page::Init(*this, window); }
