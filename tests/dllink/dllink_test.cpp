@@ -177,6 +177,20 @@ TEST_F(DllinkTest, ListExitsZeroWhenEveryDefinitionWorks) {
   EXPECT_EQ(run.exitCode, kAllWork) << run.out << run.err;
 }
 
+TEST_F(DllinkTest, DefinitionNamesTooLongForOcrRelaysListAreSaidToBeUnread) {
+  // Six names of 200 characters need 1207 bytes as a list.
+  for (char c : std::string("abcdef")) {
+    AddRegistryDefinition(std::string(200, c), {{"noun", std::string(1, c)},
+                                                {"exe_name", "notepad.exe"}});
+  }
+  RunResult run = RunDllink({"list", "--module", "ocrrelay"});
+  EXPECT_EQ(run.exitCode, kSomeFail);
+  EXPECT_NE(run.out.find("  the names of the definitions need more than 1024 bytes as a list: "
+                         "ocrrelay reads none of them\n  no definitions\n"),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(DllinkTest, WithoutDefinitionsOcrRelayOffersTheAnyWordProcessor) {
   RunResult run = RunDllink({"list", "--module", "ocrrelay"});
   EXPECT_EQ(run.exitCode, kAllWork);

@@ -45,7 +45,9 @@ constexpr char kListUsage[] =
     "usage: dllink list [--module ocrrelay|profrelay|all] [--settings FILE] [--json]\n"
     "  Every saved definition in the order the module reads it, with the verdict\n"
     "  the module reaches at start-up: created (program, icon, user-made) or not\n"
-    "  created and why; then the Any Word Processor service.\n"
+    "  created and why; then the Any Word Processor service. As at the module's\n"
+    "  own start, a definition's old numbered state-bitmap values are turned into\n"
+    "  an icon value.\n"
     "  --settings FILE  profrelay's settings file, as the host names it\n"
     "  --json           one JSON document\n";
 
@@ -154,6 +156,7 @@ int ExitCodeOf(const std::vector<ModuleReport>& reports) {
   int code = kExitAllWork;
   for (const ModuleReport& r : reports) {
     if (!r.problem.empty()) return kExitUsage;
+    if (!r.listNote.empty()) code = kExitSomeFail;
     for (const Verdict& v : r.definitions) {
       if (v.result != kCreated) code = kExitSomeFail;
     }

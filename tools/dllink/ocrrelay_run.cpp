@@ -36,6 +36,17 @@ ModuleReport RunOcrRelay(const RunRequest&) {
     ocrrelay::LinkUninitHandler();
     SetIconInstance(nullptr);
   }
+  // The module lists its definitions with this very call and reads none
+  // when their names do not fit its list.
+  char names[ocrrelay::kSavedLinkListSize];
+  std::string textKey = kFlowLinksKeyPath;
+  textKey += '\\';
+  textKey += kTextCategory;
+  if (EnumSubkeysSorted(HKEY_LOCAL_MACHINE, textKey.c_str(), names, sizeof(names)) < 0) {
+    report.listNote = "the names of the definitions need more than ";
+    report.listNote += std::to_string(sizeof(names));
+    report.listNote += " bytes as a list: ocrrelay reads none of them";
+  }
   if (!report.anyWordProcessorMade) {
     report.anyWordProcessorNote = "not offered: ocrrelay offers it only when no definition gives a link";
   }

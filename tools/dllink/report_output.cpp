@@ -49,6 +49,7 @@ void AppendModuleText(std::string& out, const ModuleReport& r) {
     out += Join({"  ", r.problem, "\n"});
     return;
   }
+  if (!r.listNote.empty()) out += Join({"  ", r.listNote, "\n"});
   if (r.definitions.empty()) out += "  no definitions\n";
   size_t nameWidth = 0;
   for (const Verdict& v : r.definitions) nameWidth = std::max(nameWidth, v.name.size());
@@ -148,6 +149,7 @@ void AppendModuleJson(std::string& out, const ModuleReport& r) {
   AppendField(out, "settings", r.settings);
   AppendBool(out, "settingsReadable", r.settingsReadable);
   AppendField(out, "problem", r.problem);
+  AppendField(out, "listNote", r.listNote);
   json_text::AppendString(out, "definitions");
   out += ":[";
   for (size_t i = 0; i < r.definitions.size(); ++i) {
