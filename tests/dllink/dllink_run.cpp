@@ -158,12 +158,21 @@ void WriteTree(HKEY root, const std::string& path, const KeptKeyTree::Node& node
 
 KeptKeyTree::KeptKeyTree(HKEY root, std::string path)
     : root_(root), path_(std::move(path)), original_(ReadKeyTree(root_, path_)) {
+  for (size_t end = 0; end != std::string::npos && !original_;) {
+    end = path_.find('\\', end + 1);
+    std::string prefix = path_.substr(0, end);
+    if (!testkit::KeyExists(root_, prefix)) {
+      firstMissing_ = prefix;
+      break;
+    }
+  }
   testkit::DeleteKeyTree(root_, path_);
 }
 
 KeptKeyTree::~KeptKeyTree() {
   testkit::DeleteKeyTree(root_, path_);
   if (original_) WriteTree(root_, path_, *original_);
+  if (!firstMissing_.empty()) testkit::DeleteKeyTree(root_, firstMissing_);
 }
 
 // ---------------------------------------------------------------------------

@@ -28,7 +28,8 @@ RunResult RunDllink(const std::vector<std::string>& arguments);
 
 // A registry key's whole tree (values with their types and bytes, subkeys),
 // taken when the object is made and put back when it goes; a key that did
-// not exist is removed again. The key starts out empty.
+// not exist is removed again, with the keys above it that did not exist
+// either. The key starts out empty.
 class KeptKeyTree {
  public:
   KeptKeyTree(HKEY root, std::string path);
@@ -51,6 +52,7 @@ class KeptKeyTree {
   HKEY root_;
   std::string path_;
   std::optional<Node> original_;
+  std::string firstMissing_;  // the highest key of the path that was missing
 };
 
 // A key's tree as KeptKeyTree keeps it; nullopt when the key is missing.
