@@ -49,22 +49,32 @@ std::vector<DefinitionCase> VerdictCases(bool profrelay) {
        {{"noun", "Pad"}, {"exe_name", "notepad.exe"}, {"icon", "201"}, {"CreatedBySnapLink", "1"}},
        "created",
        R"(noun "Pad"  program "notepad.exe"  icon resource 201  user-made yes)"},
-      {"B_SameNoun", {{"noun", "PAD"}, {"exe_name", "notepad.exe"}}, "not created",
+      {"B_SameNoun",
+       {{"noun", "PAD"}, {"exe_name", "notepad.exe"}},
+       "not created",
        "Duplicate Service"},
       {"C_NoNoun", {{"exe_name", "notepad.exe"}}, "not created", "Missing Noun setting"},
       {"D_NoExe", {{"noun", "D"}}, "not created", "Missing ExeName setting"},
-      {"E_DirType", {{"noun", "E"}, {"exe_name", "notepad.exe"}, {"dir_type", "6"}},
-       "not created", "Undefined dir_type 6"},
+      {"E_DirType",
+       {{"noun", "E"}, {"exe_name", "notepad.exe"}, {"dir_type", "6"}},
+       "not created",
+       "Undefined dir_type 6"},
       {"F_NotFound", {{"noun", "F"}, {"exe_name", kAbsentProgram}}, "not created", notFound},
-      {"G_NoSection", {{"noun", "G"}, {"exe_name", "notepad.exe"}, {"dir_type", "2"}},
-       "not created", R"(Missing "ini_section" setting)"},
-      {"H_DefaultIcon", {{"noun", "H"}, {"exe_name", "notepad.exe"}, {"icon", "no such icon"}},
-       "created", R"x(noun "H"  program "notepad.exe"  icon resource 200 (default)  user-made no)x"},
+      {"G_NoSection",
+       {{"noun", "G"}, {"exe_name", "notepad.exe"}, {"dir_type", "2"}},
+       "not created",
+       R"(Missing "ini_section" setting)"},
+      {"H_DefaultIcon",
+       {{"noun", "H"}, {"exe_name", "notepad.exe"}, {"icon", "no such icon"}},
+       "created",
+       R"x(noun "H"  program "notepad.exe"  icon resource 200 (default)  user-made no)x"},
   };
   if (!profrelay) {
     // A name whose key path does not fit the module's 255 bytes.
-    cases.push_back({std::string(205, 'x'), {{"noun", "Long"}, {"exe_name", "notepad.exe"}},
-                     "not created", "Definition name too long"});
+    cases.push_back({std::string(205, 'x'),
+                     {{"noun", "Long"}, {"exe_name", "notepad.exe"}},
+                     "not created",
+                     "Definition name too long"});
   }
   return cases;
 }
@@ -108,10 +118,10 @@ class DllinkTest : public ::testing::Test {
               ERROR_SUCCESS)
         << name;
     for (const auto& [value, text] : values) {
-      ASSERT_EQ(RegSetValueExA(key.get(), value, 0, REG_SZ,
-                               reinterpret_cast<const BYTE*>(text.c_str()),
-                               static_cast<DWORD>(text.size() + 1)),
-                ERROR_SUCCESS);
+      ASSERT_EQ(
+          RegSetValueExA(key.get(), value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>(text.size() + 1)),
+          ERROR_SUCCESS);
     }
   }
 
@@ -180,8 +190,8 @@ TEST_F(DllinkTest, ListExitsZeroWhenEveryDefinitionWorks) {
 TEST_F(DllinkTest, DefinitionNamesTooLongForOcrRelaysListAreSaidToBeUnread) {
   // Six names of 200 characters need 1207 bytes as a list.
   for (char c : std::string("abcdef")) {
-    AddRegistryDefinition(std::string(200, c), {{"noun", std::string(1, c)},
-                                                {"exe_name", "notepad.exe"}});
+    AddRegistryDefinition(std::string(200, c),
+                          {{"noun", std::string(1, c)}, {"exe_name", "notepad.exe"}});
   }
   RunResult run = RunDllink({"list", "--module", "ocrrelay"});
   EXPECT_EQ(run.exitCode, kSomeFail);
@@ -200,13 +210,16 @@ TEST_F(DllinkTest, WithoutDefinitionsOcrRelayOffersTheAnyWordProcessor) {
 
 TEST_F(DllinkTest, ProfRelaySettingsAreShownFromTheSettingsFileItIsGiven) {
   AddProfileDefinition("Pad", {{"noun", "Pad"}, {"exe_name", "notepad.exe"}});
-  std::string settings = scratch_.WriteFile(
-      "settings.ini",
-      "[Pad]\r\nOCRVendor=Pkg\r\nDocumentFormat=Rich Text Format (*.rtf)\r\nWordProcessor=C:\\wp.exe\r\n");
+  std::string settings = scratch_.WriteFile("settings.ini",
+                                            "[Pad]\r\nOCRVendor=Pkg\r\nDocumentFormat=Rich Text "
+                                            "Format (*.rtf)\r\nWordProcessor=C:\\wp.exe\r\n");
   RunResult run = RunDllink({"list", "--module", "profrelay", "--settings", settings});
   EXPECT_EQ(run.exitCode, kAllWork) << run.err;
-  EXPECT_NE(run.out.find(R"x(settings: OCRVendor "Pkg"  DocumentFormat "Rich Text Format (*.rtf)"  WordProcessor "C:\wp.exe")x"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(
+          R"x(settings: OCRVendor "Pkg"  DocumentFormat "Rich Text Format (*.rtf)")x"
+          R"x(  WordProcessor "C:\wp.exe")x"),
+      std::string::npos)
       << run.out;
 
   RunResult without = RunDllink({"list", "--module", "profrelay"});
@@ -225,8 +238,8 @@ TEST_F(DllinkTest, ProfRelaySettingsAreShownFromTheSettingsFileItIsGiven) {
 // --json, parsed back.
 
 TEST_F(DllinkTest, JsonListCarriesTheSameVerdicts) {
-  AddRegistryDefinition("Quote", {{"noun", "Say \"hi\"\t\\ now"}, {"exe_name", "notepad.exe"},
-                                  {"icon", "201"}});
+  AddRegistryDefinition(
+      "Quote", {{"noun", "Say \"hi\"\t\\ now"}, {"exe_name", "notepad.exe"}, {"icon", "201"}});
   AddRegistryDefinition("Zed", {{"noun", "Zed"}});
   AddProfileDefinition("Pad", {{"noun", "Pad"}, {"exe_name", kAbsentProgram}});
   RunResult run = RunDllink({"list", "--json"});
@@ -275,11 +288,12 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
   std::string keyPath = "HKLM\\";
   keyPath += testkit::kSavedDefinitionsKey;
   keyPath += "\\Missing";
-  for (std::string step : {"1. registry " + keyPath + " value noun = \"M\"",
-                           std::string(". host: link name \"M\" is free"),
-                           ". registry " + keyPath + " value exe_name = \"dllink-absent.exe\"",
-                           std::string(". search path for \"dllink-absent.exe\": not found"),
-                           std::string("  verdict: not created  \"dllink-absent.exe\" not found in searchpath")}) {
+  for (std::string step :
+       {"1. registry " + keyPath + " value noun = \"M\"",
+        std::string(". host: link name \"M\" is free"),
+        ". registry " + keyPath + " value exe_name = \"dllink-absent.exe\"",
+        std::string(". search path for \"dllink-absent.exe\": not found"),
+        std::string("  verdict: not created  \"dllink-absent.exe\" not found in searchpath")}) {
     EXPECT_NE(run.out.find(step), std::string::npos) << step << "\n" << run.out;
   }
 
@@ -287,7 +301,8 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
   EXPECT_EQ(ini.exitCode, kSomeFail);
   for (const char* step : {". profile VEVAZAZ.INI [FromIni] ini_section = \"DllinkDirs\"",
                            ". profile VEVAZAZ.INI [DllinkDirs] Editor: none",
-                           "  verdict: not created  Can't read \"[DllinkDirs]\" \"Editor\" setting from \"VEVAZAZ.INI\""}) {
+                           "  verdict: not created  Can't read \"[DllinkDirs]\" \"Editor\" setting "
+                           "from \"VEVAZAZ.INI\""}) {
     EXPECT_NE(ini.out.find(step), std::string::npos) << step << "\n" << ini.out;
   }
 
@@ -327,28 +342,40 @@ TEST_F(DllinkTest, AddRefusesEachBadValueAndWritesNothing) {
     const char* refusal;
   } cases[] = {
       {"ocrrelay", {"New", "--noun", std::string(260, 'n'), "--exe", "a.exe"}, "reads at most 259"},
-      {"profrelay", {"New", "--noun", std::string(129, 'n'), "--exe", "a.exe"}, "reads at most 128"},
-      {"ocrrelay", {"New", "--noun", "N", "--exe", "a.exe", "--check-file", std::string(20, 'c')},
-       "reads at most 19"},
-      {"profrelay", {"New", "--noun", "N", "--exe", "a.exe", "--icon", std::string(129, 'i')},
+      {"profrelay",
+       {"New", "--noun", std::string(129, 'n'), "--exe", "a.exe"},
        "reads at most 128"},
-      {"ocrrelay", {"New", "--noun", "N", "--exe", "a.exe", "--dir-type", "0"},
+      {"ocrrelay",
+       {"New", "--noun", "N", "--exe", "a.exe", "--check-file", std::string(20, 'c')},
+       "reads at most 19"},
+      {"profrelay",
+       {"New", "--noun", "N", "--exe", "a.exe", "--icon", std::string(129, 'i')},
+       "reads at most 128"},
+      {"ocrrelay",
+       {"New", "--noun", "N", "--exe", "a.exe", "--dir-type", "0"},
        "dir_type 0 is not one the locator knows"},
-      {"profrelay", {"New", "--noun", "N", "--exe", "a.exe", "--dir-type", "6"},
+      {"profrelay",
+       {"New", "--noun", "N", "--exe", "a.exe", "--dir-type", "6"},
        "dir_type 6 is not one the locator knows"},
-      {"ocrrelay", {"New", "--noun", "N", "--exe", "a.exe", "--dir-type", "two"},
+      {"ocrrelay",
+       {"New", "--noun", "N", "--exe", "a.exe", "--dir-type", "two"},
        "must be a whole number"},
-      {"ocrrelay", {"New", "--noun", "pad", "--exe", "a.exe"}, "the noun \"pad\" is used by Existing"},
+      {"ocrrelay",
+       {"New", "--noun", "pad", "--exe", "a.exe"},
+       "the noun \"pad\" is used by Existing"},
       {"profrelay", {"New", "--noun", "PAD", "--exe", "a.exe"}, "is used by Existing"},
-      {"profrelay", {"New", "--noun", "any word processor", "--exe", "a.exe"},
+      {"profrelay",
+       {"New", "--noun", "any word processor", "--exe", "a.exe"},
        "is used by the Any Word Processor service"},
       {"ocrrelay", {"Existing", "--noun", "Other", "--exe", "a.exe"}, "exists already"},
       {"profrelay", {"existing", "--noun", "Other", "--exe", "a.exe"}, "exists already"},
       {"ocrrelay", {"New", "--exe", "a.exe"}, "needs a noun"},
       {"profrelay", {"New", "--noun", "N"}, "needs a program file"},
-      {"profrelay", {"New", "--noun", "N", "--exe", "a.exe", "--private-ini", "x.ini"},
+      {"profrelay",
+       {"New", "--noun", "N", "--exe", "a.exe", "--private-ini", "x.ini"},
        "profrelay reads no private_ini"},
-      {"profrelay", {"IniTextLink", "--noun", "N", "--exe", "a.exe"},
+      {"profrelay",
+       {"IniTextLink", "--noun", "N", "--exe", "a.exe"},
        "is the list of link sections"},
       {"ocrrelay", {"Sub\\Key", "--noun", "N", "--exe", "a.exe"}, "holds no backslash"},
       {"ocrrelay", {"New", "--noun", "N\tM", "--exe", "a.exe"}, "control character"},
@@ -375,9 +402,11 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
     EXPECT_EQ(add.exitCode, kAllWork) << add.err;
     EXPECT_EQ(add.out, std::string("added Fresh to ") + module + ": created  resource 202\n");
     RunResult list = RunDllink({"list", "--module", module});
-    EXPECT_EQ(SplitVerdictLine(list.LineOf("Fresh"), "Fresh"),
-              std::make_pair(std::string("created"),
-                             std::string(R"(noun "Fresh"  program "notepad.exe"  icon resource 202  user-made no)")))
+    EXPECT_EQ(
+        SplitVerdictLine(list.LineOf("Fresh"), "Fresh"),
+        std::make_pair(
+            std::string("created"),
+            std::string(R"(noun "Fresh"  program "notepad.exe"  icon resource 202  user-made no)")))
         << list.out;
 
     RunResult remove = RunDllink({"remove", "Fresh", "--module", module});

@@ -30,8 +30,8 @@ const std::vector<ValueOption> kValueOptions = {
     {"--reg-key", kRegKeyValue, kLocatorValueSize, kLocatorValueSize, false},
     {"--ini-section", kIniSectionValue, kLocatorValueSize, kLocatorValueSize, false},
     {"--ini-dir-key", kIniDirKeyValue, kLocatorValueSize, kLocatorValueSize, false},
-    {"--text-format-tokens", kFormatTokensValue, ocrrelay::kFormatTokensTextSize,
-     kProfileTextRoom, false},
+    {"--text-format-tokens", kFormatTokensValue, ocrrelay::kFormatTokensTextSize, kProfileTextRoom,
+     false},
     {"--icon", kIconValue, kPathBufferSize, kProfileTextRoom, false},
     {"--icon-normal", kIconNormalValue, kPathBufferSize, kProfileTextRoom, false},
     {"--icon-selected", kIconSelectedValue, kPathBufferSize, kProfileTextRoom, false},
@@ -67,8 +67,8 @@ std::string Refusal(const std::initializer_list<std::string_view> parts) {
 std::string CheckValue(ModuleId module, const ValueOption& option, const std::string& text) {
   const size_t room = RoomIn(module, option);
   if (room == 0) {
-    return Refusal({ModuleName(module), " reads no ", option.valueName, " value (", option.option,
-                    ")"});
+    return Refusal(
+        {ModuleName(module), " reads no ", option.valueName, " value (", option.option, ")"});
   }
   if (text.size() + 1 > room) {
     return Refusal({option.valueName, " is ", std::to_string(text.size()), " characters long; ",
@@ -113,8 +113,8 @@ std::string CheckName(ModuleId module, const std::string& name) {
   if (module == ModuleId::kOcrRelay) {
     char path[kFlowLinkKeyPathSize];
     if (name.find('\\') != std::string::npos) return "a registry key name holds no backslash";
-    if (name.size() + 1 > kSubkeyNameRoom || !FlowLinkKeyPath(kTextCategory, name.c_str(), path,
-                                                              sizeof(path))) {
+    if (name.size() + 1 > kSubkeyNameRoom ||
+        !FlowLinkKeyPath(kTextCategory, name.c_str(), path, sizeof(path))) {
       return "the name is too long for ocrrelay to list or read its key";
     }
     return {};
@@ -177,8 +177,8 @@ std::string WriteProfileDefinition(const NewDefinition& d) {
 
 bool SectionHasEntries(const std::string& name) {
   char keys[4] = {};
-  return GetPrivateProfileStringA(name.c_str(), nullptr, "", keys, sizeof(keys),
-                                  kHostProfileFile) > 0;
+  return GetPrivateProfileStringA(name.c_str(), nullptr, "", keys, sizeof(keys), kHostProfileFile) >
+         0;
 }
 
 }  // namespace

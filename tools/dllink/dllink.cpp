@@ -138,7 +138,8 @@ int UsageError(const char* usage, const std::string& problem) {
 void Print(const std::string& text) { fputs(text.c_str(), stdout); }
 
 std::optional<std::vector<ModuleId>> ModulesNamed(const std::optional<std::string>& name) {
-  if (!name || *name == "all") return std::vector<ModuleId>{ModuleId::kOcrRelay, ModuleId::kProfRelay};
+  if (!name || *name == "all")
+    return std::vector<ModuleId>{ModuleId::kOcrRelay, ModuleId::kProfRelay};
   if (*name == "ocrrelay") return std::vector<ModuleId>{ModuleId::kOcrRelay};
   if (*name == "profrelay") return std::vector<ModuleId>{ModuleId::kProfRelay};
   return std::nullopt;
@@ -221,8 +222,8 @@ std::string NounTakenBy(const ModuleReport& report, const std::string& noun) {
     if (v.result == kCreated && _stricmp(v.noun.c_str(), noun.c_str()) == 0) return v.name;
   }
   const Verdict& any = report.anyWordProcessor;
-  if (report.anyWordProcessorMade && any.result == kCreated && report.module == ModuleId::kProfRelay &&
-      _stricmp(any.noun.c_str(), noun.c_str()) == 0) {
+  if (report.anyWordProcessorMade && any.result == kCreated &&
+      report.module == ModuleId::kProfRelay && _stricmp(any.noun.c_str(), noun.c_str()) == 0) {
     return "the Any Word Processor service";
   }
   return {};
@@ -265,7 +266,8 @@ int Add(const Arguments& a) {
   for (const Verdict& v : after.definitions) {
     if (v.name != d.name) continue;
     printf("added %s to %s: %s  %s\n", d.name.c_str(), after.moduleName.c_str(),
-           VerdictWord(v.result), v.result == kCreated ? IconText(v.icon).c_str() : v.reason.c_str());
+           VerdictWord(v.result),
+           v.result == kCreated ? IconText(v.icon).c_str() : v.reason.c_str());
     return v.result == kCreated ? kExitAllWork : kExitSomeFail;
   }
   printf("added %s to %s\n", d.name.c_str(), after.moduleName.c_str());
@@ -287,7 +289,8 @@ int Remove(const Arguments& a) {
     return kExitUsage;
   }
   if (holders.size() > 1) {
-    return UsageError(kRemoveUsage, Join({"both modules have \"", name, "\": say which with --module"}));
+    return UsageError(kRemoveUsage,
+                      Join({"both modules have \"", name, "\": say which with --module"}));
   }
   std::string problem = RemoveDefinition(holders.front(), name);
   if (!problem.empty()) {

@@ -44,7 +44,7 @@ struct ModuleReport {
   std::string settings;  // where the per-link settings live
   bool settingsReadable = false;
   bool moduleLoaded = false;
-  std::string problem;  // why nothing could be said; "" otherwise
+  std::string problem;   // why nothing could be said; "" otherwise
   std::string listNote;  // why definitions in the store are not read; "" otherwise
   std::vector<Verdict> definitions;
   bool anyWordProcessorMade = false;  // its creation ran

@@ -48,7 +48,8 @@ ModuleReport RunOcrRelay(const RunRequest&) {
     report.listNote += " bytes as a list: ocrrelay reads none of them";
   }
   if (!report.anyWordProcessorMade) {
-    report.anyWordProcessorNote = "not offered: ocrrelay offers it only when no definition gives a link";
+    report.anyWordProcessorNote =
+        "not offered: ocrrelay offers it only when no definition gives a link";
   }
   FreeLibrary(module);
   return report;

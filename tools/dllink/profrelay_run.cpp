@@ -61,7 +61,8 @@ ModuleReport RunProfRelay(const RunRequest& request) {
     ToolHost host(module, profrelay::kHandlers.capabilities, answers);
     // The module's own start: it refuses to start without any link section.
     profrelay::LinkInitHandler(module);
-    CollectVerdicts(host, profrelay::ServiceListHead(), profrelay::kAnyWordProcessorSection, report);
+    CollectVerdicts(host, profrelay::ServiceListHead(), profrelay::kAnyWordProcessorSection,
+                    report);
     profrelay::LinkUninitHandler();
     SetIconInstance(nullptr);
   }

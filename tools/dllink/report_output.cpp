@@ -225,12 +225,12 @@ std::string ListJson(const std::vector<ModuleReport>& reports, int exitCode) {
 }
 
 std::string CheckText(const ModuleReport& report, const Verdict& v) {
-  std::string out = Join({report.moduleName, " definition ", Quoted(v.name), " in ", report.store,
-                          "\n"});
+  std::string out =
+      Join({report.moduleName, " definition ", Quoted(v.name), " in ", report.store, "\n"});
   for (size_t i = 0; i < v.steps.size(); ++i) {
     std::string number = std::to_string(i + 1);
-    out += Join({"  ", Padded("", 3 - std::min<size_t>(3, number.size())), number, ". ",
-                 v.steps[i], "\n"});
+    out += Join(
+        {"  ", Padded("", 3 - std::min<size_t>(3, number.size())), number, ". ", v.steps[i], "\n"});
   }
   out += Join({"  verdict: ", VerdictWord(v.result), "  ", VerdictDetail(v), "\n"});
   if (v.result == kCreated && v.settingsRead) out += Join({"  ", SettingsLine(v), "\n"});

@@ -35,7 +35,7 @@ struct HostState {
   HostServiceTable table{};
 };
 
-HostState* host = nullptr;
+std::unique_ptr<HostState> host;
 
 // Built with += throughout: GCC 12 warns falsely on "literal" + std::string.
 std::string Join(std::initializer_list<std::string_view> parts) {
@@ -213,9 +213,9 @@ int WINAPI ReadSettingString(const char* key, const char* name, const char* defa
 int WINAPI ReadSettingInt(const char* key, const char* name, int defaultValue, int* result) {
   if (result == nullptr) return 0;
   *result = defaultValue;
-  AddStep(Join({"host setting ", name != nullptr ? name : "", " of ", Quoted(key),
-                ": kept by the host, not readable here (default ", std::to_string(defaultValue),
-                ")"}));
+  AddStep(
+      Join({"host setting ", name != nullptr ? name : "", " of ", Quoted(key),
+            ": kept by the host, not readable here (default ", std::to_string(defaultValue), ")"}));
   return 0;
 }
 
@@ -237,8 +237,8 @@ int WINAPI RegQueryString(HKEY root, const char* keyPath, const char* valueName,
     if (!read) buffer[0] = '\0';
   }
   if (root == HKEY_LOCAL_MACHINE) {
-    OnRead({ReadStepKind::kRegistryValue, keyPath, nullptr, valueName, read ? buffer : nullptr,
-            read});
+    OnRead(
+        {ReadStepKind::kRegistryValue, keyPath, nullptr, valueName, read ? buffer : nullptr, read});
   }
   return read ? 1 : 0;
 }
@@ -279,15 +279,16 @@ std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
 
 ToolHost::ToolHost(HINSTANCE moduleData, LinkCapsHandlerFn capabilities,
                    const HostAnswers& answers) {
-  host = new HostState;
+  host = std::make_unique<HostState>();
   host->answers = answers;
   host->capabilities = capabilities;
   FillTable(*host);
   link_frame::UseToolHost(moduleData, host->table, 1);
   SetCreationObserver(OnCreation);
   SetReadObserver(OnRead);
-  boxPatch = std::make_unique<testkit::ScopedImportPatch>(
-      GetModuleHandleA(nullptr), "user32.dll", "MessageBoxA", reinterpret_cast<void*>(ShowBoxAsStep));
+  boxPatch = std::make_unique<testkit::ScopedImportPatch>(GetModuleHandleA(nullptr), "user32.dll",
+                                                          "MessageBoxA",
+                                                          reinterpret_cast<void*>(ShowBoxAsStep));
 }
 
 ToolHost::~ToolHost() {
@@ -295,8 +296,7 @@ ToolHost::~ToolHost() {
   SetReadObserver(nullptr);
   SetCreationObserver(nullptr);
   link_frame::ForgetToolHost();
-  delete host;
-  host = nullptr;
+  host.reset();
 }
 
 const std::vector<CreationNote>& ToolHost::creations() const { return host->creations; }
