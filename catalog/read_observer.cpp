@@ -1,15 +1,9 @@
 #include "catalog/read_observer.h"
 
-namespace {
+namespace read_observer_detail {
 
-ReadObserverFn readObserver = nullptr;
+ReadObserverFn observer = nullptr;
 
-}  // namespace
+}  // namespace read_observer_detail
 
-void SetReadObserver(ReadObserverFn observer) { readObserver = observer; }
-
-bool ReadObserved() { return readObserver != nullptr; }
-
-void NoteRead(const ReadStep& step) {
-  if (readObserver != nullptr) readObserver(step);
-}
+void SetReadObserver(ReadObserverFn observer) { read_observer_detail::observer = observer; }

@@ -22,6 +22,12 @@ struct ReadStep {
 
 using ReadObserverFn = void (*)(const ReadStep& step);
 
+namespace read_observer_detail {
+extern ReadObserverFn observer;
+}
+
 void SetReadObserver(ReadObserverFn observer);
-bool ReadObserved();
-void NoteRead(const ReadStep& step);
+inline bool ReadObserved() { return read_observer_detail::observer != nullptr; }
+inline void NoteRead(const ReadStep& step) {
+  if (ReadObserved()) read_observer_detail::observer(step);
+}

@@ -36,8 +36,8 @@ void Uninitialise() {
 // names did not fit, the last one may be cut: it is left out, since a cut
 // name could be another section's.
 template <typename Visit>
-void ForEachListedName(const char* names, DWORD length, size_t room, Visit visit) {
-  const bool cut = length + 2 == room;
+void ForEachListedName(const char* names, DWORD length, Visit visit) {
+  const bool cut = LinkListLooksCut(length);
   for (const char* name = names; name < names + length && *name != '\0';) {
     const char* following = name + strlen(name) + 1;
     if (cut && following >= names + length) return;
@@ -59,6 +59,8 @@ const LinkHandlers kHandlers{LinkInitHandler, LinkUninitHandler, RecordCapsHandl
 
 const char* SettingsFile() { return life.settingsFilePath; }
 
+bool LinkListLooksCut(DWORD length) { return length + 2 == kLinkListRoom; }
+
 bool IsLinkListSection(const char* section) {
   return section == nullptr || lstrcmpiA(section, kLinkListSection) == 0;
 }
@@ -77,7 +79,7 @@ int LoadIniTextLinks() {
                                           kHostProfileFile);
   if (length == 0) return 1;
   bool failed = false;
-  ForEachListedName(names, length, sizeof(names), [&failed](const char* section) {
+  ForEachListedName(names, length, [&failed](const char* section) {
     if (!failed && !CreateLink(section)) failed = true;
   });
   // Always, and last: the Any Word Processor service, at the head.

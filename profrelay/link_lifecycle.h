@@ -13,6 +13,9 @@ extern const LinkHandlers kHandlers;
 
 // The key names of the host's list of link sections are read into this room.
 inline constexpr size_t kLinkListRoom = 1024;
+// A list read as `length` bytes fills the room to its last two bytes: it may
+// have been cut, so its last name is left out.
+bool LinkListLooksCut(DWORD length);
 // A pending SnapLink's section name: any name of up to 259 characters.
 inline constexpr size_t kPendingNameRoom = 260;
 // The pending section's "noun" is compared in this room, as creation reads it.

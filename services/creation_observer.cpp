@@ -1,15 +1,11 @@
 #include "services/creation_observer.h"
 
-namespace {
+namespace creation_observer_detail {
 
-CreationObserverFn creationObserver = nullptr;
+CreationObserverFn observer = nullptr;
 
-}  // namespace
+}  // namespace creation_observer_detail
 
-void SetCreationObserver(CreationObserverFn observer) { creationObserver = observer; }
-
-void NoteCreation(const char* definitionName, int result, const char* reason) {
-  if (creationObserver != nullptr) {
-    creationObserver(definitionName, result, reason != nullptr ? reason : "");
-  }
+void SetCreationObserver(CreationObserverFn observer) {
+  creation_observer_detail::observer = observer;
 }

@@ -6,5 +6,13 @@
 
 using CreationObserverFn = void (*)(const char* definitionName, int result, const char* reason);
 
+namespace creation_observer_detail {
+extern CreationObserverFn observer;
+}
+
 void SetCreationObserver(CreationObserverFn observer);
-void NoteCreation(const char* definitionName, int result, const char* reason);
+inline void NoteCreation(const char* definitionName, int result, const char* reason) {
+  if (creation_observer_detail::observer != nullptr) {
+    creation_observer_detail::observer(definitionName, result, reason != nullptr ? reason : "");
+  }
+}

@@ -201,6 +201,26 @@ TEST_F(DllinkTest, DefinitionNamesTooLongForOcrRelaysListAreSaidToBeUnread) {
       << run.out;
 }
 
+TEST_F(DllinkTest, AProfRelayListTooLongForItsRoomIsSaidToLoseItsLastName) {
+  // 120 names of 9 characters need 1201 bytes; profrelay reads 1024.
+  for (int i = 0; i < 120; ++i) {
+    char name[16];
+    snprintf(name, sizeof(name), "Link%05d", i);
+    AddProfileDefinition(name, {});
+  }
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  RunResult run = RunDllink({"list", "--module", "profrelay"});
+  EXPECT_EQ(run.exitCode, kSomeFail);
+  EXPECT_NE(run.out.find("  the list of link sections does not fit its 1024 bytes: profrelay "
+                         "leaves out the last name it reads, \"Li\"\n"),
+            std::string::npos)
+      << run.out;
+  // 102 whole names fit before the cut one.
+  EXPECT_FALSE(run.LineOf("Link00101").empty());
+  EXPECT_TRUE(run.LineOf("Li").empty());
+  EXPECT_TRUE(run.LineOf("Link00102").empty());
+}
+
 TEST_F(DllinkTest, WithoutDefinitionsOcrRelayOffersTheAnyWordProcessor) {
   RunResult run = RunDllink({"list", "--module", "ocrrelay"});
   EXPECT_EQ(run.exitCode, kAllWork);

@@ -32,6 +32,26 @@ void ReadWordProcessorSettings(const std::string& file, Verdict& v) {
   v.settingsRead = true;
 }
 
+// The module reads its list of link sections into a fixed room and leaves
+// out the last name of a list that looks cut.
+std::string LinkListNote() {
+  char names[profrelay::kLinkListRoom] = {};
+  DWORD length = GetPrivateProfileStringA(profrelay::kLinkListSection, nullptr, "", names,
+                                          sizeof(names), kHostProfileFile);
+  if (!profrelay::LinkListLooksCut(length)) return {};
+  const char* last = names;
+  for (const char* name = names; name < names + length && *name != '\0';
+       name += strlen(name) + 1) {
+    last = name;
+  }
+  std::string note = "the list of link sections does not fit its ";
+  note += std::to_string(sizeof(names));
+  note += " bytes: profrelay leaves out the last name it reads, \"";
+  note += last;
+  note += "\"";
+  return note;
+}
+
 }  // namespace
 
 ModuleReport RunProfRelay(const RunRequest& request) {
@@ -74,6 +94,7 @@ ModuleReport RunProfRelay(const RunRequest& request) {
       ReadWordProcessorSettings(request.settingsFile, report.anyWordProcessor);
     }
   }
+  report.listNote = LinkListNote();
   if (!report.anyWordProcessorMade) {
     report.anyWordProcessorNote = "not offered: profrelay does not start without a link section";
   }
