@@ -17,7 +17,6 @@ namespace profrelay {
 
 namespace {
 
-
 // An entry of the host's profile file; "" when it is missing or longer than
 // its room (never its cut start, which may name another link or program).
 void ReadHostProfile(const char* section, const char* entry, char* buffer, size_t room) {
@@ -48,8 +47,6 @@ bool NameIsFree(const OwnedString& name) {
   return false;
 }
 
-constexpr char kMemAllocFailed[] = "Mem Alloc Failed";
-
 // Why a creation ended as it did, in the words of ocrrelay's trace where the
 // cause is the same (profrelay itself writes no trace); the result.
 int Fail(char* reason, const char* text, int result) {
@@ -60,7 +57,7 @@ int Fail(char* reason, const char* text, int result) {
 // The host service for the record, activated; -1 when the host refuses it.
 int RegisterWithHost(LinkService& service, char* reason) {
   service.serviceHandle = HostCreateService(&service);
-  if (service.serviceHandle == 0) return Fail(reason, "CreateService() failed", kCreationError);
+  if (service.serviceHandle == 0) return Fail(reason, kCreateServiceFailedReason, kCreationError);
   AddDeleteSnapLinkCommand(service.serviceHandle, service.createdBySnapLink);
   HostActivateService(service.serviceHandle, kActivateServiceOn);
   return kCreated;
@@ -97,23 +94,23 @@ int LinkService::CreateFromIniSection(const char* section) {
 int LinkService::CreateFromSection(const char* section, char* reason) {
   char noun[kProfileTextRoom];
   ReadHostProfile(section, kNounValue, noun, sizeof(noun));
-  if (noun[0] == '\0') return Fail(reason, "Missing Noun setting", kNotCreated);
-  if (!linkName.Set(noun)) return Fail(reason, kMemAllocFailed, kCreationError);
-  if (!NameIsFree(linkName)) return Fail(reason, "Duplicate Service", kNotCreated);
+  if (noun[0] == '\0') return Fail(reason, kMissingNounReason, kNotCreated);
+  if (!linkName.Set(noun)) return Fail(reason, kMemAllocFailedReason, kCreationError);
+  if (!NameIsFree(linkName)) return Fail(reason, kDuplicateServiceReason, kNotCreated);
 
   ReadHostProfile(section, kExeNameValue, wordProcessor.text, sizeof(wordProcessor.text));
-  if (wordProcessor.empty()) return Fail(reason, "Missing ExeName setting", kNotCreated);
+  if (wordProcessor.empty()) return Fail(reason, kMissingExeNameReason, kNotCreated);
   dirType = ReadHostProfileInt(section, kDirTypeValue, 1);
   if (LocateProfileApplication(section, dirType, wordProcessor.text, reason) == 0) {
     return kNotCreated;
   }
 
   if (!ChooseIconsFor(*this, section, ProfRelayIconPolicy(kHostProfileFile), kProfileTextRoom)) {
-    return Fail(reason, kMemAllocFailed, kCreationError);
+    return Fail(reason, kMemAllocFailedReason, kCreationError);
   }
   createdBySnapLink = ReadHostProfileInt(section, kCreatedBySnapLinkValue, 0);
   if (!keyName.Set(section) || !LoadSettings(keyName.c_str(), 1)) {
-    return Fail(reason, kMemAllocFailed, kCreationError);
+    return Fail(reason, kMemAllocFailedReason, kCreationError);
   }
   return RegisterWithHost(*this, reason);
 }
@@ -127,13 +124,13 @@ int LinkService::CreateAnyWordProcessor() {
 
 int LinkService::CreateAnyWordProcessor(char* reason) {
   char name[kProfileTextRoom];
-  if (!keyName.Set(kAnyWordProcessorSection)) return Fail(reason, kMemAllocFailed, kCreationError);
+  if (!keyName.Set(kAnyWordProcessorSection)) return Fail(reason, kMemAllocFailedReason, kCreationError);
   if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
-    return Fail(reason, "LoadString failed", kCreationError);
+    return Fail(reason, kLoadStringFailedReason, kCreationError);
   }
-  if (!linkName.Set(name)) return Fail(reason, kMemAllocFailed, kCreationError);
-  if (!NameIsFree(linkName)) return Fail(reason, "Duplicate Service", kNotCreated);
-  if (!iconSpec.Set(kDefaultIconSpec)) return Fail(reason, kMemAllocFailed, kCreationError);
+  if (!linkName.Set(name)) return Fail(reason, kMemAllocFailedReason, kCreationError);
+  if (!NameIsFree(linkName)) return Fail(reason, kDuplicateServiceReason, kNotCreated);
+  if (!iconSpec.Set(kDefaultIconSpec)) return Fail(reason, kMemAllocFailedReason, kCreationError);
   iconKind = SPEC_OWN_ICON;
   iconNormalKind = iconSelectedKind = 0;
 
@@ -141,7 +138,7 @@ int LinkService::CreateAnyWordProcessor(char* reason) {
   ReadSetting(kAnyWordProcessorSection, kWordProcessorSetting, wordProcessor.text,
               sizeof(wordProcessor.text));
   if (!LoadSettings(kAnyWordProcessorSection, 0)) {
-    return Fail(reason, kMemAllocFailed, kCreationError);
+    return Fail(reason, kMemAllocFailedReason, kCreationError);
   }
   return RegisterWithHost(*this, reason);
 }

@@ -15,8 +15,6 @@ namespace ocrrelay {
 
 namespace {
 
-constexpr char kMemAllocFailed[] = "Mem Alloc Failed";
-
 // The error texts and results of a creation step that failed.
 int Fail(char* errorText, const char* text, int result) {
   text::Copy(errorText, kErrorTextSize, text);
@@ -49,12 +47,12 @@ int LinkService::LoadHostString(const char* setting, OwnedString& field) {
 int LinkService::LoadCommonSettings(const char* key, const char* name, int& result,
                                     char* errorText) {
   if (!keyName.Set(key) || !linkName.Set(name)) {
-    result = Fail(errorText, kMemAllocFailed, kCreationError);
+    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     return 0;
   }
   if (HostIsServiceNameFree(kServiceNameKind, linkName.c_str()) == 0) {
     ShowLinkProblem(IDS_LINK_NAME_IN_USE, nullptr);
-    result = Fail(errorText, "Duplicate Service", kNotCreated);
+    result = Fail(errorText, kDuplicateServiceReason, kNotCreated);
     return 0;
   }
   int value = displayIcon;
@@ -62,7 +60,7 @@ int LinkService::LoadCommonSettings(const char* key, const char* name, int& resu
   displayIcon = value;
   if (!LoadHostString(kOcrVendorSetting, ocrPackage) ||
       !LoadHostString(kDocumentFormatSetting, documentFormat)) {
-    result = Fail(errorText, kMemAllocFailed, kCreationError);
+    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     return 0;
   }
   return 1;
@@ -86,23 +84,23 @@ int LinkService::CreateFromDefinition(const char* name) {
   if (!havePath) {
     result = Fail(errorText, "Definition name too long", kNotCreated);
   } else if (ReadLinkString(keyPath, kNounValue, "", noun, sizeof(noun)) == 0) {
-    result = Fail(errorText, "Missing Noun setting", kNotCreated);
+    result = Fail(errorText, kMissingNounReason, kNotCreated);
   } else if (!LoadCommonSettings(name, noun, result, errorText)) {
     // result and text as LoadCommonSettings left them
   } else if (ReadLinkString(keyPath, kExeNameValue, "", exeName, sizeof(exeName)) == 0) {
-    result = Fail(errorText, "Missing ExeName setting", kNotCreated);
+    result = Fail(errorText, kMissingExeNameReason, kNotCreated);
   } else {
     dirType = ReadLinkInt(keyPath, kDirTypeValue, 1);
     ReadLinkString(keyPath, kPrivateIniValue, kDefaultPrivateIni, privateIni, sizeof(privateIni));
     if (!LocateApplication(keyPath, dirType, exeName, privateIni, errorText)) {
       result = kNotCreated;
     } else if (!wordProcessor.Set(exeName) || !ChooseIcons(keyPath)) {
-      result = Fail(errorText, kMemAllocFailed, kCreationError);
+      result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     } else {
       createdBySnapLink = ReadLinkInt(keyPath, kCreatedBySnapLinkValue, 0);
       serviceHandle = HostCreateService(this);
       if (serviceHandle == 0) {
-        result = Fail(errorText, "CreateService() failed", kCreationError);
+        result = Fail(errorText, kCreateServiceFailedReason, kCreationError);
       } else {
         AddDeleteSnapLinkCommand(serviceHandle, createdBySnapLink);
         HostActivateService(serviceHandle, kActivateServiceOn);
@@ -121,21 +119,21 @@ int LinkService::CreateAnyWordProcessor() {
   char name[kPathBufferSize];
   isAnyWordProcessor = 1;
   if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
-    result = Fail(errorText, "LoadString failed", kCreationError);
+    result = Fail(errorText, kLoadStringFailedReason, kCreationError);
   } else if (!LoadCommonSettings(kAnyWordProcessorKey, name, result, errorText)) {
     // result and text as LoadCommonSettings left them
   } else if (!iconSpec.Set(kDefaultIconSpec)) {
-    result = Fail(errorText, kMemAllocFailed, kCreationError);
+    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
   } else {
     iconNormalKind = iconSelectedKind = 0;
     iconKind = SPEC_OWN_ICON;
     if (!LoadHostString(kWordProcessorSetting, wordProcessor)) {
-      result = Fail(errorText, kMemAllocFailed, kCreationError);
+      result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     } else {
       TraceLine("WP app = \"%s\"; ", wordProcessor.c_str());
       serviceHandle = HostCreateService(this);
       if (serviceHandle == 0) {
-        result = Fail(errorText, "CreateService() failed", kCreationError);
+        result = Fail(errorText, kCreateServiceFailedReason, kCreationError);
       } else {
         HostActivateService(serviceHandle, kActivateServiceOn);
         result = kCreated;
