@@ -15,6 +15,8 @@
 
 #include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
+#include "profrelay/link_service.h"
+#include "services/ocr/link_service.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/scratch_files.h"
 
@@ -309,9 +311,9 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
   keyPath += testkit::kSavedDefinitionsKey;
   keyPath += "\\Missing";
   for (std::string step :
-       {"1. registry " + keyPath + " value noun = \"M\"",
+       {std::string("1. registry ") + keyPath + " value noun = \"M\"",
         std::string(". host: link name \"M\" is free"),
-        ". registry " + keyPath + " value exe_name = \"dllink-absent.exe\"",
+        std::string(". registry ") + keyPath + " value exe_name = \"dllink-absent.exe\"",
         std::string(". search path for \"dllink-absent.exe\": not found"),
         std::string("  verdict: not created  \"dllink-absent.exe\" not found in searchpath")}) {
     EXPECT_NE(run.out.find(step), std::string::npos) << step << "\n" << run.out;
@@ -520,19 +522,36 @@ class DllinkAgreement : public DllinkTest {
     DllinkTest::TearDown();
   }
 
-  // The display names of the services the module created in hostsim.
-  std::multiset<std::string> ServicesOf(const char* moduleFile) {
-    testkit::LoadedLink link(moduleFile);
-    std::multiset<std::string> names;
+  // What a created link is: its name, its program and its icon.
+  static std::string Described(const std::string& noun, const std::string& program, long long kind,
+                               const std::string& spec) {
+    std::string text = noun;
+    text.append(" | ").append(program).append(" | ").append(std::to_string(kind));
+    text.append(" ").append(spec);
+    return text;
+  }
+
+  template <class Record>
+  static std::string DescribedRecord(const HostSimService& service) {
+    const auto* r = static_cast<const Record*>(service.service);
+    return Described(service.displayName, r->wordProcessor.c_str(), r->iconKind,
+                     r->iconSpec.c_str());
+  }
+
+  // The services the module created in hostsim, read from its own records.
+  std::multiset<std::string> ServicesOf(bool profrelay) {
+    testkit::LoadedLink link(profrelay ? "profrelay.dll" : "ocrrelay.dll");
+    std::multiset<std::string> services;
     EXPECT_TRUE(link.Load());
     EXPECT_EQ(link.Initialize(), 0);
     for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
       HostSimService service{};
       HostSim_GetService(i, &service);
-      names.insert(service.displayName);
+      services.insert(profrelay ? DescribedRecord<profrelay::LinkService>(service)
+                                : DescribedRecord<ocrrelay::LinkService>(service));
     }
     link.Uninitialize();
-    return names;
+    return services;
   }
 
   testkit::HostLocation hostLocation_;
@@ -549,14 +568,15 @@ TEST_F(DllinkAgreement, CreatedLinesAreTheServicesTheModulesCreate) {
     ASSERT_TRUE(document) << run.out;
     const Json& report = (*document)["modules"][0];
     std::multiset<std::string> created;
-    for (const Json& definition : report["definitions"].items) {
-      if (definition["verdict"].text == "created") created.insert(definition["noun"].text);
-    }
-    if (report["anyWordProcessor"]["verdict"].text == "created") {
-      created.insert(report["anyWordProcessor"]["noun"].text);
+    std::vector<Json> links = report["definitions"].items;
+    links.push_back(report["anyWordProcessor"]);
+    for (const Json& link : links) {
+      if (link["verdict"].text != "created") continue;
+      created.insert(Described(link["noun"].text, link["program"].text, link["icon"]["kind"].number,
+                               link["icon"]["spec"].text));
     }
     EXPECT_EQ(created.size(), profrelay ? 3u : 2u);
-    EXPECT_EQ(created, ServicesOf(profrelay ? "profrelay.dll" : "ocrrelay.dll"));
+    EXPECT_EQ(created, ServicesOf(profrelay));
     HostSim_Reset();
     HostSim_SetSettingsFile(settingsFile_.c_str());
   }
