@@ -55,38 +55,61 @@ std::string RunResult::LineOf(const std::string& name) const {
   return {};
 }
 
-RunResult RunDllink(const std::vector<std::string>& arguments) {
+namespace {
+
+// The process's exit code, -1 when it did not start.
+int RunWithOutput(const std::vector<std::string>& arguments, HANDLE out, HANDLE err) {
+  UniqueFile in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  std::string command = Quoted(testkit::BinPath("dllink.exe"));
+  for (const std::string& argument : arguments) {
+    command += ' ';
+    command += Quoted(argument);
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                      nullptr, &startup, &process)) {
+    return -1;
+  }
+  UniqueHandle processHandle(process.hProcess);
+  UniqueHandle threadHandle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+// The first program a test starts may start Wine's desktop process, which
+// inherits the program's standard handles and keeps them long after: that
+// first run writes to NUL, so no output file of a test stays open.
+void StartWinesDesktopOnce() {
+  static const bool started = [] {
+    UniqueFile null = InheritableFile("NUL", GENERIC_WRITE, OPEN_EXISTING);
+    return RunWithOutput({"--help"}, null.get(), null.get()) == 0;
+  }();
+  (void)started;
+}
+
+}  // namespace
+
+RunResult RunDllink(const std::vector<std::string>& arguments,
+                    const testkit::ScratchDirectory& scratch) {
+  static int runs = 0;
   RunResult result;
-  testkit::ScratchDirectory scratch;
   if (!scratch.valid()) return result;
-  const std::string outPath = scratch.Path("out.txt");
-  const std::string errPath = scratch.Path("err.txt");
+  StartWinesDesktopOnce();
+  const std::string run = std::to_string(++runs);
+  const std::string outPath = scratch.Path("out" + run + ".txt");
+  const std::string errPath = scratch.Path("err" + run + ".txt");
   {
-    UniqueFile in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
     UniqueFile out = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
     UniqueFile err = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.get();
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
-    std::string command = Quoted(testkit::BinPath("dllink.exe"));
-    for (const std::string& argument : arguments) {
-      command += ' ';
-      command += Quoted(argument);
-    }
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process)) {
-      return result;
-    }
-    UniqueHandle processHandle(process.hProcess);
-    UniqueHandle threadHandle(process.hThread);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    result.exitCode = static_cast<int>(code);
+    result.exitCode = RunWithOutput(arguments, out.get(), err.get());
   }
   // The console streams end their lines with CR LF; compared here as LF.
   result.out = WithoutCarriageReturns(ReadWholeFile(outPath));

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/scratch_files.h"
+
 namespace dllinktest {
 
 struct RunResult {
@@ -23,8 +25,10 @@ struct RunResult {
   std::string LineOf(const std::string& name) const;
 };
 
-// bin/dllink.exe with the arguments (each quoted), waited for.
-RunResult RunDllink(const std::vector<std::string>& arguments);
+// bin/dllink.exe with the arguments (each quoted), waited for. Its output
+// goes through files in `scratch`, removed again before this returns.
+RunResult RunDllink(const std::vector<std::string>& arguments,
+                    const testkit::ScratchDirectory& scratch);
 
 // A registry key's whole tree (values with their types and bytes, subkeys),
 // taken when the object is made and put back when it goes; a key that did

@@ -165,7 +165,7 @@ TEST_F(DllinkTest, ListGivesEachDefinitionTheVerdictOfItsModule) {
     SCOPED_TRACE(profrelay ? "profrelay" : "ocrrelay");
     const auto cases = VerdictCases(profrelay);
     AddDefinitions(profrelay, cases);
-    RunResult run = RunDllink({"list", "--module", profrelay ? "profrelay" : "ocrrelay"});
+    RunResult run = RunDllink({"list", "--module", profrelay ? "profrelay" : "ocrrelay"}, scratch_);
     EXPECT_EQ(run.exitCode, kSomeFail) << run.out << run.err;
     for (const DefinitionCase& c : cases) {
       SCOPED_TRACE(c.name);
@@ -185,7 +185,7 @@ TEST_F(DllinkTest, ListGivesEachDefinitionTheVerdictOfItsModule) {
 TEST_F(DllinkTest, ListExitsZeroWhenEveryDefinitionWorks) {
   AddRegistryDefinition("Pad", {{"noun", "Pad"}, {"exe_name", "notepad.exe"}});
   AddProfileDefinition("Pad", {{"noun", "Pad"}, {"exe_name", "notepad.exe"}});
-  RunResult run = RunDllink({"list"});
+  RunResult run = RunDllink({"list"}, scratch_);
   EXPECT_EQ(run.exitCode, kAllWork) << run.out << run.err;
 }
 
@@ -195,7 +195,7 @@ TEST_F(DllinkTest, DefinitionNamesTooLongForOcrRelaysListAreSaidToBeUnread) {
     AddRegistryDefinition(std::string(200, c),
                           {{"noun", std::string(1, c)}, {"exe_name", "notepad.exe"}});
   }
-  RunResult run = RunDllink({"list", "--module", "ocrrelay"});
+  RunResult run = RunDllink({"list", "--module", "ocrrelay"}, scratch_);
   EXPECT_EQ(run.exitCode, kSomeFail);
   EXPECT_NE(run.out.find("  the names of the definitions need more than 1024 bytes as a list: "
                          "ocrrelay reads none of them\n  no definitions\n"),
@@ -211,7 +211,7 @@ TEST_F(DllinkTest, AProfRelayListTooLongForItsRoomIsSaidToLoseItsLastName) {
     AddProfileDefinition(name, {});
   }
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-  RunResult run = RunDllink({"list", "--module", "profrelay"});
+  RunResult run = RunDllink({"list", "--module", "profrelay"}, scratch_);
   EXPECT_EQ(run.exitCode, kSomeFail);
   EXPECT_NE(run.out.find("  the list of link sections does not fit its 1024 bytes: profrelay "
                          "leaves out the last name it reads, \"Li\"\n"),
@@ -224,7 +224,7 @@ TEST_F(DllinkTest, AProfRelayListTooLongForItsRoomIsSaidToLoseItsLastName) {
 }
 
 TEST_F(DllinkTest, WithoutDefinitionsOcrRelayOffersTheAnyWordProcessor) {
-  RunResult run = RunDllink({"list", "--module", "ocrrelay"});
+  RunResult run = RunDllink({"list", "--module", "ocrrelay"}, scratch_);
   EXPECT_EQ(run.exitCode, kAllWork);
   EXPECT_NE(run.out.find("  no definitions\n  Any Word Processor: created"), std::string::npos)
       << run.out;
@@ -235,23 +235,21 @@ TEST_F(DllinkTest, ProfRelaySettingsAreShownFromTheSettingsFileItIsGiven) {
   std::string settings = scratch_.WriteFile("settings.ini",
                                             "[Pad]\r\nOCRVendor=Pkg\r\nDocumentFormat=Rich Text "
                                             "Format (*.rtf)\r\nWordProcessor=C:\\wp.exe\r\n");
-  RunResult run = RunDllink({"list", "--module", "profrelay", "--settings", settings});
+  RunResult run = RunDllink({"list", "--module", "profrelay", "--settings", settings}, scratch_);
   EXPECT_EQ(run.exitCode, kAllWork) << run.err;
-  EXPECT_NE(
-      run.out.find(
-          R"x(settings: OCRVendor "Pkg"  DocumentFormat "Rich Text Format (*.rtf)")x"
-          R"x(  WordProcessor "C:\wp.exe")x"),
-      std::string::npos)
+  EXPECT_NE(run.out.find(R"x(settings: OCRVendor "Pkg"  DocumentFormat "Rich Text Format (*.rtf)")x"
+                         R"x(  WordProcessor "C:\wp.exe")x"),
+            std::string::npos)
       << run.out;
 
-  RunResult without = RunDllink({"list", "--module", "profrelay"});
+  RunResult without = RunDllink({"list", "--module", "profrelay"}, scratch_);
   EXPECT_NE(without.out.find("settings: the host's settings file (give it with --settings FILE)"),
             std::string::npos)
       << without.out;
-  RunResult ocr = RunDllink({"list", "--module", "ocrrelay"});
+  RunResult ocr = RunDllink({"list", "--module", "ocrrelay"}, scratch_);
   EXPECT_NE(ocr.out.find("settings: kept by the host"), std::string::npos) << ocr.out;
 
-  RunResult missing = RunDllink({"list", "--settings", scratch_.Path("absent.ini")});
+  RunResult missing = RunDllink({"list", "--settings", scratch_.Path("absent.ini")}, scratch_);
   EXPECT_EQ(missing.exitCode, kBadUsage);
   EXPECT_NE(missing.err.find("cannot read the settings file"), std::string::npos) << missing.err;
 }
@@ -264,7 +262,7 @@ TEST_F(DllinkTest, JsonListCarriesTheSameVerdicts) {
       "Quote", {{"noun", "Say \"hi\"\t\\ now"}, {"exe_name", "notepad.exe"}, {"icon", "201"}});
   AddRegistryDefinition("Zed", {{"noun", "Zed"}});
   AddProfileDefinition("Pad", {{"noun", "Pad"}, {"exe_name", kAbsentProgram}});
-  RunResult run = RunDllink({"list", "--json"});
+  RunResult run = RunDllink({"list", "--json"}, scratch_);
   ASSERT_EQ(run.exitCode, kSomeFail) << run.err;
   auto document = ParseJson(run.out);
   ASSERT_TRUE(document) << run.out;
@@ -305,7 +303,7 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
                                    {"dir_type", "2"},
                                    {"ini_section", "DllinkDirs"},
                                    {"ini_dir_key", "Editor"}});
-  RunResult run = RunDllink({"check", "missing"});
+  RunResult run = RunDllink({"check", "missing"}, scratch_);
   EXPECT_EQ(run.exitCode, kSomeFail) << run.err;
   std::string keyPath = "HKLM\\";
   keyPath += testkit::kSavedDefinitionsKey;
@@ -319,7 +317,7 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
     EXPECT_NE(run.out.find(step), std::string::npos) << step << "\n" << run.out;
   }
 
-  RunResult ini = RunDllink({"check", "FromIni", "--module", "profrelay"});
+  RunResult ini = RunDllink({"check", "FromIni", "--module", "profrelay"}, scratch_);
   EXPECT_EQ(ini.exitCode, kSomeFail);
   for (const char* step : {". profile VEVAZAZ.INI [FromIni] ini_section = \"DllinkDirs\"",
                            ". profile VEVAZAZ.INI [DllinkDirs] Editor: none",
@@ -328,13 +326,13 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
     EXPECT_NE(ini.out.find(step), std::string::npos) << step << "\n" << ini.out;
   }
 
-  RunResult json = RunDllink({"check", "Missing", "--json"});
+  RunResult json = RunDllink({"check", "Missing", "--json"}, scratch_);
   auto document = ParseJson(json.out);
   ASSERT_TRUE(document) << json.out;
   EXPECT_EQ((*document)["definition"]["verdict"].text, "not created");
   EXPECT_GE((*document)["definition"]["steps"].items.size(), 4u);
 
-  RunResult unknown = RunDllink({"check", "NoSuchDefinition"});
+  RunResult unknown = RunDllink({"check", "NoSuchDefinition"}, scratch_);
   EXPECT_EQ(unknown.exitCode, kBadUsage);
   EXPECT_NE(unknown.err.find("no definition named \"NoSuchDefinition\""), std::string::npos);
 }
@@ -342,7 +340,7 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
 TEST_F(DllinkTest, CheckOfATakenNameShowsTheBoxInsteadOfShowingIt) {
   AddRegistryDefinition("First", {{"noun", "Same"}, {"exe_name", "notepad.exe"}});
   AddRegistryDefinition("Second", {{"noun", "same"}, {"exe_name", "notepad.exe"}});
-  RunResult run = RunDllink({"check", "Second"});
+  RunResult run = RunDllink({"check", "Second"}, scratch_);
   EXPECT_EQ(run.exitCode, kSomeFail);
   EXPECT_NE(run.out.find("host: link name \"same\" is taken by an earlier link"), std::string::npos)
       << run.out;
@@ -407,7 +405,7 @@ TEST_F(DllinkTest, AddRefusesEachBadValueAndWritesNothing) {
     SCOPED_TRACE(i);
     std::vector<std::string> arguments = {"add", "--module", cases[i].module};
     arguments.insert(arguments.end(), cases[i].arguments.begin(), cases[i].arguments.end());
-    RunResult run = RunDllink(arguments);
+    RunResult run = RunDllink(arguments, scratch_);
     EXPECT_EQ(run.exitCode, kBadUsage) << run.out;
     EXPECT_NE(run.err.find("refused, nothing written"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(cases[i].refusal), std::string::npos) << run.err;
@@ -420,10 +418,11 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
   for (const char* module : {"ocrrelay", "profrelay"}) {
     SCOPED_TRACE(module);
     RunResult add = RunDllink({"add", "--module", module, "Fresh", "--noun", "Fresh", "--exe",
-                               "notepad.exe", "--icon", "202", "--text-format-tokens", "$rtf"});
+                               "notepad.exe", "--icon", "202", "--text-format-tokens", "$rtf"},
+                              scratch_);
     EXPECT_EQ(add.exitCode, kAllWork) << add.err;
     EXPECT_EQ(add.out, std::string("added Fresh to ") + module + ": created  resource 202\n");
-    RunResult list = RunDllink({"list", "--module", module});
+    RunResult list = RunDllink({"list", "--module", module}, scratch_);
     EXPECT_EQ(
         SplitVerdictLine(list.LineOf("Fresh"), "Fresh"),
         std::make_pair(
@@ -431,10 +430,10 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
             std::string(R"(noun "Fresh"  program "notepad.exe"  icon resource 202  user-made no)")))
         << list.out;
 
-    RunResult remove = RunDllink({"remove", "Fresh", "--module", module});
+    RunResult remove = RunDllink({"remove", "Fresh", "--module", module}, scratch_);
     EXPECT_EQ(remove.exitCode, kAllWork) << remove.err;
     EXPECT_EQ(remove.out, std::string("removed Fresh from ") + module + "\n");
-    list = RunDllink({"list", "--module", module});
+    list = RunDllink({"list", "--module", module}, scratch_);
     EXPECT_EQ(list.LineOf("Fresh"), "") << list.out;
   }
   EXPECT_FALSE(testkit::KeyExists(HKEY_LOCAL_MACHINE,
@@ -450,7 +449,7 @@ TEST_F(DllinkTest, RemoveNeverTouchesTheListOfLinkSections) {
   AddProfileDefinition("Keep", {{"noun", "Keep"}, {"exe_name", "notepad.exe"}});
   const auto before = Stores();
   for (const char* name : {"IniTextLink", "initextlink"}) {
-    RunResult run = RunDllink({"remove", name, "--module", "profrelay"});
+    RunResult run = RunDllink({"remove", name, "--module", "profrelay"}, scratch_);
     EXPECT_EQ(run.exitCode, kBadUsage) << name;
     EXPECT_NE(run.err.find("is the list of link sections"), std::string::npos) << run.err;
     EXPECT_TRUE(Stores() == before) << name;
@@ -461,10 +460,10 @@ TEST_F(DllinkTest, RemoveAsksWhichModuleWhenBothHaveTheName) {
   AddRegistryDefinition("Both", {{"noun", "B"}, {"exe_name", "notepad.exe"}});
   AddProfileDefinition("Both", {{"noun", "B"}, {"exe_name", "notepad.exe"}});
   const auto before = Stores();
-  RunResult run = RunDllink({"remove", "Both"});
+  RunResult run = RunDllink({"remove", "Both"}, scratch_);
   EXPECT_EQ(run.exitCode, kBadUsage);
   EXPECT_NE(run.err.find("say which with --module"), std::string::npos) << run.err;
-  RunResult none = RunDllink({"remove", "Nobody"});
+  RunResult none = RunDllink({"remove", "Nobody"}, scratch_);
   EXPECT_EQ(none.exitCode, kBadUsage);
   EXPECT_TRUE(Stores() == before);
 }
@@ -485,7 +484,7 @@ TEST_F(DllinkTest, BadUsageGivesTheUsageOnStandardErrorAndExitCodeTwo) {
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.back());
-    RunResult run = RunDllink(arguments);
+    RunResult run = RunDllink(arguments, scratch_);
     EXPECT_EQ(run.exitCode, kBadUsage);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("dllink", 0), 0u) << run.err;
@@ -496,11 +495,11 @@ TEST_F(DllinkTest, BadUsageGivesTheUsageOnStandardErrorAndExitCodeTwo) {
 TEST_F(DllinkTest, EveryCommandHasItsHelp) {
   for (const char* command : {"list", "check", "add", "remove"}) {
     SCOPED_TRACE(command);
-    RunResult run = RunDllink({command, "--help"});
+    RunResult run = RunDllink({command, "--help"}, scratch_);
     EXPECT_EQ(run.exitCode, kAllWork);
     EXPECT_EQ(run.out.rfind(std::string("usage: dllink ") + command, 0), 0u) << run.out;
   }
-  RunResult general = RunDllink({"--help"});
+  RunResult general = RunDllink({"--help"}, scratch_);
   EXPECT_EQ(general.exitCode, kAllWork);
   EXPECT_NE(general.out.find("exit codes: 0"), std::string::npos);
 }
@@ -563,7 +562,8 @@ TEST_F(DllinkAgreement, CreatedLinesAreTheServicesTheModulesCreate) {
   for (bool profrelay : {false, true}) {
     SCOPED_TRACE(profrelay ? "profrelay" : "ocrrelay");
     AddDefinitions(profrelay, VerdictCases(profrelay));
-    RunResult run = RunDllink({"list", "--json", "--module", profrelay ? "profrelay" : "ocrrelay"});
+    RunResult run =
+        RunDllink({"list", "--json", "--module", profrelay ? "profrelay" : "ocrrelay"}, scratch_);
     auto document = ParseJson(run.out);
     ASSERT_TRUE(document) << run.out;
     const Json& report = (*document)["modules"][0];
