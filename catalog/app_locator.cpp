@@ -1,5 +1,7 @@
 #include "catalog/app_locator.h"
 
+#include "catalog/definition_values.h"
+#include "catalog/read_observer.h"
 #include "frame/bounded_text.h"
 
 namespace {
@@ -31,13 +33,17 @@ void ReadDefinitionValue(const LocatorOptions& options, const char* definitionKe
   } else {
     GetPrivateProfileStringA(definitionKey, valueName, "", out, static_cast<DWORD>(size),
                              kHostProfileFile);
+    NoteRead({ReadStepKind::kProfileEntry, kHostProfileFile, definitionKey, valueName, out,
+              out[0] != '\0'});
   }
 }
 
 bool OnSearchPath(const char* name) {
   char found[kLocatorValueSize];
   // A longer full path is still a program that was found.
-  return SearchPathA(nullptr, name, nullptr, sizeof(found), found, nullptr) != 0;
+  bool onPath = SearchPathA(nullptr, name, nullptr, sizeof(found), found, nullptr) != 0;
+  NoteRead({ReadStepKind::kSearchPath, nullptr, nullptr, name, onPath ? found : nullptr, onPath});
+  return onPath;
 }
 
 // The program's directory, and the backslash that a profile setting may lack.
@@ -62,10 +68,10 @@ int DirectoryFromProfile(const LocatorOptions& options, const char* definitionKe
                          const char* privateIni, ProgramDirectory& directory, char* errorText) {
   char section[kLocatorValueSize];
   char dirKey[kLocatorValueSize];
-  ReadDefinitionValue(options, definitionKey, "ini_section", section, sizeof(section));
-  ReadDefinitionValue(options, definitionKey, "ini_dir_key", dirKey, sizeof(dirKey));
-  if (section[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", "ini_section");
-  if (dirKey[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", "ini_dir_key");
+  ReadDefinitionValue(options, definitionKey, kIniSectionValue, section, sizeof(section));
+  ReadDefinitionValue(options, definitionKey, kIniDirKeyValue, dirKey, sizeof(dirKey));
+  if (section[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", kIniSectionValue);
+  if (dirKey[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", kIniDirKeyValue);
   // A setting too long for the room reads as none: cut, and then cut to its
   // directory, it would name another directory.
   ReadWholeProfileString(section, dirKey, directory.path, sizeof(directory.path), privateIni);
@@ -82,8 +88,8 @@ int DirectoryFromProfile(const LocatorOptions& options, const char* definitionKe
 int DirectoryFromClass(const LocatorOptions& options, const char* definitionKey, int dirType,
                        ProgramDirectory& directory, char* errorText) {
   char regKey[kLocatorValueSize];
-  ReadDefinitionValue(options, definitionKey, "reg_key", regKey, sizeof(regKey));
-  if (regKey[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", "reg_key");
+  ReadDefinitionValue(options, definitionKey, kRegKeyValue, regKey, sizeof(regKey));
+  if (regKey[0] == '\0') return Refuse(errorText, "Missing \"%s\" setting", kRegKeyValue);
   if (dirType == DIR_EXTENSION_PROGRAM) {
     char className[kLocatorValueSize];
     if (!ReadDefaultValue(HKEY_CLASSES_ROOT, regKey, className, sizeof(className))) {
@@ -109,9 +115,9 @@ int LocateApplicationFrom(const LocatorOptions& options, const char* definitionK
 
   char checkFile[kMarkerFileSize];
   char upgradeFile[kMarkerFileSize];
-  ReadDefinitionValue(options, definitionKey, "check_file", checkFile, sizeof(checkFile),
+  ReadDefinitionValue(options, definitionKey, kCheckFileValue, checkFile, sizeof(checkFile),
                       ProfileLength::kCut);
-  ReadDefinitionValue(options, definitionKey, "upgrade_file", upgradeFile, sizeof(upgradeFile),
+  ReadDefinitionValue(options, definitionKey, kUpgradeFileValue, upgradeFile, sizeof(upgradeFile),
                       ProfileLength::kCut);
 
   if (dirType < DIR_SEARCH_PATH || dirType > DIR_EXTENSION_PROGRAM) {
@@ -157,7 +163,7 @@ int LocateApplication(const char* definitionKey, int dirType, char* exeName, con
                                errorText);
 }
 
-int LocateProfileApplication(const char* section, int dirType, char* exeName) {
+int LocateProfileApplication(const char* section, int dirType, char* exeName, char* errorText) {
   return LocateApplicationFrom(kProfRelayLocator, section, dirType, exeName, kHostProfileFile,
-                               nullptr);
+                               errorText);
 }

@@ -55,5 +55,7 @@ int LocateApplicationFrom(const LocatorOptions& options, const char* definitionK
 int LocateApplication(const char* definitionKey, int dirType, char* exeName, const char* privateIni,
                       char* errorText);
 // profrelay: definitionKey is the definition's section of kHostProfileFile,
-// which is also the profile file of types 2 and 4; no diagnostic is given.
-int LocateProfileApplication(const char* section, int dirType, char* exeName);
+// which is also the profile file of types 2 and 4. profrelay writes no trace;
+// the diagnostic (errorText may be null) is its creation's reason.
+int LocateProfileApplication(const char* section, int dirType, char* exeName,
+                             char* errorText = nullptr);

@@ -1,5 +1,6 @@
 #include "catalog/registry_helpers.h"
 
+#include "catalog/read_observer.h"
 #include "frame/bounded_text.h"
 #include "frame/registry_text.h"
 #include "frame/unique_handle.h"
@@ -25,6 +26,12 @@ int FlowLinkKeyPath(const char* category, const char* name, char* out, size_t si
   size_t length = strlen(kFlowLinksKeyPath) + 1 + strlen(category) + 1 + strlen(name);
   if (length > size - 2) return 0;
   return text::Format(out, size, "%s\\%s\\%s", kFlowLinksKeyPath, category, name) ? 1 : 0;
+}
+
+int DeleteSavedDefinition(const char* name) {
+  char path[kFlowLinkKeyPathSize];
+  if (!FlowLinkKeyPath(kTextCategory, name, path, sizeof(path))) return 0;
+  return RegDeleteKeyA(HKEY_LOCAL_MACHINE, path) == ERROR_SUCCESS ? 1 : 0;
 }
 
 namespace {
@@ -54,14 +61,24 @@ HKEY HeldKeyFor(const char* subkey) {
   return nullptr;
 }
 
-int ReadRegString(const char* subkey, const char* name, char* out, size_t size) {
-  if (subkey == nullptr || name == nullptr || out == nullptr || size == 0) return 0;
-  out[0] = '\0';
+namespace {
+
+int ReadRegStringUnobserved(const char* subkey, const char* name, char* out, size_t size) {
   DWORD room = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
   if (HKEY held = HeldKeyFor(subkey)) return ReadRegistryValueText(held, name, out, room) ? 1 : 0;
   UniqueKey key = OpenKey(HKEY_LOCAL_MACHINE, subkey);
   if (!key) return 0;
   return ReadRegistryValueText(key.get(), name, out, room) ? 1 : 0;
+}
+
+}  // namespace
+
+int ReadRegString(const char* subkey, const char* name, char* out, size_t size) {
+  if (subkey == nullptr || name == nullptr || out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  int read = ReadRegStringUnobserved(subkey, name, out, size);
+  NoteRead({ReadStepKind::kRegistryValue, subkey, nullptr, name, read ? out : nullptr, read != 0});
+  return read;
 }
 
 size_t ReadLinkString(const char* keyPath, const char* valueName, const char* defaultText,
@@ -104,9 +121,22 @@ size_t ReadWholeProfileString(const char* section, const char* entry, char* out,
   char whole[kWholeProfileTextRoom + 1];
   DWORD length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 1),
                                           file);
-  if (length >= size) return 0;
+  const bool fits = length < size;
+  NoteRead({ReadStepKind::kProfileEntry, file, section, entry, fits ? whole : nullptr,
+            fits && length > 0});
+  if (!fits) return 0;
   memcpy(out, whole, length + 1);
   return length;
+}
+
+int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file) {
+  int value = static_cast<int>(GetPrivateProfileIntA(section, entry, defaultValue, file));
+  if (ReadObserved()) {
+    char number[kLinkIntTextSize];
+    text::Format(number, sizeof(number), "%d", value);
+    NoteRead({ReadStepKind::kProfileEntry, file, section, entry, number, true});
+  }
+  return value;
 }
 
 int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size) {
@@ -146,11 +176,13 @@ bool ReadDefaultValue(HKEY root, const char* subkey, char* out, size_t size) {
   if (out == nullptr || size == 0 || size > LONG_MAX) return false;
   out[0] = '\0';
   LONG bytes = static_cast<LONG>(size);
-  if (RegQueryValueA(root, subkey, out, &bytes) != ERROR_SUCCESS) {
-    out[0] = '\0';
-    return false;
+  bool read = RegQueryValueA(root, subkey, out, &bytes) == ERROR_SUCCESS &&
+              TerminateRegistryText(out, static_cast<size_t>(std::max<LONG>(bytes, 0)), size);
+  if (!read) out[0] = '\0';
+  if (root == HKEY_CLASSES_ROOT) {
+    NoteRead({ReadStepKind::kClassValue, subkey, nullptr, "", read ? out : nullptr, read});
   }
-  return TerminateRegistryText(out, static_cast<size_t>(std::max<LONG>(bytes, 0)), size);
+  return read;
 }
 
 void ToShortPath(char* text, size_t capacity) {
@@ -168,10 +200,11 @@ void ToShortPath(char* text, size_t capacity) {
 int FileExists(const char* path, const PathRules& rules) {
   if (path == nullptr) return 0;
   DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
   // profrelay's test is "can this be opened as a file": a directory fails it.
-  if (!rules.directoriesExist && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
-  return 1;
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES &&
+                (rules.directoriesExist || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0);
+  NoteRead({ReadStepKind::kFileTest, nullptr, nullptr, path, nullptr, exists});
+  return exists ? 1 : 0;
 }
 
 namespace {

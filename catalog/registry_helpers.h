@@ -29,6 +29,9 @@ inline constexpr DWORD kShortPathRoom = 260;
 // kFlowLinksKeyPath\category\name into out; 0 without writing when an
 // argument is null or the path is longer than size - 2.
 int FlowLinkKeyPath(const char* category, const char* name, char* out, size_t size);
+// Deletes the saved link definition `name` of category "Text" (its key under
+// HKEY_LOCAL_MACHINE); 1 when the key was deleted.
+int DeleteSavedDefinition(const char* name);
 // The value (or the default when it cannot be read) in out; its length.
 size_t ReadLinkString(const char* keyPath, const char* valueName, const char* defaultText,
                       char* out, size_t size);
@@ -65,6 +68,8 @@ HKEY HeldKeyFor(const char* subkey);
 inline constexpr size_t kWholeProfileTextRoom = 260;
 size_t ReadWholeProfileString(const char* section, const char* entry, char* out, size_t size,
                               const char* file);
+// A number of a profile file as GetPrivateProfileIntA reads it.
+int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file);
 // A double-null list of the subkeys, sorted case-insensitively: the count,
 // -1 when they do not fit, 0 on failure.
 int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size);

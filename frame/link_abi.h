@@ -26,7 +26,10 @@
 #include <cstddef>
 #include <cstdint>
 
-class LinkService;  // each module's own record; opaque to the host
+// The record as the host sees it: opaque. Each module's own record
+// (ocrrelay::LinkService, profrelay::LinkService) derives from it, so the
+// two can live in one program, as in the dllink tool.
+class LinkService {};
 
 using HostContext = uint32_t;
 

@@ -179,6 +179,17 @@ const HostServiceTable& HostTable() { return state.table; }
 HostContext Context() { return state.hostContext; }
 bool IsReady() { return state.hostLibrary != nullptr && state.table.size >= kMinHostTableSize; }
 
+void UseToolHost(HINSTANCE moduleInstance, const HostServiceTable& table, HostContext context) {
+  state.moduleInstance = moduleInstance;
+  state.table = table;
+  state.hostContext = context;
+}
+
+void ForgetToolHost() {
+  ForgetHostTable();
+  state.moduleInstance = nullptr;
+}
+
 bool ReadHostUtilitiesDirectory(char (&directory)[kPathBufferSize]) {
   memset(directory, 0, sizeof(directory));
   switch (ReadUtilitiesFromRegistry(directory)) {

@@ -50,6 +50,12 @@ const HostServiceTable& HostTable();
 HostContext Context();
 bool IsReady();
 
+// A tool that runs a module's own code in its process, without a host link
+// library, gives that code the module's instance (for its resources) and a
+// host table of its own; Forget takes both back. The modules never call these.
+void UseToolHost(HINSTANCE moduleInstance, const HostServiceTable& table, HostContext context);
+void ForgetToolHost();
+
 // The host utilities directory: HKLM "Software\Brightmoor\Docklyn\Directories"
 // "OrbUtilities", else the "OrbUtilities" entry of the options file that
 // win.ini names. "" when neither gives one. False (and "") when a setting is

@@ -101,18 +101,15 @@ void DeleteSnapLink(LinkService* service) {
   // A service already deleted during its own send waits for that send.
   if (service == nullptr || !AskToDelete(*service)) return;
   life.services.Unlink(service);
-  char path[kFlowLinkKeyPathSize];
-  if (FlowLinkKeyPath(kTextCategory, service->keyName.c_str(), path, sizeof(path))) {
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, path);
-  }
+  DeleteSavedDefinition(service->keyName.c_str());  // a failure is not reported
   DestroyWhenIdle(service);
 }
 
-void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {
+void WINAPI ServiceNotifyHandler(uint32_t, ::LinkService* service, const uint32_t* record) {
   if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
   if (record == nullptr) return;
   uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(service);
+  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(RecordOf<LinkService>(service));
   if (code == kWatchNotification) TrackerSweep(0);
 }
 

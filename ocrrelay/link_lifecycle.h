@@ -4,9 +4,9 @@
 
 #include "frame/link_frame.h"
 
-class LinkService;
-
 namespace ocrrelay {
+
+class LinkService;
 
 extern const LinkHandlers kHandlers;
 
@@ -15,7 +15,8 @@ inline constexpr size_t kPendingNameSize = 256;  // a registry key name has at m
 
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
 void WINAPI LinkUninitHandler();
-void WINAPI ServiceNotifyHandler(uint32_t handle, LinkService* service, const uint32_t* record);
+void WINAPI ServiceNotifyHandler(uint32_t handle, ::LinkService* service,
+                                 const uint32_t* record);
 
 int LoadSavedLinks();
 // Serves the SnapLink_Create export; 1 when the name was taken for creation,

@@ -36,8 +36,8 @@ void Uninitialise() {
 // names did not fit, the last one may be cut: it is left out, since a cut
 // name could be another section's.
 template <typename Visit>
-void ForEachListedName(const char* names, DWORD length, size_t room, Visit visit) {
-  const bool cut = length + 2 == room;
+void ForEachListedName(const char* names, DWORD length, Visit visit) {
+  const bool cut = LinkListLooksCut(length);
   for (const char* name = names; name < names + length && *name != '\0';) {
     const char* following = name + strlen(name) + 1;
     if (cut && following >= names + length) return;
@@ -58,6 +58,19 @@ const LinkHandlers kHandlers{LinkInitHandler, LinkUninitHandler, RecordCapsHandl
                              RecordSetupPageHandler<LinkService>};
 
 const char* SettingsFile() { return life.settingsFilePath; }
+
+bool LinkListLooksCut(DWORD length) { return length + 2 == kLinkListRoom; }
+
+bool IsLinkListSection(const char* section) {
+  return section == nullptr || lstrcmpiA(section, kLinkListSection) == 0;
+}
+
+bool RemoveIniTextLink(const char* section) {
+  if (IsLinkListSection(section)) return false;
+  WritePrivateProfileStringA(kLinkListSection, section, nullptr, kHostProfileFile);
+  WritePrivateProfileStringA(section, nullptr, nullptr, kHostProfileFile);
+  return true;
+}
 LinkService* ServiceListHead() { return life.services.head(); }
 
 int LoadIniTextLinks() {
@@ -66,7 +79,7 @@ int LoadIniTextLinks() {
                                           kHostProfileFile);
   if (length == 0) return 1;
   bool failed = false;
-  ForEachListedName(names, length, sizeof(names), [&failed](const char* section) {
+  ForEachListedName(names, length, [&failed](const char* section) {
     if (!failed && !CreateLink(section)) failed = true;
   });
   // Always, and last: the Any Word Processor service, at the head.
@@ -90,10 +103,11 @@ int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {
 
 void WINAPI LinkUninitHandler() { Uninitialise(); }
 
-int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
+int WINAPI ServiceSendHandler(uint32_t handle, ::LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t) {
   if (service == nullptr) return kSendFailed;
-  return WhileInUse(service, [&](LinkService& s) { return s.SendItems(handle, items, count); });
+  return WhileInUse(RecordOf<LinkService>(service),
+                    [&](LinkService& s) { return s.SendItems(handle, items, count); });
 }
 
 int SnapLinkCreate(const char* name) {
@@ -111,11 +125,11 @@ void CreatePendingSnapLink() {
   CreateLink(section);
 }
 
-void WINAPI ServiceNotifyHandler(uint32_t, LinkService* service, const uint32_t* record) {
+void WINAPI ServiceNotifyHandler(uint32_t, ::LinkService* service, const uint32_t* record) {
   if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
   if (record == nullptr) return;
   uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(service);
+  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(RecordOf<LinkService>(service));
   process_watch::OnNotification(code);
 }
 
@@ -124,12 +138,11 @@ void DeleteSnapLink(LinkService* service) {
   // list of all definitions, which must never go with it (nor with a record
   // of that name whose creation stopped early).
   if (service == nullptr || service->isAnyWordProcessor != 0 ||
-      lstrcmpiA(service->keyName.c_str(), kLinkListSection) == 0 || !AskToDelete(*service)) {
+      IsLinkListSection(service->keyName.c_str()) || !AskToDelete(*service)) {
     return;
   }
   life.services.Unlink(service);
-  WritePrivateProfileStringA(kLinkListSection, service->keyName.c_str(), nullptr, kHostProfileFile);
-  WritePrivateProfileStringA(service->keyName.c_str(), nullptr, nullptr, kHostProfileFile);
+  RemoveIniTextLink(service->keyName.c_str());
   // Its word processors' files go first; its settings stay in the settings
   // file. During one of its own sends it goes when the send returns.
   DestroyWhenIdle(service);

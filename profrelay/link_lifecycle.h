@@ -5,14 +5,17 @@
 
 #include "frame/link_frame.h"
 
-class LinkService;
-
 namespace profrelay {
+
+class LinkService;
 
 extern const LinkHandlers kHandlers;
 
 // The key names of the host's list of link sections are read into this room.
 inline constexpr size_t kLinkListRoom = 1024;
+// A list read as `length` bytes fills the room to its last two bytes: it may
+// have been cut, so its last name is left out.
+bool LinkListLooksCut(DWORD length);
 // A pending SnapLink's section name: any name of up to 259 characters.
 inline constexpr size_t kPendingNameRoom = 260;
 // The pending section's "noun" is compared in this room, as creation reads it.
@@ -20,9 +23,10 @@ inline constexpr size_t kPendingNounRoom = 129;
 
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
 void WINAPI LinkUninitHandler();
-int WINAPI ServiceSendHandler(uint32_t handle, LinkService* service, ItemRef* items,
+int WINAPI ServiceSendHandler(uint32_t handle, ::LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t extra);
-void WINAPI ServiceNotifyHandler(uint32_t handle, LinkService* service, const uint32_t* record);
+void WINAPI ServiceNotifyHandler(uint32_t handle, ::LinkService* service,
+                                 const uint32_t* record);
 
 int LoadIniTextLinks();
 // Serves the SnapLink_Create export: 1 when the name was taken, 0 for a
@@ -31,6 +35,13 @@ int LoadIniTextLinks();
 int SnapLinkCreate(const char* name);
 void CreatePendingSnapLink();
 void DeleteSnapLink(LinkService* service);
+
+// The list of link sections, under whose name the Any Word Processor keeps
+// its settings: never a link's own section (any letter case; null too).
+bool IsLinkListSection(const char* section);
+// A link's entry of the list of link sections and its own section, removed
+// from the host's profile file; false (nothing touched) for the list itself.
+bool RemoveIniTextLink(const char* section);
 
 // The settings file that the host named at start-up (the host owns it).
 const char* SettingsFile();

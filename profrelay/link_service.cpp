@@ -1,6 +1,7 @@
 #include "profrelay/link_service.h"
 
 #include "catalog/app_locator.h"
+#include "catalog/definition_values.h"
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
@@ -8,20 +9,13 @@
 #include "icons/link_icons.h"
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/process_watch.h"
+#include "services/creation_observer.h"
 #include "services/setup_page.h"
 #include "services/snaplinks.h"
 
-namespace {
+namespace profrelay {
 
-constexpr char kNounEntry[] = "noun";
-constexpr char kExeNameEntry[] = "exe_name";
-constexpr char kDirTypeEntry[] = "dir_type";
-constexpr char kCreatedBySnapLinkEntry[] = "CreatedBySnapLink";
-constexpr char kFormatTokensEntry[] = "text_format_tokens";
-constexpr char kOcrVendorSetting[] = "OCRVendor";
-constexpr char kDocumentFormatSetting[] = "DocumentFormat";
-constexpr char kDisplayIconSetting[] = "DisplayIcon";
-constexpr char kWordProcessorSetting[] = "WordProcessor";
+namespace {
 
 // An entry of the host's profile file; "" when it is missing or longer than
 // its room (never its cut start, which may name another link or program).
@@ -30,7 +24,7 @@ void ReadHostProfile(const char* section, const char* entry, char* buffer, size_
 }
 
 int ReadHostProfileInt(const char* section, const char* entry, int defaultValue) {
-  return static_cast<int>(GetPrivateProfileIntA(section, entry, defaultValue, kHostProfileFile));
+  return ReadProfileInt(section, entry, defaultValue, kHostProfileFile);
 }
 
 // A text of the settings file, as whole as those of the host's profile file.
@@ -53,10 +47,17 @@ bool NameIsFree(const OwnedString& name) {
   return false;
 }
 
+// Why a creation ended as it did, in the words of ocrrelay's trace where the
+// cause is the same (profrelay itself writes no trace); the result.
+int Fail(char* reason, const char* text, int result) {
+  text::Copy(reason, kCreationReasonRoom, text);
+  return result;
+}
+
 // The host service for the record, activated; -1 when the host refuses it.
-int RegisterWithHost(LinkService& service) {
+int RegisterWithHost(LinkService& service, char* reason) {
   service.serviceHandle = HostCreateService(&service);
-  if (service.serviceHandle == 0) return kCreationError;
+  if (service.serviceHandle == 0) return Fail(reason, kCreateServiceFailedReason, kCreationError);
   AddDeleteSnapLinkCommand(service.serviceHandle, service.createdBySnapLink);
   HostActivateService(service.serviceHandle, kActivateServiceOn);
   return kCreated;
@@ -84,42 +85,62 @@ int LinkService::LoadSettings(const char* section, int displayIconDefault) {
 }
 
 int LinkService::CreateFromIniSection(const char* section) {
-  char noun[kProfileTextRoom];
-  ReadHostProfile(section, kNounEntry, noun, sizeof(noun));
-  if (noun[0] == '\0') return kNotCreated;
-  if (!linkName.Set(noun)) return kCreationError;
-  if (!NameIsFree(linkName)) return kNotCreated;
+  char reason[kCreationReasonRoom] = {};
+  int result = CreateFromSection(section, reason);
+  NoteCreation(section, result, reason);
+  return result;
+}
 
-  ReadHostProfile(section, kExeNameEntry, wordProcessor.text, sizeof(wordProcessor.text));
-  if (wordProcessor.empty()) return kNotCreated;
-  dirType = ReadHostProfileInt(section, kDirTypeEntry, 1);
-  if (LocateProfileApplication(section, dirType, wordProcessor.text) == 0) return kNotCreated;
+int LinkService::CreateFromSection(const char* section, char* reason) {
+  char noun[kProfileTextRoom];
+  ReadHostProfile(section, kNounValue, noun, sizeof(noun));
+  if (noun[0] == '\0') return Fail(reason, kMissingNounReason, kNotCreated);
+  if (!linkName.Set(noun)) return Fail(reason, kMemAllocFailedReason, kCreationError);
+  if (!NameIsFree(linkName)) return Fail(reason, kDuplicateServiceReason, kNotCreated);
+
+  ReadHostProfile(section, kExeNameValue, wordProcessor.text, sizeof(wordProcessor.text));
+  if (wordProcessor.empty()) return Fail(reason, kMissingExeNameReason, kNotCreated);
+  dirType = ReadHostProfileInt(section, kDirTypeValue, 1);
+  if (LocateProfileApplication(section, dirType, wordProcessor.text, reason) == 0) {
+    return kNotCreated;
+  }
 
   if (!ChooseIconsFor(*this, section, ProfRelayIconPolicy(kHostProfileFile), kProfileTextRoom)) {
-    return kCreationError;
+    return Fail(reason, kMemAllocFailedReason, kCreationError);
   }
-  createdBySnapLink = ReadHostProfileInt(section, kCreatedBySnapLinkEntry, 0);
-  if (!keyName.Set(section) || !LoadSettings(keyName.c_str(), 1)) return kCreationError;
-  return RegisterWithHost(*this);
+  createdBySnapLink = ReadHostProfileInt(section, kCreatedBySnapLinkValue, 0);
+  if (!keyName.Set(section) || !LoadSettings(keyName.c_str(), 1)) {
+    return Fail(reason, kMemAllocFailedReason, kCreationError);
+  }
+  return RegisterWithHost(*this, reason);
 }
 
 int LinkService::CreateAnyWordProcessor() {
+  char reason[kCreationReasonRoom] = {};
+  int result = CreateAnyWordProcessor(reason);
+  NoteCreation(kAnyWordProcessorSection, result, reason);
+  return result;
+}
+
+int LinkService::CreateAnyWordProcessor(char* reason) {
   char name[kProfileTextRoom];
-  if (!keyName.Set(kAnyWordProcessorSection) ||
-      LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0 ||
-      !linkName.Set(name)) {
-    return kCreationError;
+  if (!keyName.Set(kAnyWordProcessorSection)) return Fail(reason, kMemAllocFailedReason, kCreationError);
+  if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
+    return Fail(reason, kLoadStringFailedReason, kCreationError);
   }
-  if (!NameIsFree(linkName)) return kNotCreated;
-  if (!iconSpec.Set(kDefaultIconSpec)) return kCreationError;
+  if (!linkName.Set(name)) return Fail(reason, kMemAllocFailedReason, kCreationError);
+  if (!NameIsFree(linkName)) return Fail(reason, kDuplicateServiceReason, kNotCreated);
+  if (!iconSpec.Set(kDefaultIconSpec)) return Fail(reason, kMemAllocFailedReason, kCreationError);
   iconKind = SPEC_OWN_ICON;
   iconNormalKind = iconSelectedKind = 0;
 
   isAnyWordProcessor = 1;
   ReadSetting(kAnyWordProcessorSection, kWordProcessorSetting, wordProcessor.text,
               sizeof(wordProcessor.text));
-  if (!LoadSettings(kAnyWordProcessorSection, 0)) return kCreationError;
-  return RegisterWithHost(*this);
+  if (!LoadSettings(kAnyWordProcessorSection, 0)) {
+    return Fail(reason, kMemAllocFailedReason, kCreationError);
+  }
+  return RegisterWithHost(*this, reason);
 }
 
 uint32_t LinkService::GetCaps(uint32_t request, uint32_t* out) const {
@@ -131,7 +152,7 @@ uint32_t LinkService::MatchDocumentFormat(const char* const* formats, ocr_choice
   format_matching::FormatChoice choice = ocr_choice::MatchWithTokens(
       formats, tokens, isAnyWordProcessor != 0, kProfileTextRoom,
       [this](char* buffer, size_t room) {
-        ReadHostProfile(keyName.c_str(), kFormatTokensEntry, buffer, room);
+        ReadHostProfile(keyName.c_str(), kFormatTokensValue, buffer, room);
       });
   if (score != nullptr) *score = choice.score;
   return choice.index;
@@ -165,3 +186,5 @@ void ShowProblemMessage(UINT stringId, const char* text) {
   LoadStringA(instance, IDS_LINK_PROBLEM, title, sizeof(title));
   MessageBoxA(nullptr, message, title, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
 }
+
+}  // namespace profrelay

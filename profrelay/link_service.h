@@ -4,6 +4,7 @@
 // and the list of the word processors it started (process_watch.h).
 #pragma once
 
+#include "catalog/app_locator.h"
 #include "frame/link_abi.h"
 #include "frame/platform.h"
 #include "services/format_matching.h"
@@ -14,6 +15,8 @@
 
 struct ProcessRecord;
 
+namespace profrelay {
+
 // The host's profile file and its list of link sections; the Any Word
 // Processor service keeps its settings under the list's name.
 inline constexpr char kLinkListSection[] = "IniTextLink";
@@ -23,8 +26,10 @@ inline constexpr char kAnyWordProcessorSection[] = "IniTextLink";
 // in 129 bytes, programs in 260.
 inline constexpr size_t kProfileTextRoom = 129;
 inline constexpr size_t kProfilePathRoom = 260;
+// A creation's reason holds the locator's diagnostic.
+inline constexpr size_t kCreationReasonRoom = kLocatorErrorTextSize;
 
-class LinkService {
+class LinkService : public ::LinkService {
  public:
   LinkService() = default;
   virtual ~LinkService();
@@ -85,6 +90,10 @@ class LinkService {
   bool deletionAsked = false;  // the delete question is up
 
  private:
+  // The creations themselves; reason (kCreationReasonRoom bytes) says why
+  // one ended without a service.
+  int CreateFromSection(const char* section, char* reason);
+  int CreateAnyWordProcessor(char* reason);
   int LoadSettings(const char* section, int displayIconDefault);
   int RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* path);
 };
@@ -92,3 +101,5 @@ class LinkService {
 // The link's warning box: string stringId, then ": " and text when given;
 // titled "Link Problem", without an owner window.
 void ShowProblemMessage(UINT stringId, const char* text);
+
+}  // namespace profrelay

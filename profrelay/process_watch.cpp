@@ -8,6 +8,8 @@
 
 namespace {
 
+using profrelay::LinkService;
+
 struct WatchState {
   UINT_PTR timerId = 0;
   // Sends that are starting their word processor (a host may run a second
@@ -70,7 +72,7 @@ int FinishProcessRecord(ProcessRecord* record) {
   return fate == FileFate::kDeleted || fate == FileFate::kInUse ? 1 : 0;
 }
 
-void LinkService::AddProcess(ProcessRecord* record) {
+void profrelay::LinkService::AddProcess(ProcessRecord* record) {
   record->next = nullptr;
   record->prev = nullptr;
   if (processes == nullptr) {
@@ -83,7 +85,7 @@ void LinkService::AddProcess(ProcessRecord* record) {
   record->prev = tail;
 }
 
-int LinkService::PollProcesses() {
+int profrelay::LinkService::PollProcesses() {
   int seen = 0;
   for (ProcessRecord* record = processes; record != nullptr;) {
     ProcessRecord* following = record->next;
@@ -101,7 +103,7 @@ int LinkService::PollProcesses() {
   return seen;
 }
 
-int LinkService::FinishAllProcesses() {
+int profrelay::LinkService::FinishAllProcesses() {
   int finished = 0;
   while (processes != nullptr) {
     ProcessRecord* record = processes;
@@ -113,6 +115,8 @@ int LinkService::FinishAllProcesses() {
 }
 
 namespace process_watch {
+
+using profrelay::LinkService;
 
 void Init(ServiceSource services) {
   watch.timerId = 0;

@@ -8,7 +8,9 @@
 #include "frame/platform.h"
 #include "services/file_time.h"
 
+namespace profrelay {
 class LinkService;
+}
 
 inline constexpr UINT kWatchTimerEventId = 1;
 inline constexpr UINT kWatchIntervalMs = 55000;
@@ -38,7 +40,7 @@ int FinishProcessRecord(ProcessRecord* record);
 namespace process_watch {
 
 // Where the watch finds the services: the head of the module's list.
-using ServiceSource = LinkService* (*)();
+using ServiceSource = profrelay::LinkService* (*)();
 void Init(ServiceSource services);
 
 // Starts the timer when none runs.

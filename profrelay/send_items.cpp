@@ -101,7 +101,7 @@ void ShowTransferPrompt(const char* linkName) {
 
 }  // namespace
 
-int LinkService::MakeTempDocName(char* path, int start) const {
+int profrelay::LinkService::MakeTempDocName(char* path, int start) const {
   path[0] = '\0';
   char extension[temp_doc_names::kExtensionRoom];
   text::Copy(extension, temp_doc_names::kDefaultExtension);
@@ -125,7 +125,7 @@ int LinkService::MakeTempDocName(char* path, int start) const {
   return number;
 }
 
-int LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* path) {
+int profrelay::LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* path) {
   bool setupShown = false;
   // The service may be deleted while the host shows its setup page or runs
   // the OCR: the send then stops.
@@ -162,7 +162,7 @@ int LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* 
   return kSendStarted;
 }
 
-int LinkService::SendItems(uint32_t handle, ItemRef* items, uint32_t count) {
+int profrelay::LinkService::SendItems(uint32_t handle, ItemRef* items, uint32_t count) {
   sendBusy = 1;
   char path[kSendPathSize] = {};
   const int result = RunSend(handle, items, count, path);

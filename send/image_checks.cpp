@@ -83,6 +83,8 @@ int ClassifyResolution(ItemRef item, uint32_t minDpi, uint32_t maxDpi) {
   return FirstPageVerdict(item, [=](ItemRef page) { return ClassifyImage(page, minDpi, maxDpi); });
 }
 
+namespace ocrrelay {
+
 int LinkService::CheckResolutions(const ItemRef* items, uint32_t count) const {
   for (uint32_t i = 0; i < count; ++i) {
     const int state = ClassifyResolution(items[i], OCR_MIN_DPI, OCR_MAX_DPI);
@@ -109,3 +111,5 @@ int LinkService::CheckBlackAndWhite(const ItemRef* items, uint32_t count) const 
   }
   return 1;
 }
+
+}  // namespace ocrrelay

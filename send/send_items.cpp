@@ -1,5 +1,7 @@
 #include "send/send_items.h"
 
+#include "services/record_handlers.h"
+
 #include "catalog/registry_helpers.h"
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
@@ -38,6 +40,8 @@ bool ClaimName(const char* path) {
 }
 
 }  // namespace
+
+namespace ocrrelay {
 
 // What one send keeps while it runs: its file, the tracker's record of it,
 // whether it suspended the tracker, and the claim on the file's name.
@@ -150,8 +154,11 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
   return result;
 }
 
+}  // namespace ocrrelay
+
 int WINAPI ServiceSendHandler(uint32_t, LinkService* service, ItemRef* items, uint32_t count,
                               uint32_t) {
   if (service == nullptr) return kSendFailed;
-  return WhileInUse(service, [&](LinkService& s) { return s.SendItems(items, count); });
+  return WhileInUse(RecordOf<ocrrelay::LinkService>(service),
+                    [&](ocrrelay::LinkService& s) { return s.SendItems(items, count); });
 }

@@ -8,8 +8,6 @@
 #include "frame/link_abi.h"
 #include "services/send_steps.h"
 
-class LinkService;
-
 // The temporary OCR file: "<temp dir>\OCR<nnnn>.<ext>", n from 1 to 9999.
 inline constexpr char kOcrFileNameFormat[] = "OCR%04d.%s";
 inline constexpr int kFirstOcrFileNumber = 1;

@@ -33,6 +33,23 @@ inline constexpr uint32_t kActivateServiceOn = 1;
 inline constexpr int16_t kSetupOpened = 0;
 inline constexpr int16_t kSetupCancelled = 2;
 
+// Why a creation ended without a service: the texts of ocrrelay's creation
+// trace (after "Not created: " or "Creation error: "), which profrelay's
+// creation gives too where the cause is the same.
+inline constexpr char kMissingNounReason[] = "Missing Noun setting";
+inline constexpr char kMissingExeNameReason[] = "Missing ExeName setting";
+inline constexpr char kDuplicateServiceReason[] = "Duplicate Service";
+inline constexpr char kMemAllocFailedReason[] = "Mem Alloc Failed";
+inline constexpr char kCreateServiceFailedReason[] = "CreateService() failed";
+inline constexpr char kLoadStringFailedReason[] = "LoadString failed";
+
+// The per-link settings: kept by the host (ocrrelay) or in the settings file
+// that the host names (profrelay).
+inline constexpr char kOcrVendorSetting[] = "OCRVendor";
+inline constexpr char kDocumentFormatSetting[] = "DocumentFormat";
+inline constexpr char kDisplayIconSetting[] = "DisplayIcon";
+inline constexpr char kWordProcessorSetting[] = "WordProcessor";
+
 // The icon of a service whose own icon values give none: icon resource 200.
 inline constexpr char kDefaultIconSpec[] = "200";
 

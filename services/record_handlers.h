@@ -6,13 +6,20 @@
 #include "frame/platform.h"
 #include "services/setup_page.h"
 
+// The module's record that the host hands back as the one it was given.
 template <class Record>
-uint32_t WINAPI RecordCapsHandler(uint32_t, Record* service, uint32_t request, uint32_t* out) {
-  return service ? service->GetCaps(request, out) : 0;
+Record* RecordOf(LinkService* service) {
+  return static_cast<Record*>(service);
 }
 
 template <class Record>
-INT_PTR WINAPI RecordSetupPageHandler(uint32_t, Record* service, HWND window, UINT message,
+uint32_t WINAPI RecordCapsHandler(uint32_t, LinkService* service, uint32_t request,
+                                  uint32_t* out) {
+  return service ? RecordOf<Record>(service)->GetCaps(request, out) : 0;
+}
+
+template <class Record>
+INT_PTR WINAPI RecordSetupPageHandler(uint32_t, LinkService* service, HWND window, UINT message,
                                       WPARAM wParam) {
-  return setup_page::Dispatch(service, window, message, wParam);
+  return setup_page::Dispatch(RecordOf<Record>(service), window, message, wParam);
 }

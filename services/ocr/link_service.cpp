@@ -1,6 +1,7 @@
 #include "services/ocr/link_service.h"
 
 #include "catalog/app_locator.h"
+#include "catalog/definition_values.h"
 #include "catalog/registry_helpers.h"
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
@@ -8,10 +9,11 @@
 #include "frame/string_ids.h"
 #include "frame/trace.h"
 #include "icons/link_icons.h"
+#include "services/creation_observer.h"
+
+namespace ocrrelay {
 
 namespace {
-
-constexpr char kMemAllocFailed[] = "Mem Alloc Failed";
 
 // The error texts and results of a creation step that failed.
 int Fail(char* errorText, const char* text, int result) {
@@ -45,19 +47,20 @@ int LinkService::LoadHostString(const char* setting, OwnedString& field) {
 int LinkService::LoadCommonSettings(const char* key, const char* name, int& result,
                                     char* errorText) {
   if (!keyName.Set(key) || !linkName.Set(name)) {
-    result = Fail(errorText, kMemAllocFailed, kCreationError);
+    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     return 0;
   }
   if (HostIsServiceNameFree(kServiceNameKind, linkName.c_str()) == 0) {
     ShowLinkProblem(IDS_LINK_NAME_IN_USE, nullptr);
-    result = Fail(errorText, "Duplicate Service", kNotCreated);
+    result = Fail(errorText, kDuplicateServiceReason, kNotCreated);
     return 0;
   }
   int value = displayIcon;
-  HostReadSettingInt(keyName.c_str(), "DisplayIcon", 1, &value);
+  HostReadSettingInt(keyName.c_str(), kDisplayIconSetting, 1, &value);
   displayIcon = value;
-  if (!LoadHostString("OCRVendor", ocrPackage) || !LoadHostString("DocumentFormat", documentFormat)) {
-    result = Fail(errorText, kMemAllocFailed, kCreationError);
+  if (!LoadHostString(kOcrVendorSetting, ocrPackage) ||
+      !LoadHostString(kDocumentFormatSetting, documentFormat)) {
+    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     return 0;
   }
   return 1;
@@ -80,24 +83,24 @@ int LinkService::CreateFromDefinition(const char* name) {
   HeldDefinitionKey held(havePath ? keyPath : nullptr);
   if (!havePath) {
     result = Fail(errorText, "Definition name too long", kNotCreated);
-  } else if (ReadLinkString(keyPath, "noun", "", noun, sizeof(noun)) == 0) {
-    result = Fail(errorText, "Missing Noun setting", kNotCreated);
+  } else if (ReadLinkString(keyPath, kNounValue, "", noun, sizeof(noun)) == 0) {
+    result = Fail(errorText, kMissingNounReason, kNotCreated);
   } else if (!LoadCommonSettings(name, noun, result, errorText)) {
     // result and text as LoadCommonSettings left them
-  } else if (ReadLinkString(keyPath, "exe_name", "", exeName, sizeof(exeName)) == 0) {
-    result = Fail(errorText, "Missing ExeName setting", kNotCreated);
+  } else if (ReadLinkString(keyPath, kExeNameValue, "", exeName, sizeof(exeName)) == 0) {
+    result = Fail(errorText, kMissingExeNameReason, kNotCreated);
   } else {
-    dirType = ReadLinkInt(keyPath, "dir_type", 1);
-    ReadLinkString(keyPath, "private_ini", kDefaultPrivateIni, privateIni, sizeof(privateIni));
+    dirType = ReadLinkInt(keyPath, kDirTypeValue, 1);
+    ReadLinkString(keyPath, kPrivateIniValue, kDefaultPrivateIni, privateIni, sizeof(privateIni));
     if (!LocateApplication(keyPath, dirType, exeName, privateIni, errorText)) {
       result = kNotCreated;
     } else if (!wordProcessor.Set(exeName) || !ChooseIcons(keyPath)) {
-      result = Fail(errorText, kMemAllocFailed, kCreationError);
+      result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     } else {
-      createdBySnapLink = ReadLinkInt(keyPath, "CreatedBySnapLink", 0);
+      createdBySnapLink = ReadLinkInt(keyPath, kCreatedBySnapLinkValue, 0);
       serviceHandle = HostCreateService(this);
       if (serviceHandle == 0) {
-        result = Fail(errorText, "CreateService() failed", kCreationError);
+        result = Fail(errorText, kCreateServiceFailedReason, kCreationError);
       } else {
         AddDeleteSnapLinkCommand(serviceHandle, createdBySnapLink);
         HostActivateService(serviceHandle, kActivateServiceOn);
@@ -105,6 +108,7 @@ int LinkService::CreateFromDefinition(const char* name) {
       }
     }
   }
+  NoteCreation(name, result, errorText);
   TraceCreationResult(result, name, errorText);
   return result;
 }
@@ -115,27 +119,28 @@ int LinkService::CreateAnyWordProcessor() {
   char name[kPathBufferSize];
   isAnyWordProcessor = 1;
   if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
-    result = Fail(errorText, "LoadString failed", kCreationError);
+    result = Fail(errorText, kLoadStringFailedReason, kCreationError);
   } else if (!LoadCommonSettings(kAnyWordProcessorKey, name, result, errorText)) {
     // result and text as LoadCommonSettings left them
   } else if (!iconSpec.Set(kDefaultIconSpec)) {
-    result = Fail(errorText, kMemAllocFailed, kCreationError);
+    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
   } else {
     iconNormalKind = iconSelectedKind = 0;
     iconKind = SPEC_OWN_ICON;
-    if (!LoadHostString("WordProcessor", wordProcessor)) {
-      result = Fail(errorText, kMemAllocFailed, kCreationError);
+    if (!LoadHostString(kWordProcessorSetting, wordProcessor)) {
+      result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     } else {
       TraceLine("WP app = \"%s\"; ", wordProcessor.c_str());
       serviceHandle = HostCreateService(this);
       if (serviceHandle == 0) {
-        result = Fail(errorText, "CreateService() failed", kCreationError);
+        result = Fail(errorText, kCreateServiceFailedReason, kCreationError);
       } else {
         HostActivateService(serviceHandle, kActivateServiceOn);
         result = kCreated;
       }
     }
   }
+  NoteCreation(kAnyWordProcessorKey, result, errorText);
   TraceCreationResult(result, kAnyWordProcessorKey, errorText);
   return result;
 }
@@ -169,3 +174,5 @@ void TraceCreationResult(int result, const char* name, const char* errorText) {
     TraceLine("Created successfully.\n");
   }
 }
+
+}  // namespace ocrrelay

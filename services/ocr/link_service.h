@@ -10,11 +10,15 @@
 #include "services/owned_string.h"
 #include "services/service_caps.h"
 
+namespace ocrrelay {
+
 inline constexpr char kAnyWordProcessorKey[] = "_AnyWP";
 inline constexpr size_t kErrorTextSize = 256;
 inline constexpr size_t kSettingTextSize = 260;
+// A definition's "text_format_tokens" are read into this room.
+inline constexpr size_t kFormatTokensTextSize = 256;
 
-class LinkService {
+class LinkService : public ::LinkService {
  public:
   LinkService() = default;
   virtual ~LinkService();
@@ -85,3 +89,5 @@ class LinkService {
 };
 
 void TraceCreationResult(int result, const char* name, const char* errorText);
+
+}  // namespace ocrrelay

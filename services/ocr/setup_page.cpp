@@ -5,14 +5,7 @@
 #include "frame/host_services.h"
 #include "services/setup_page.h"
 
-namespace {
-
-constexpr char kOcrVendorSetting[] = "OCRVendor";
-constexpr char kDocumentFormatSetting[] = "DocumentFormat";
-constexpr char kDisplayIconSetting[] = "DisplayIcon";
-constexpr char kWordProcessorSetting[] = "WordProcessor";
-
-}  // namespace
+namespace ocrrelay {
 
 void LinkService::InitSetupPage(HWND window) { setup_page::Init(*this, window); }
 
@@ -27,3 +20,5 @@ void LinkService::SaveSetupSettings() const {
     HostWriteSettingString(key, kWordProcessorSetting, wordProcessor.c_str());
   }
 }
+
+}  // namespace ocrrelay

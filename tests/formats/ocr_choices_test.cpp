@@ -21,6 +21,8 @@
 
 namespace {
 
+using ocrrelay::LinkService;
+
 constexpr char kDefinition[] = "Formats Test Link";
 constexpr char kHostPackage[] = "HostSim OCR";
 constexpr int kPageTemplate = 601;  // formats_test.rc

@@ -21,6 +21,8 @@
 
 namespace {
 
+using ocrrelay::LinkService;
+
 constexpr char kLinkName[] = "Scan Desk";
 constexpr char kTooLow[] =
     "The resolution of this image is less than 150 dpi,\nthe minimum resolution required by the "

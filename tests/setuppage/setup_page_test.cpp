@@ -111,7 +111,7 @@ class SetupPage : public ::testing::Test {
       HostSim_GetService(i, &s);
       if (std::string(s.displayName) == name) {
         handle_ = s.handle;
-        record_ = s.service;
+        record_ = static_cast<ocrrelay::LinkService*>(s.service);
       }
     }
     ASSERT_NE(record_, nullptr) << name;
@@ -155,7 +155,7 @@ class SetupPage : public ::testing::Test {
   testkit::LoadedLink link_{"ocrrelay.dll"};
   std::unique_ptr<testkit::OpenFileRecorder> openFile_;
   uint32_t handle_ = 0;
-  LinkService* record_ = nullptr;
+  ocrrelay::LinkService* record_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,240 @@
+#include "tools/dllink/definition_store.h"
+
+#include "catalog/app_locator.h"
+#include "catalog/definition_values.h"
+#include "catalog/path_text.h"
+#include "catalog/registry_helpers.h"
+#include "frame/unique_handle.h"
+#include "icons/link_icons.h"
+#include "ocrrelay/link_lifecycle.h"
+#include "profrelay/link_lifecycle.h"
+#include "profrelay/link_service.h"
+#include "services/ocr/link_service.h"
+
+namespace dllink {
+namespace {
+
+using profrelay::kProfilePathRoom;
+using profrelay::kProfileTextRoom;
+
+// A number is read into the same room on both sides.
+constexpr size_t kNumberRoom = kLinkIntTextSize;
+
+const std::vector<ValueOption> kValueOptions = {
+    {"--noun", kNounValue, kPathBufferSize, kProfileTextRoom, false},
+    {"--exe", kExeNameValue, kPathBufferSize, kProfilePathRoom, false},
+    {"--dir-type", kDirTypeValue, kNumberRoom, kNumberRoom, true},
+    {"--private-ini", kPrivateIniValue, kPathBufferSize, 0, false},
+    {"--check-file", kCheckFileValue, kMarkerFileSize, kMarkerFileSize, false},
+    {"--upgrade-file", kUpgradeFileValue, kMarkerFileSize, kMarkerFileSize, false},
+    {"--reg-key", kRegKeyValue, kLocatorValueSize, kLocatorValueSize, false},
+    {"--ini-section", kIniSectionValue, kLocatorValueSize, kLocatorValueSize, false},
+    {"--ini-dir-key", kIniDirKeyValue, kLocatorValueSize, kLocatorValueSize, false},
+    {"--text-format-tokens", kFormatTokensValue, ocrrelay::kFormatTokensTextSize, kProfileTextRoom,
+     false},
+    {"--icon", kIconValue, kPathBufferSize, kProfileTextRoom, false},
+    {"--icon-normal", kIconNormalValue, kPathBufferSize, kProfileTextRoom, false},
+    {"--icon-selected", kIconSelectedValue, kPathBufferSize, kProfileTextRoom, false},
+    {"--created-by-snaplink", kCreatedBySnapLinkValue, kNumberRoom, kNumberRoom, true},
+};
+
+size_t RoomIn(ModuleId module, const ValueOption& option) {
+  return module == ModuleId::kOcrRelay ? option.ocrRelayRoom : option.profRelayRoom;
+}
+
+const char* ModuleName(ModuleId module) {
+  return module == ModuleId::kOcrRelay ? "ocrrelay" : "profrelay";
+}
+
+bool IsNumber(const std::string& text) {
+  if (text.empty()) return false;
+  size_t start = text[0] == '-' ? 1 : 0;
+  if (start == text.size()) return false;
+  return text.find_first_not_of("0123456789", start) == std::string::npos;
+}
+
+bool HasControlCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::string Refusal(const std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
+std::string CheckValue(ModuleId module, const ValueOption& option, const std::string& text) {
+  const size_t room = RoomIn(module, option);
+  if (room == 0) {
+    return Refusal(
+        {ModuleName(module), " reads no ", option.valueName, " value (", option.option, ")"});
+  }
+  if (text.size() + 1 > room) {
+    return Refusal({option.valueName, " is ", std::to_string(text.size()), " characters long; ",
+                    ModuleName(module), " reads at most ", std::to_string(room - 1),
+                    " and takes a longer one as missing"});
+  }
+  if (HasControlCharacter(text)) {
+    return Refusal({option.valueName, " holds a control character"});
+  }
+  if (option.number && !IsNumber(text)) {
+    return Refusal({option.valueName, " must be a whole number, not \"", text, "\""});
+  }
+  if (option.valueName == std::string_view(kDirTypeValue)) {
+    int dirType = catalog_text::ParseLinkInt(text.c_str());
+    if (dirType < DIR_SEARCH_PATH || dirType > DIR_EXTENSION_PROGRAM) {
+      return Refusal({"dir_type ", text, " is not one the locator knows (1 to 5)"});
+    }
+  }
+  if (module == ModuleId::kProfRelay && !text.empty() &&
+      (text.front() == ' ' || text.back() == ' ')) {
+    return Refusal({option.valueName, " begins or ends with a blank, which a profile file drops"});
+  }
+  return {};
+}
+
+// The key names of the list of link sections, as the profile functions give them.
+std::vector<std::string> ListedSections(DWORD* length) {
+  char names[profrelay::kLinkListRoom] = {};
+  DWORD got = GetPrivateProfileStringA(profrelay::kLinkListSection, nullptr, "", names,
+                                       sizeof(names), kHostProfileFile);
+  if (length != nullptr) *length = got;
+  std::vector<std::string> list;
+  for (const char* name = names; name < names + got && *name != '\0'; name += strlen(name) + 1) {
+    list.emplace_back(name);
+  }
+  return list;
+}
+
+std::string CheckName(ModuleId module, const std::string& name) {
+  if (name.empty()) return "the definition needs a name";
+  if (HasControlCharacter(name)) return "the name holds a control character";
+  if (module == ModuleId::kOcrRelay) {
+    char path[kFlowLinkKeyPathSize];
+    if (name.find('\\') != std::string::npos) return "a registry key name holds no backslash";
+    if (name.size() + 1 > kSubkeyNameRoom ||
+        !FlowLinkKeyPath(kTextCategory, name.c_str(), path, sizeof(path))) {
+      return "the name is too long for ocrrelay to list or read its key";
+    }
+    return {};
+  }
+  if (profrelay::IsLinkListSection(name.c_str())) {
+    return Refusal({"\"", name, "\" is the list of link sections, not a link"});
+  }
+  if (name.find_first_of("[]=;") != std::string::npos || name.front() == ' ' ||
+      name.back() == ' ') {
+    return "a profile section name holds no [, ], = or ; and no blank at either end";
+  }
+  if (name.size() + 1 > profrelay::kPendingNameRoom) return "the section name is too long";
+  DWORD length = 0;
+  ListedSections(&length);
+  // The list is read into kLinkListRoom bytes; one that fills it to its last
+  // two bytes looks cut, and its last name is left out.
+  if (length + name.size() + 1 + 2 >= profrelay::kLinkListRoom) {
+    return Refusal({"the list of link sections has no room for \"", name, "\""});
+  }
+  return {};
+}
+
+std::string WriteRegistryDefinition(const NewDefinition& d) {
+  char path[kFlowLinkKeyPathSize];
+  FlowLinkKeyPath(kTextCategory, d.name.c_str(), path, sizeof(path));
+  UniqueKey key;
+  DWORD disposition = 0;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                      nullptr, key.put(), &disposition) != ERROR_SUCCESS) {
+    return Refusal({"cannot create HKLM\\", path});
+  }
+  if (disposition != REG_CREATED_NEW_KEY) return Refusal({"HKLM\\", path, " exists already"});
+  for (const auto& [option, text] : d.values) {
+    if (RegSetValueExA(key.get(), option->valueName, 0, REG_SZ,
+                       reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1)) != ERROR_SUCCESS) {
+      key.reset();
+      DeleteSavedDefinition(d.name.c_str());
+      return Refusal({"cannot write ", option->valueName, " into HKLM\\", path});
+    }
+  }
+  return {};
+}
+
+std::string WriteProfileDefinition(const NewDefinition& d) {
+  for (const auto& [option, text] : d.values) {
+    if (!WritePrivateProfileStringA(d.name.c_str(), option->valueName, text.c_str(),
+                                    kHostProfileFile)) {
+      profrelay::RemoveIniTextLink(d.name.c_str());
+      return Refusal({"cannot write ", option->valueName, " into ", kHostProfileFile});
+    }
+  }
+  if (!WritePrivateProfileStringA(profrelay::kLinkListSection, d.name.c_str(), "1",
+                                  kHostProfileFile)) {
+    profrelay::RemoveIniTextLink(d.name.c_str());
+    return Refusal({"cannot list \"", d.name, "\" in ", kHostProfileFile});
+  }
+  return {};
+}
+
+bool SectionHasEntries(const std::string& name) {
+  char keys[4] = {};
+  return GetPrivateProfileStringA(name.c_str(), nullptr, "", keys, sizeof(keys), kHostProfileFile) >
+         0;
+}
+
+}  // namespace
+
+const std::vector<ValueOption>& ValueOptions() { return kValueOptions; }
+
+const ValueOption* FindValueOption(const std::string& option) {
+  for (const ValueOption& o : kValueOptions) {
+    if (option == o.option) return &o;
+  }
+  return nullptr;
+}
+
+std::string CheckNewDefinition(const NewDefinition& definition) {
+  std::string problem = CheckName(definition.module, definition.name);
+  if (!problem.empty()) return problem;
+  bool haveNoun = false;
+  bool haveExe = false;
+  for (const auto& [option, text] : definition.values) {
+    problem = CheckValue(definition.module, *option, text);
+    if (!problem.empty()) return problem;
+    haveNoun |= option->valueName == std::string_view(kNounValue) && !text.empty();
+    haveExe |= option->valueName == std::string_view(kExeNameValue) && !text.empty();
+  }
+  if (!haveNoun) return "a definition needs a noun (--noun TEXT)";
+  if (!haveExe) return "a definition needs a program file (--exe FILE)";
+  return {};
+}
+
+bool DefinitionExists(ModuleId module, const std::string& name) {
+  if (module == ModuleId::kOcrRelay) {
+    char path[kFlowLinkKeyPathSize];
+    if (!FlowLinkKeyPath(kTextCategory, name.c_str(), path, sizeof(path))) return false;
+    UniqueKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+  }
+  for (const std::string& listed : ListedSections(nullptr)) {
+    if (_stricmp(listed.c_str(), name.c_str()) == 0) return true;
+  }
+  return SectionHasEntries(name);
+}
+
+std::string WriteDefinition(const NewDefinition& definition) {
+  return definition.module == ModuleId::kOcrRelay ? WriteRegistryDefinition(definition)
+                                                  : WriteProfileDefinition(definition);
+}
+
+std::string RemoveDefinition(ModuleId module, const std::string& name) {
+  if (module == ModuleId::kOcrRelay) {
+    if (DeleteSavedDefinition(name.c_str())) return {};
+    return Refusal({"cannot delete the key of \"", name, "\" (a key with subkeys stays)"});
+  }
+  if (!profrelay::RemoveIniTextLink(name.c_str())) {
+    return Refusal({"\"", name, "\" is the list of link sections, not a link"});
+  }
+  return {};
+}
+
+}  // namespace dllink

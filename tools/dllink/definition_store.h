@@ -1,0 +1,43 @@
+// Writing and removing definitions where each module reads them: a saved
+// definition's registry key (ocrrelay), or a link section of the host's
+// profile file and its entry in the list of link sections (profrelay).
+#pragma once
+
+#include "tools/dllink/module_report.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dllink {
+
+// One value the user may give to `add`: its option, the name the module
+// reads, and the room each module reads it into (bytes, terminator
+// included; 0: that module does not read it).
+struct ValueOption {
+  const char* option;
+  const char* valueName;
+  size_t ocrRelayRoom;
+  size_t profRelayRoom;
+  bool number;
+};
+const std::vector<ValueOption>& ValueOptions();
+const ValueOption* FindValueOption(const std::string& option);
+
+struct NewDefinition {
+  ModuleId module = ModuleId::kOcrRelay;
+  std::string name;
+  std::vector<std::pair<const ValueOption*, std::string>> values;  // in the order given
+};
+
+// Empty when every value can be read whole by the module, the dir_type is
+// one the locator knows and the name can be a definition; otherwise why not.
+std::string CheckNewDefinition(const NewDefinition& definition);
+// Whether the module already has a definition of that name.
+bool DefinitionExists(ModuleId module, const std::string& name);
+// Writes it; "" on success, otherwise what failed (nothing is left written).
+std::string WriteDefinition(const NewDefinition& definition);
+// Removes it the way deleting a user-made link does; "" on success.
+std::string RemoveDefinition(ModuleId module, const std::string& name);
+
+}  // namespace dllink

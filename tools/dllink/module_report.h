@@ -1,0 +1,110 @@
+// What dllink says about a module's definitions: for each, in the order the
+// module reads them, the verdict its own creation code reached, and what a
+// created link would be (program, icon, user-made flag, settings).
+#pragma once
+
+#include "tools/dllink/tool_host.h"
+
+#include <string>
+#include <vector>
+
+namespace dllink {
+
+enum class ModuleId { kOcrRelay, kProfRelay };
+
+struct IconReport {
+  int kind = 0;  // SpecKind of the icon; 0: the pair of state bitmaps
+  std::string spec;
+  int normalKind = 0;
+  int selectedKind = 0;
+  std::string normalSpec;
+  std::string selectedSpec;
+};
+
+struct Verdict {
+  std::string name;  // registry key or profile section
+  int result = 0;    // 1 created, 0 not created, -1 creation error
+  std::string reason;
+  std::string noun;
+  std::string program;  // what the link would start, after the locator
+  IconReport icon;
+  bool userMade = false;
+  // The per-link settings, where this tool can read them.
+  bool settingsRead = false;
+  std::string ocrPackage;
+  std::string documentFormat;
+  std::string wordProcessorSetting;
+  StepList steps;
+};
+
+struct ModuleReport {
+  ModuleId module = ModuleId::kOcrRelay;
+  std::string moduleName;
+  std::string store;     // where the definitions live
+  std::string settings;  // where the per-link settings live
+  bool settingsReadable = false;
+  bool moduleLoaded = false;
+  std::string problem;   // why nothing could be said; "" otherwise
+  std::string listNote;  // why definitions in the store are not read; "" otherwise
+  std::vector<Verdict> definitions;
+  bool anyWordProcessorMade = false;  // its creation ran
+  Verdict anyWordProcessor;
+  std::string anyWordProcessorNote;  // why it is not offered
+};
+
+// What a list or check asks of a module.
+struct RunRequest {
+  std::string settingsFile;  // profrelay: the host's settings file; "" none
+};
+
+ModuleReport RunOcrRelay(const RunRequest& request);
+ModuleReport RunProfRelay(const RunRequest& request);
+
+// A module's record, as created, into its verdict (both records have the
+// same field names).
+template <class Record>
+void TakeRecord(const Record& r, Verdict& v) {
+  v.noun = r.linkName.c_str();
+  v.program = r.wordProcessor.c_str();
+  v.icon.kind = r.iconKind;
+  v.icon.spec = r.iconSpec.c_str();
+  v.icon.normalKind = r.iconNormalKind;
+  v.icon.selectedKind = r.iconSelectedKind;
+  v.icon.normalSpec = r.iconNormalSpec.c_str();
+  v.icon.selectedSpec = r.iconSelectedSpec.c_str();
+  v.userMade = r.createdBySnapLink != 0;
+  v.ocrPackage = r.ocrPackage.c_str();
+  v.documentFormat = r.documentFormat.c_str();
+}
+
+// The verdicts of a run: each creation the host saw, matched with the record
+// the module kept for it; the Any Word Processor's creation is the last one
+// and carries anyKey.
+template <class Record>
+void CollectVerdicts(const ToolHost& host, const Record* head, const char* anyKey,
+                     ModuleReport& report) {
+  const auto& creations = host.creations();
+  for (size_t i = 0; i < creations.size(); ++i) {
+    const CreationNote& note = creations[i];
+    Verdict v;
+    v.name = note.name;
+    v.result = note.result;
+    v.reason = note.reason;
+    v.steps = note.steps;
+    const bool isAny = i + 1 == creations.size() && note.name == anyKey;
+    for (const Record* r = head; r != nullptr; r = r->next) {
+      if ((r->isAnyWordProcessor != 0) == isAny && note.name == r->keyName.c_str()) {
+        if (note.result == 1) TakeRecord(*r, v);
+        break;
+      }
+    }
+    if (isAny) {
+      report.anyWordProcessorMade = true;
+      report.anyWordProcessor = std::move(v);
+    } else {
+      report.definitions.push_back(std::move(v));
+    }
+  }
+}
+
+}  // namespace dllink

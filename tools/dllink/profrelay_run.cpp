@@ -1,0 +1,105 @@
+// profrelay's definitions through profrelay's own start-up: the link
+// sections its list names, in the file's order, then always the Any Word
+// Processor service.
+#include "tools/dllink/module_report.h"
+
+#include "catalog/app_locator.h"
+#include "catalog/registry_helpers.h"
+#include "icons/link_icons.h"
+#include "profrelay/link_lifecycle.h"
+#include "profrelay/link_service.h"
+#include "services/link_record.h"
+
+namespace dllink {
+namespace {
+
+// Without a settings file the links read their defaults: a file that does
+// not exist, which the profile functions read as empty and nothing writes.
+std::string AbsentSettingsFile() {
+  char directory[kPathBufferSize] = {};
+  DWORD length = GetTempPathA(sizeof(directory), directory);
+  std::string path = length > 0 && length < sizeof(directory) ? directory : "";
+  path += "dllink-no-settings-";
+  path += std::to_string(GetCurrentProcessId());
+  path += ".ini";
+  return path;
+}
+
+void ReadWordProcessorSettings(const std::string& file, Verdict& v) {
+  char text[profrelay::kProfilePathRoom] = {};
+  ReadWholeProfileString(v.name.c_str(), kWordProcessorSetting, text, sizeof(text), file.c_str());
+  v.wordProcessorSetting = text;
+  v.settingsRead = true;
+}
+
+// The module reads its list of link sections into a fixed room and leaves
+// out the last name of a list that looks cut.
+std::string LinkListNote() {
+  char names[profrelay::kLinkListRoom] = {};
+  DWORD length = GetPrivateProfileStringA(profrelay::kLinkListSection, nullptr, "", names,
+                                          sizeof(names), kHostProfileFile);
+  if (!profrelay::LinkListLooksCut(length)) return {};
+  const char* last = names;
+  for (const char* name = names; name < names + length && *name != '\0';
+       name += strlen(name) + 1) {
+    last = name;
+  }
+  std::string note = "the list of link sections does not fit its ";
+  note += std::to_string(sizeof(names));
+  note += " bytes: profrelay leaves out the last name it reads, \"";
+  note += last;
+  note += "\"";
+  return note;
+}
+
+}  // namespace
+
+ModuleReport RunProfRelay(const RunRequest& request) {
+  ModuleReport report;
+  report.module = ModuleId::kProfRelay;
+  report.moduleName = "profrelay";
+  report.store = kHostProfileFile;
+  report.store += " [";
+  report.store += profrelay::kLinkListSection;
+  report.store += "] in the Windows directory";
+  report.settingsReadable = !request.settingsFile.empty();
+  report.settings = report.settingsReadable
+                        ? request.settingsFile
+                        : std::string("the host's settings file (give it with --settings FILE)");
+  std::string path;
+  HINSTANCE module = LoadModuleData("profrelay.dll", path);
+  if (module == nullptr) {
+    report.problem = "cannot load ";
+    report.problem += path;
+    report.problem += " (its strings and icons)";
+    return report;
+  }
+  report.moduleLoaded = true;
+  HostAnswers answers;
+  answers.settingsFile = report.settingsReadable ? request.settingsFile : AbsentSettingsFile();
+  {
+    ToolHost host(module, profrelay::kHandlers.capabilities, answers);
+    // The module's own start: it refuses to start without any link section.
+    profrelay::LinkInitHandler(module);
+    CollectVerdicts(host, profrelay::ServiceListHead(), profrelay::kAnyWordProcessorSection,
+                    report);
+    profrelay::LinkUninitHandler();
+    SetIconInstance(nullptr);
+  }
+  if (report.settingsReadable) {
+    for (Verdict& v : report.definitions) {
+      if (v.result == kCreated) ReadWordProcessorSettings(request.settingsFile, v);
+    }
+    if (report.anyWordProcessorMade) {
+      ReadWordProcessorSettings(request.settingsFile, report.anyWordProcessor);
+    }
+  }
+  report.listNote = LinkListNote();
+  if (!report.anyWordProcessorMade) {
+    report.anyWordProcessorNote = "not offered: profrelay does not start without a link section";
+  }
+  FreeLibrary(module);
+  return report;
+}
+
+}  // namespace dllink
