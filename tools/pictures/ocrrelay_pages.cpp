@@ -24,9 +24,9 @@ void StoreSettings() {
   HostSim_SetSettingString(kLinkKey, "OCRVendor", kMakersPackage);
   HostSim_SetSettingString(kLinkKey, "DocumentFormat", kLinkFormat);
   HostSim_SetSettingInt(kLinkKey, "DisplayIcon", 1);
-  HostSim_SetSettingString(kAnyWordProcessorKey, "OCRVendor", kMakersPackage);
-  HostSim_SetSettingString(kAnyWordProcessorKey, "DocumentFormat", kTypedFormat);
-  HostSim_SetSettingString(kAnyWordProcessorKey, "WordProcessor", kTypedProgram);
+  HostSim_SetSettingString(ocrrelay::kAnyWordProcessorKey, "OCRVendor", kMakersPackage);
+  HostSim_SetSettingString(ocrrelay::kAnyWordProcessorKey, "DocumentFormat", kTypedFormat);
+  HostSim_SetSettingString(ocrrelay::kAnyWordProcessorKey, "WordProcessor", kTypedProgram);
 }
 
 }  // namespace

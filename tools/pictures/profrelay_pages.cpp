@@ -17,16 +17,16 @@ bool ShootProfRelayPages(const std::string& directory, const ShotRequests& shots
   testkit::ScratchDirectory scratch;
   testkit::ScratchProfileFile settings(scratch, "HOSTSIM.INI");
   bool written =
-      WritePrivateProfileStringA(kLinkListSection, kLinkKey, "1", kHostProfileFile) &&
+      WritePrivateProfileStringA(profrelay::kLinkListSection, kLinkKey, "1", kHostProfileFile) &&
       WritePrivateProfileStringA(kLinkKey, "noun", kLinkName, kHostProfileFile) &&
       WritePrivateProfileStringA(kLinkKey, "exe_name", kLinkProgram, kHostProfileFile) &&
       WritePrivateProfileStringA(kLinkKey, "dir_type", "1", kHostProfileFile) &&
       WritePrivateProfileStringA(kLinkKey, "icon", kLinkIcon, kHostProfileFile) &&
       settings.Set(kLinkKey, "OCRVendor", kMakersPackage) &&
       settings.Set(kLinkKey, "DocumentFormat", kLinkFormat) &&
-      settings.Set(kAnyWordProcessorSection, "OCRVendor", kMakersPackage) &&
-      settings.Set(kAnyWordProcessorSection, "DocumentFormat", kTypedFormat) &&
-      settings.Set(kAnyWordProcessorSection, "WordProcessor", kTypedProgram);
+      settings.Set(profrelay::kAnyWordProcessorSection, "OCRVendor", kMakersPackage) &&
+      settings.Set(profrelay::kAnyWordProcessorSection, "DocumentFormat", kTypedFormat) &&
+      settings.Set(profrelay::kAnyWordProcessorSection, "WordProcessor", kTypedProgram);
   if (!written) {
     printf("    cannot write the sample links\n");
     return false;
