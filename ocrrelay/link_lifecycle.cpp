@@ -98,8 +98,10 @@ void CreatePendingSnapLink() {
 }
 
 void DeleteSnapLink(LinkService* service) {
-  // A service already deleted during its own send waits for that send.
-  if (service == nullptr || !AskToDelete(*service)) return;
+  // The Any Word Processor service is no definition: its settings key may
+  // name one that gave no link, which must not go with it. A service already
+  // deleted during its own send waits for that send.
+  if (service == nullptr || service->isAnyWordProcessor != 0 || !AskToDelete(*service)) return;
   life.services.Unlink(service);
   DeleteSavedDefinition(service->keyName.c_str());  // a failure is not reported
   DestroyWhenIdle(service);

@@ -663,6 +663,23 @@ TEST_F(OcrRelayLink, DeleteSnapLinkAsksAndRemoves) {
   }
 }
 
+// The Any Word Processor service keeps its settings under "_AnyWP"; a
+// definition of that name that gave no link must survive a delete command
+// sent for the service.
+TEST_F(OcrRelayLink, DeleteCommandForAnyWordProcessorDeletesNothing) {
+  Add({"_AnyWP", "Broken", nullptr});
+  ASSERT_EQ(Initialize(), 0);
+  uint32_t handle = HandleOf("Any Word Processor");
+  ASSERT_NE(handle, 0u);
+  link_.boxes().Answer(IDYES);
+  Notify(handle, 999);
+  EXPECT_TRUE(link_.boxes().boxes().empty());
+  HostSimService service{};
+  EXPECT_NE(HostSim_FindService(handle, &service), 0);
+  EXPECT_TRUE(testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\_AnyWP"));
+  Uninitialize();
+}
+
 TEST_F(OcrRelayLink, SnapLinkWithEmptyListWaitsWithoutNotification) {
   Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
   ASSERT_EQ(Initialize(), 0);
