@@ -29,10 +29,13 @@ unsigned DigitValue(char c) {
 }
 
 // The base that a prefix of the characters [text, end) names, and the
-// characters it takes: "0x", "0o", "0b" (lower case only); 10 without one.
+// characters it takes: "0x", "0o", "0b"; 10 without one. 0 for the same
+// prefixes in upper case, which a system may or may not take as one.
 unsigned TakeBasePrefix(const char*& text, const char* end) {
   if (end - text < 2 || text[0] != '0') return 10;
-  unsigned base = text[1] == 'x' ? 16 : text[1] == 'o' ? 8 : text[1] == 'b' ? 2 : 10;
+  const char letter = text[1];
+  if (letter == 'X' || letter == 'O' || letter == 'B') return 0;
+  const unsigned base = letter == 'x' ? 16 : letter == 'o' ? 8 : letter == 'b' ? 2 : 10;
   if (base != 10) text += 2;
   return base;
 }
@@ -52,6 +55,7 @@ std::optional<uint32_t> ProfileIntFromText(const char* text, int defaultValue) {
   const bool negative = at < end && *at == '-';
   if (at < end && (*at == '-' || *at == '+')) ++at;
   const unsigned base = TakeBasePrefix(at, end);
+  if (base == 0) return std::nullopt;
   uint64_t value = 0;
   for (; at < end && DigitValue(*at) < base; ++at) {
     value = value * base + DigitValue(*at);

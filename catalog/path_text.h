@@ -53,8 +53,9 @@ inline constexpr size_t kProfileIntChars = 29;
 // control characters skipped, one sign, a base prefix "0x", "0o" or "0b"
 // (lower case), and the digits of that base, negated after a "-". nullopt
 // where systems may read the text differently, so only the call itself can
-// tell: a byte outside ASCII among the skipped characters, digits beyond 32
-// bits, and a number still going on at the last character converted.
+// tell: a byte outside ASCII among the skipped characters, a base prefix in
+// upper case, digits beyond 32 bits, and a number still going on at the last
+// character converted.
 std::optional<uint32_t> ProfileIntFromText(const char* text, int defaultValue);
 
 // Names compared with ASCII letters folded to lower case, then as unsigned bytes.

@@ -168,7 +168,7 @@ TEST(ProfileIntFromText, GivesWhatGetPrivateProfileIntGivesOrLeavesItToTheCall) 
       {"0x1f", 31u},
       {"-0x10", 0xFFFFFFF0u},
       {"0x", 0u},
-      {"0X1F", 0u},
+      {"0X1F", kLeftToTheCall},
       {"0o17", 15u},
       {"0b101", 5u},
       {"0b2", 0u},
