@@ -1,5 +1,6 @@
 #include "catalog/path_text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +20,51 @@ bool EqualsFolded(const char* text, const char* pattern, size_t count) {
   return true;
 }
 
+// A character's value as a digit of a base up to 36; 36 when it is none.
+unsigned DigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a' + 10);
+  return 36;
+}
+
+// The base that a prefix of the characters [text, end) names, and the
+// characters it takes: "0x", "0o", "0b"; 10 without one. 0 for the same
+// prefixes in upper case, which a system may or may not take as one.
+unsigned TakeBasePrefix(const char*& text, const char* end) {
+  if (end - text < 2 || text[0] != '0') return 10;
+  const char letter = text[1];
+  if (letter == 'X' || letter == 'O' || letter == 'B') return 0;
+  const unsigned base = letter == 'x' ? 16 : letter == 'o' ? 8 : letter == 'b' ? 2 : 10;
+  if (base != 10) text += 2;
+  return base;
+}
+
 }  // namespace
 
 namespace catalog_text {
+
+std::optional<uint32_t> ProfileIntFromText(const char* text, int defaultValue) {
+  if (text == nullptr || text[0] == '\0') return static_cast<uint32_t>(defaultValue);
+  const size_t length = strnlen(text, kProfileIntChars + 1);
+  const char* end = text + std::min(length, kProfileIntChars);
+  const char* at = text;
+  while (at < end && static_cast<unsigned char>(*at) <= ' ') ++at;
+  // Whether such a byte is a blank depends on the system's character type.
+  if (at < end && static_cast<unsigned char>(*at) >= 0x80) return std::nullopt;
+  const bool negative = at < end && *at == '-';
+  if (at < end && (*at == '-' || *at == '+')) ++at;
+  const unsigned base = TakeBasePrefix(at, end);
+  if (base == 0) return std::nullopt;
+  uint64_t value = 0;
+  for (; at < end && DigitValue(*at) < base; ++at) {
+    value = value * base + DigitValue(*at);
+    if (value > UINT32_MAX) return std::nullopt;
+  }
+  if (at == end && length > kProfileIntChars) return std::nullopt;
+  const auto magnitude = static_cast<uint32_t>(value);
+  return negative ? 0u - magnitude : magnitude;
+}
 
 int ParseLinkInt(const char* text) {
   if (text == nullptr) return 0;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 // What differs in profrelay's forms of the helpers.
 struct PathRules {
@@ -40,6 +42,21 @@ namespace catalog_text {
 // digits; 0 without digits). Out-of-range numbers are clamped to the int range
 // instead of being left undefined.
 int ParseLinkInt(const char* text);
+
+// The characters of a profile entry that GetPrivateProfileIntA converts
+// under Wine; another system may read more of them.
+inline constexpr size_t kProfileIntChars = 29;
+
+// The number GetPrivateProfileIntA gives for an entry whose text, as
+// GetPrivateProfileStringA reads it, is `text`: defaultValue for an empty
+// text; else, within its first kProfileIntChars characters, blanks and
+// control characters skipped, one sign, a base prefix "0x", "0o" or "0b"
+// (lower case), and the digits of that base, negated after a "-". nullopt
+// where systems may read the text differently, so only the call itself can
+// tell: a byte outside ASCII among the skipped characters, a base prefix in
+// upper case, digits beyond 32 bits, and a number still going on at the last
+// character converted.
+std::optional<uint32_t> ProfileIntFromText(const char* text, int defaultValue);
 
 // Names compared with ASCII letters folded to lower case, then as unsigned bytes.
 int CompareFolded(const char* a, const char* b);

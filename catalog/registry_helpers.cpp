@@ -114,9 +114,14 @@ int DeleteRegValue(HKEY root, const char* subkey, const char* name) {
 
 size_t ReadWholeProfileString(const char* section, const char* entry, char* out, size_t size,
                               const char* file) {
-  if (out == nullptr || size == 0) return 0;
+  return ReadWholeProfileText(section, entry, out, size, file).length;
+}
+
+WholeProfileText ReadWholeProfileText(const char* section, const char* entry, char* out,
+                                      size_t size, const char* file) {
+  if (out == nullptr || size == 0) return {};
   out[0] = '\0';
-  if (section == nullptr || entry == nullptr || size > kWholeProfileTextRoom) return 0;
+  if (section == nullptr || entry == nullptr || size > kWholeProfileTextRoom) return {};
   // One byte more than the caller's room: a text that fills it was longer.
   char whole[kWholeProfileTextRoom + 1];
   DWORD length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 1),
@@ -124,9 +129,9 @@ size_t ReadWholeProfileString(const char* section, const char* entry, char* out,
   const bool fits = length < size;
   NoteRead({ReadStepKind::kProfileEntry, file, section, entry, fits ? whole : nullptr,
             fits && length > 0});
-  if (!fits) return 0;
+  if (!fits) return {0, true};
   memcpy(out, whole, length + 1);
-  return length;
+  return {length, false};
 }
 
 int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file) {

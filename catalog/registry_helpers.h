@@ -68,6 +68,14 @@ HKEY HeldKeyFor(const char* subkey);
 inline constexpr size_t kWholeProfileTextRoom = 260;
 size_t ReadWholeProfileString(const char* section, const char* entry, char* out, size_t size,
                               const char* file);
+// The same read, telling an entry longer than the room from a missing or
+// empty one (both give length 0 and "").
+struct WholeProfileText {
+  size_t length = 0;
+  bool longer = false;
+};
+WholeProfileText ReadWholeProfileText(const char* section, const char* entry, char* out,
+                                      size_t size, const char* file);
 // A number of a profile file as GetPrivateProfileIntA reads it.
 int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file);
 // A double-null list of the subkeys, sorted case-insensitively: the count,

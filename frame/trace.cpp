@@ -12,9 +12,6 @@ int enabled = 0;
 
 namespace {
 
-constexpr char kVersionLibrary[] = "version.dll";
-constexpr char kInternalNameQuery[] = "\\StringFileInfo\\040904E4\\InternalName";
-
 using GetFileVersionInfoSizeAFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
 using GetFileVersionInfoAFn = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
 using VerQueryValueAFn = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);

@@ -19,6 +19,10 @@ inline constexpr char kTraceDebugKey[] = "LinkDebug";
 inline constexpr char kTraceModulesKey[] = "Modules";
 inline constexpr char kTraceSendMessagesValue[] = "SendMessages";
 inline constexpr char kTraceModuleFileNameValue[] = "ModuleFileName";
+// Where the module's short name comes from: its US English version strings,
+// read through version.dll, which the module loads only for this.
+inline constexpr char kVersionLibrary[] = "version.dll";
+inline constexpr char kInternalNameQuery[] = "\\StringFileInfo\\040904E4\\InternalName";
 
 inline constexpr size_t kTraceLineSize = 128;
 

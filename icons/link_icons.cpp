@@ -14,47 +14,8 @@ constexpr size_t kIconValueRoom = 32;
 // .bmp files are read in pieces of this size.
 constexpr DWORD kBmpReadPiece = 32768;
 
-// ---------------------------------------------------------------------------
-// The definition's values, in the registry or in a profile file section.
-
-int ReadIconNumber(const char* keyPath, const char* name, const IconPolicy& policy) {
-  if (policy.store == IconValueStore::ProfileFile) {
-    return static_cast<int>(GetPrivateProfileIntA(keyPath, name, -1, policy.profileFile));
-  }
-  return ReadLinkInt(keyPath, name, -1);
-}
-
-void WriteIconValue(const char* keyPath, const char* name, const char* value,
-                    const IconPolicy& policy) {
-  if (policy.store == IconValueStore::ProfileFile) {
-    WritePrivateProfileStringA(keyPath, name, value, policy.profileFile);
-  } else {
-    WriteRegString(HKEY_LOCAL_MACHINE, keyPath, name, value);
-  }
-}
-
-void RemoveIconValue(const char* keyPath, const char* name, const IconPolicy& policy) {
-  if (policy.store == IconValueStore::ProfileFile) {
-    WritePrivateProfileStringA(keyPath, name, nullptr, policy.profileFile);
-  } else {
-    DeleteRegValue(HKEY_LOCAL_MACHINE, keyPath, name);
-  }
-}
-
-// The value's text in buffer; false when there is none.
-bool ReadSpecText(const char* keyPath, const char* valueName, char* buffer, size_t size,
-                  const IconPolicy& policy) {
-  if (buffer == nullptr || size == 0) return false;
-  DWORD room = static_cast<DWORD>(std::min<size_t>(size, 0xFFFFFFFFu));
-  buffer[0] = '\0';
-  if (policy.store == IconValueStore::ProfileFile) {
-    // A value longer than the room is none, as a registry value is.
-    return ReadWholeProfileString(keyPath, valueName, buffer, room, policy.profileFile) > 0;
-  }
-  if (HostRegQueryString(HKEY_LOCAL_MACHINE, keyPath, valueName, buffer, room) == 0) return false;
-  buffer[size - 1] = '\0';  // the classification scans the text
-  return true;
-}
+// The missing icon value's number.
+constexpr int kNoIconNumber = -1;
 
 // ---------------------------------------------------------------------------
 // Own resources and program files.
@@ -193,20 +154,103 @@ bool MayExtractIconsFrom(const char* name) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// The definition's values, in the registry or in a profile file section.
+
+DefinitionIconValues::DefinitionIconValues(const char* keyPath, const IconPolicy& policy,
+                                           size_t room)
+    : keyPath_(keyPath), policy_(policy), room_(std::min(room, kWholeProfileTextRoom)) {}
+
+const DefinitionIconValues::ProfileEntry& DefinitionIconValues::Read(const char* name) {
+  ProfileEntry* entry = &other_;
+  for (ProfileEntry& held : held_) {
+    if (held.name != nullptr && catalog_text::CompareFolded(held.name, name) == 0) return held;
+    if (held.name == nullptr && entry == &other_) entry = &held;
+  }
+  entry->name = entry == &other_ ? nullptr : name;
+  entry->found = ReadWholeProfileText(keyPath_, name, entry->text, room_, policy_.profileFile);
+  return *entry;
+}
+
+void DefinitionIconValues::Forget(const char* name) {
+  for (ProfileEntry& held : held_) {
+    if (held.name != nullptr && catalog_text::CompareFolded(held.name, name) == 0) {
+      held.name = nullptr;
+    }
+  }
+}
+
+int DefinitionIconValues::Number(const char* name) {
+  if (policy_.store != IconValueStore::ProfileFile) {
+    return ReadLinkInt(keyPath_, name, kNoIconNumber);
+  }
+  const ProfileEntry& entry = Read(name);
+  std::optional<uint32_t> number;
+  if (!entry.found.longer) number = catalog_text::ProfileIntFromText(entry.text, kNoIconNumber);
+  // A text this conversion cannot be sure of is the system's to read.
+  if (!number) {
+    number = static_cast<uint32_t>(
+        ReadProfileInt(keyPath_, name, kNoIconNumber, policy_.profileFile));
+  }
+  return static_cast<int>(*number);
+}
+
+bool DefinitionIconValues::Text(const char* name, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return false;
+  buffer[0] = '\0';
+  if (policy_.store != IconValueStore::ProfileFile) {
+    DWORD room = static_cast<DWORD>(std::min<size_t>(size, 0xFFFFFFFFu));
+    if (HostRegQueryString(HKEY_LOCAL_MACHINE, keyPath_, name, buffer, room) == 0) return false;
+    buffer[size - 1] = '\0';  // the classification scans the text
+    return true;
+  }
+  // A value longer than the room is none, as a registry value is.
+  if (size != room_) {
+    return ReadWholeProfileString(keyPath_, name, buffer, size, policy_.profileFile) > 0;
+  }
+  const ProfileEntry& entry = Read(name);
+  if (entry.found.length == 0) return false;
+  memcpy(buffer, entry.text, entry.found.length + 1);
+  return true;
+}
+
+void DefinitionIconValues::Write(const char* name, const char* value) {
+  if (policy_.store == IconValueStore::ProfileFile) {
+    Forget(name);
+    WritePrivateProfileStringA(keyPath_, name, value, policy_.profileFile);
+  } else {
+    WriteRegString(HKEY_LOCAL_MACHINE, keyPath_, name, value);
+  }
+}
+
+void DefinitionIconValues::Remove(const char* name) {
+  if (policy_.store == IconValueStore::ProfileFile) {
+    Forget(name);
+    WritePrivateProfileStringA(keyPath_, name, nullptr, policy_.profileFile);
+  } else {
+    DeleteRegValue(HKEY_LOCAL_MACHINE, keyPath_, name);
+  }
+}
+
 void SetIconInstance(HINSTANCE instance) { iconInstance = instance; }
 
 HINSTANCE IconInstance() { return iconInstance; }
 
 int MigrateIconValues(const char* keyPath, const IconPolicy& policy) {
-  if (keyPath == nullptr) return 0;
-  int icon = ReadIconNumber(keyPath, kIconValue, policy);
-  int normal = ReadIconNumber(keyPath, kIconNormalValue, policy);
-  int selected = ReadIconNumber(keyPath, kIconSelectedValue, policy);
+  DefinitionIconValues values(keyPath, policy, kWholeProfileTextRoom);
+  return MigrateIconValues(values);
+}
+
+int MigrateIconValues(DefinitionIconValues& values) {
+  if (values.keyPath() == nullptr) return 0;
+  int icon = values.Number(kIconValue);
+  int normal = values.Number(kIconNormalValue);
+  int selected = values.Number(kIconSelectedValue);
   if (normal < 0 && selected < 0) return 0;
 
   if (icon > 0) {
-    if (normal != -1) RemoveIconValue(keyPath, kIconNormalValue, policy);
-    if (selected != -1) RemoveIconValue(keyPath, kIconSelectedValue, policy);
+    if (normal != kNoIconNumber) values.Remove(kIconNormalValue);
+    if (selected != kNoIconNumber) values.Remove(kIconSelectedValue);
     return 1;
   }
 
@@ -214,22 +258,34 @@ int MigrateIconValues(const char* keyPath, const IconPolicy& policy) {
   if (row == nullptr) return 0;
   char value[kIconValueRoom];
   FormatLegacyIcon(row->icon, value, sizeof(value));
-  WriteIconValue(keyPath, kIconValue, value, policy);
-  RemoveIconValue(keyPath, kIconNormalValue, policy);
-  RemoveIconValue(keyPath, kIconSelectedValue, policy);
+  values.Write(kIconValue, value);
+  values.Remove(kIconNormalValue);
+  values.Remove(kIconSelectedValue);
   return 1;
 }
 
 int ReadBitmapSpec(const char* keyPath, const char* valueName, char* buffer, size_t size,
                    const IconPolicy& policy) {
-  if (!ReadSpecText(keyPath, valueName, buffer, size, policy)) return SPEC_NONE;
-  return ClassifyBitmapSpec(buffer, size, policy);
+  DefinitionIconValues values(keyPath, policy, size);
+  return ReadBitmapSpec(values, valueName, buffer, size);
 }
 
 int ReadIconSpec(const char* keyPath, const char* valueName, const char* programPath, char* buffer,
                  size_t size, const IconPolicy& policy) {
-  if (!ReadSpecText(keyPath, valueName, buffer, size, policy)) return SPEC_NONE;
-  return ClassifyIconSpec(programPath, buffer, size, policy);
+  DefinitionIconValues values(keyPath, policy, size);
+  return ReadIconSpec(values, valueName, programPath, buffer, size);
+}
+
+int ReadBitmapSpec(DefinitionIconValues& values, const char* valueName, char* buffer,
+                   size_t size) {
+  if (!values.Text(valueName, buffer, size)) return SPEC_NONE;
+  return ClassifyBitmapSpec(buffer, size, values.policy());
+}
+
+int ReadIconSpec(DefinitionIconValues& values, const char* valueName, const char* programPath,
+                 char* buffer, size_t size) {
+  if (!values.Text(valueName, buffer, size)) return SPEC_NONE;
+  return ClassifyIconSpec(programPath, buffer, size, values.policy());
 }
 
 int ClassifyBitmapSpec(char* spec, size_t capacity, const IconPolicy& policy) {

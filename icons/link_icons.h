@@ -35,6 +35,44 @@ constexpr IconPolicy ProfRelayIconPolicy(const char* profileFile) {
   return IconPolicy{IconValueStore::ProfileFile, profileFile, false, kProfRelayPathRules};
 }
 
+// One definition's icon values as the creation of its service reads them,
+// from the store that the policy names. An entry of a profile file is read
+// once, as a text that also gives its number (the one GetPrivateProfileIntA
+// gives for it), and read anew after it was written or removed. A registry
+// value is read at every request, its text through the host, which may count
+// those calls.
+class DefinitionIconValues {
+ public:
+  // room: the bytes a text may take with its terminator.
+  DefinitionIconValues(const char* keyPath, const IconPolicy& policy, size_t room);
+  const char* keyPath() const { return keyPath_; }
+  const IconPolicy& policy() const { return policy_; }
+
+  // The value as a number; -1 when it is missing.
+  int Number(const char* name);
+  // The value's text in buffer (size bytes, at most the room is used); false
+  // when there is none or it does not fit.
+  bool Text(const char* name, char* buffer, size_t size);
+  void Write(const char* name, const char* value);
+  void Remove(const char* name);
+
+ private:
+  struct ProfileEntry {
+    const char* name = nullptr;
+    WholeProfileText found{};
+    char text[kWholeProfileTextRoom] = {};
+  };
+  // The entry, read when it is not held yet.
+  const ProfileEntry& Read(const char* name);
+  void Forget(const char* name);
+
+  const char* keyPath_;
+  IconPolicy policy_;
+  size_t room_;
+  ProfileEntry held_[3];  // the three icon values
+  ProfileEntry other_;    // any other name, read at every request
+};
+
 // The module from which own icons and bitmaps are loaded; set when the link
 // initialises, before any service is created.
 void SetIconInstance(HINSTANCE instance);
@@ -44,6 +82,7 @@ HINSTANCE IconInstance();
 // keyPath: the definition's key path (registry) or section name (profile).
 // 1 when it wrote or removed values, 0 when it did nothing.
 int MigrateIconValues(const char* keyPath, const IconPolicy& policy = kOcrRelayIconPolicy);
+int MigrateIconValues(DefinitionIconValues& values);
 
 // Read a value into buffer and classify it: bitmap kind 0, 1 or 2, icon kind
 // 0 or 3 to 7. buffer then holds the text to keep.
@@ -51,6 +90,9 @@ int ReadBitmapSpec(const char* keyPath, const char* valueName, char* buffer, siz
                    const IconPolicy& policy = kOcrRelayIconPolicy);
 int ReadIconSpec(const char* keyPath, const char* valueName, const char* programPath, char* buffer,
                  size_t size, const IconPolicy& policy = kOcrRelayIconPolicy);
+int ReadBitmapSpec(DefinitionIconValues& values, const char* valueName, char* buffer, size_t size);
+int ReadIconSpec(DefinitionIconValues& values, const char* valueName, const char* programPath,
+                 char* buffer, size_t size);
 
 // Classify a text held in a buffer of `capacity` bytes, rewriting it in place
 // to the text to keep (a completed path, a group without its prefix).

@@ -93,13 +93,14 @@ int ChooseIconsFor(Record& r, const char* keyPath, const IconPolicy& policy, siz
   char normal[kIconValueRoom] = {};
   char selected[kIconValueRoom] = {};
   room = std::min(room, kIconValueRoom);
-  if (MigrateIconValues(keyPath, policy) == 0) {
-    r.iconNormalKind = ReadBitmapSpec(keyPath, kIconNormalValue, normal, room, policy);
-    r.iconSelectedKind = ReadBitmapSpec(keyPath, kIconSelectedValue, selected, room, policy);
+  DefinitionIconValues values(keyPath, policy, room);
+  if (MigrateIconValues(values) == 0) {
+    r.iconNormalKind = ReadBitmapSpec(values, kIconNormalValue, normal, room);
+    r.iconSelectedKind = ReadBitmapSpec(values, kIconSelectedValue, selected, room);
   }
   if (r.iconNormalKind == 0 || r.iconNormalKind != r.iconSelectedKind) {
     r.iconNormalKind = r.iconSelectedKind = 0;
-    r.iconKind = ReadIconSpec(keyPath, kIconValue, r.wordProcessor.c_str(), icon, room, policy);
+    r.iconKind = ReadIconSpec(values, kIconValue, r.wordProcessor.c_str(), icon, room);
     if (r.iconKind == SPEC_NONE) {
       memcpy(icon, kDefaultIconSpec, sizeof(kDefaultIconSpec));
       r.iconKind = SPEC_OWN_ICON;

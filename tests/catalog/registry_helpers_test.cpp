@@ -141,6 +141,67 @@ TEST(ParseLinkInt, ReadsLikeAtoiAndClampsOutOfRange) {
   }
 }
 
+// The number of an entry's text, checked against the system's own
+// GetPrivateProfileIntA wherever the text gives one; nullopt leaves the
+// entry to that call.
+TEST(ProfileIntFromText, GivesWhatGetPrivateProfileIntGivesOrLeavesItToTheCall) {
+  ScratchDirectory dir;
+  testkit::ScratchProfileFile profile(dir, "numbers.ini");
+  constexpr int kDefault = -1;
+  const std::string zeros(catalog_text::kProfileIntChars - 1, '0');
+  static const std::optional<uint32_t> kLeftToTheCall;
+  const struct {
+    std::string stored;  // quotes keep blanks, which the file's reader trims otherwise
+    std::optional<uint32_t> expected;
+  } cases[] = {
+      {"", static_cast<uint32_t>(kDefault)},
+      {"201", 201u},
+      {"-1", 0xFFFFFFFFu},
+      {"+7", 7u},
+      {"\" 12\"", 12u},
+      {"\"\t12\"", 12u},
+      {"\"   \"", 0u},
+      {"- 5", 0u},
+      {"--5", 0u},
+      {"-", 0u},
+      {"0x1F", 31u},
+      {"0x1f", 31u},
+      {"-0x10", 0xFFFFFFF0u},
+      {"0x", 0u},
+      {"0X1F", kLeftToTheCall},
+      {"0o17", 15u},
+      {"0b101", 5u},
+      {"0b2", 0u},
+      {"0xFFFFFFFF", 0xFFFFFFFFu},
+      {"0x100000000", kLeftToTheCall},
+      {"12abc", 12u},
+      {"APP#128", 0u},
+      {"C:\\Icons\\Link.ico", 0u},
+      {"Tool.dll#3", 0u},
+      {"4294967295", 0xFFFFFFFFu},
+      {"4294967296", kLeftToTheCall},
+      {"-2147483648", 0x80000000u},
+      {"99999999999", kLeftToTheCall},
+      {zeros + "7", 7u},
+      {zeros + "07", kLeftToTheCall},
+      {"12 and then a text of more than thirty characters", 12u},
+      {"\"\xE9" "5\"", kLeftToTheCall},
+      {"5\xE9", 5u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ASSERT_TRUE(profile.Set("Numbers", "Entry", c.stored));
+    char text[kWholeProfileTextRoom] = {};
+    GetPrivateProfileStringA("Numbers", "Entry", "", text, sizeof(text), profile.path().c_str());
+    const std::optional<uint32_t> number = catalog_text::ProfileIntFromText(text, kDefault);
+    EXPECT_EQ(number, c.expected);
+    if (number) {
+      EXPECT_EQ(*number,
+                GetPrivateProfileIntA("Numbers", "Entry", kDefault, profile.path().c_str()));
+    }
+  }
+}
+
 TEST(SortNameList, OrdersCaseInsensitivelyAndKeepsEqualNamesInOrder) {
   static const struct {
     const char* names;  // double-null list in enumeration order

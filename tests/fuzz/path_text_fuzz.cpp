@@ -5,10 +5,13 @@
 // added), the directory ending in a backslash or colon; a joined path is
 // refused exactly when it does not fit in 259 characters and is otherwise
 // the parts one after the other; a number without a sign or blanks reads as
-// its value; CompareFolded is a consistent order; and SortNameList gives a
+// its value, for atoi and for a profile entry, and a profile entry's number
+// that its text settles does not change with what follows the characters
+// converted; CompareFolded is a consistent order; and SortNameList gives a
 // permutation of the list, in order, equal names in their old order.
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,19 @@ void CheckParseLinkInt(const std::string& text) {
   Require(value == std::stoi(text));
 }
 
+void CheckProfileIntFromText(const std::string& bytes, const std::string& other) {
+  const std::string text = bytes.c_str();
+  const std::optional<uint32_t> number = ProfileIntFromText(text.c_str(), -1);
+  if (text.empty()) Require(number == static_cast<uint32_t>(-1));
+  if (!text.empty() && text.size() <= 9 && std::all_of(text.begin(), text.end(), ::isdigit)) {
+    Require(number == static_cast<uint32_t>(std::stoul(text)));
+  }
+  if (number && text.size() > kProfileIntChars) {
+    const std::string changed = text.substr(0, kProfileIntChars) + "x" + other;
+    Require(ProfileIntFromText(changed.c_str(), -1) == number);
+  }
+}
+
 int Sign(int order) { return (order > 0) - (order < 0); }
 
 void CheckCompare(const std::string& a, const std::string& b) {
@@ -134,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckCutToDirectory(first);
   CheckJoin(first, second);
   CheckParseLinkInt(first);
+  CheckProfileIntFromText(first, second);
   CheckCompare(first, second);
   CheckSort(names);
   return 0;

@@ -14,6 +14,8 @@
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "services/link_record.h"
+#include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
@@ -527,6 +529,78 @@ TEST_F(ProfileIconValues, ReadIconAndBitmapSpecs) {
                  : ReadIconSpec("Link", c.value, program_.c_str(), buffer, sizeof(buffer), policy_);
     EXPECT_EQ(kind, c.kind);
     EXPECT_EQ(std::string(buffer), Expand(c.kept));
+  }
+}
+
+// The icon fields of a service record, for the choice of its icons.
+struct IconFields {
+  int iconKind = 0;
+  int iconNormalKind = 0;
+  int iconSelectedKind = 0;
+  InlineText<kPathBufferSize> wordProcessor;
+  InlineText<kPathBufferSize> iconSpec;
+  InlineText<kPathBufferSize> iconNormalSpec;
+  InlineText<kPathBufferSize> iconSelectedSpec;
+};
+
+// Choosing a service's icons reads each entry of its section once, as a
+// text that gives its number too; an entry that the conversion wrote is read
+// again, and a number that the text cannot settle is the system's.
+TEST_F(ProfileIconValues, ChoosingIconsReadsEachEntryOnce) {
+  const std::string longNumber = std::string(27, '0') + "106";
+  const struct {
+    const char* label;
+    const char* icon;  // null: absent
+    const char* normal;
+    const char* selected;
+    int textReads;
+    int numberReads;
+    const char* iconSpec;
+  } cases[] = {
+      {"an icon", "201", nullptr, nullptr, 3, 0, "201"},
+      {"an old pair, converted", nullptr, "106", "105", 4, 0, "201"},
+      {"an icon and an old pair", "203", "106", "105", 3, 0, "203"},
+      // Wine keeps the low 32 bits: 106 and 105.
+      {"numbers past 32 bits", nullptr, "4294967402", "4294967401", 4, 2, "201"},
+      // Wine converts 29 characters: 10, in no row.
+      {"a number past the converted characters", nullptr, longNumber.c_str(), nullptr, 3, 1,
+       "200"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const char* file = profileFile_.c_str();
+    WritePrivateProfileStringA("Link", nullptr, nullptr, file);
+    for (const auto& [name, value] : {std::pair{kIconValue, c.icon},
+                                      {kIconNormalValue, c.normal},
+                                      {kIconSelectedValue, c.selected}}) {
+      if (value != nullptr) {
+        ASSERT_TRUE(WritePrivateProfileStringA("Link", name, value, file));
+      }
+    }
+    int textReads = 0;
+    int numberReads = 0;
+    using TextHook = testkit::ImportHook<DWORD(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR)>;
+    TextHook texts(GetModuleHandleA(nullptr), "kernel32.dll", "GetPrivateProfileStringA",
+                   [&textReads](TextHook::Function original, LPCSTR section, LPCSTR entry,
+                                LPCSTR fallback, LPSTR out, DWORD size, LPCSTR name) {
+                     ++textReads;
+                     return original(section, entry, fallback, out, size, name);
+                   });
+    using NumberHook = testkit::ImportHook<UINT(LPCSTR, LPCSTR, INT, LPCSTR)>;
+    NumberHook numbers(GetModuleHandleA(nullptr), "kernel32.dll", "GetPrivateProfileIntA",
+                       [&numberReads](NumberHook::Function original, LPCSTR section,
+                                      LPCSTR entry, INT fallback, LPCSTR name) {
+                         ++numberReads;
+                         return original(section, entry, fallback, name);
+                       });
+    ASSERT_TRUE(texts.active());
+    ASSERT_TRUE(numbers.active());
+    IconFields record;
+    ASSERT_EQ(ChooseIconsFor(record, "Link", policy_, 129), 1);
+    EXPECT_EQ(textReads, c.textReads);
+    EXPECT_EQ(numberReads, c.numberReads);
+    EXPECT_EQ(record.iconKind, SPEC_OWN_ICON);
+    EXPECT_STREQ(record.iconSpec.c_str(), c.iconSpec);
   }
 }
 

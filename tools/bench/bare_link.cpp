@@ -4,6 +4,7 @@
 #include "catalog/registry_helpers.h"
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
+#include "frame/trace.h"
 
 namespace bare {
 namespace {
@@ -229,20 +230,54 @@ void ProfileDefinitions(const char* settingsFile) {
   AnyWordProcessor(settingsFile);
 }
 
+template <typename Fn>
+Fn Lookup(HMODULE library, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// The module's internal name, looked up in its file's version strings through
+// version.dll loaded at run time: the trace key is named after it, so every
+// start-up makes this lookup.
+void LookUpInternalName(const char* path) {
+  HMODULE version = LoadLibraryA(kVersionLibrary);
+  if (version == nullptr) return;
+  auto infoSize = Lookup<DWORD(WINAPI*)(LPCSTR, LPDWORD)>(version, "GetFileVersionInfoSizeA");
+  auto info = Lookup<BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID)>(version, "GetFileVersionInfoA");
+  auto query = Lookup<BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT)>(version, "VerQueryValueA");
+  DWORD ignored = 0;
+  DWORD size = infoSize != nullptr ? infoSize(path, &ignored) : 0;
+  if (size != 0 && info != nullptr && query != nullptr) {
+    std::vector<BYTE> block(size);
+    void* value = nullptr;
+    UINT length = 0;
+    if (info(path, 0, size, block.data())) {
+      query(block.data(), kInternalNameQuery, &value, &length);
+    }
+  }
+  FreeLibrary(version);
+}
+
+// The trace set-up: the module's path and internal name, its key created or
+// opened with full access (the module registers itself there when the switch
+// is missing), the switch read.
+void OpenTraceSwitch(const Setup& setup) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(setup.module, path, sizeof(path));
+  LookUpInternalName(path);
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, setup.traceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    DWORD value = 0, size = sizeof(value);
+    RegQueryValueExA(key, kTraceSendMessagesValue, nullptr, nullptr,
+                     reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+  }
+}
+
 int WINAPI InitHandler(HINSTANCE) {
   const Setup& setup = state.setup;
   if (setup.flavour == Flavour::kOcrRelay) {
-    // The trace switch: the module's key, its one value.
-    char path[MAX_PATH];
-    GetModuleFileNameA(setup.module, path, sizeof(path));
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, setup.traceKey, 0, KEY_QUERY_VALUE, &key) ==
-        ERROR_SUCCESS) {
-      DWORD value = 0, size = sizeof(value);
-      RegQueryValueExA(key, "SendMessages", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                       &size);
-      RegCloseKey(key);
-    }
+    OpenTraceSwitch(setup);
     Host<&HostServiceTable::HostCheckVersion>(kOcrRelayInterfaceVersion);
     Host<&HostServiceTable::HostListOcrPackages>();
     Host<&HostServiceTable::HostHasFeature>(kRequiredFeature);
@@ -270,15 +305,45 @@ void WINAPI UninitHandler() {
   state.services.clear();
 }
 
-bool ReadValue(HKEY root, const char* keyPath, const char* valueName, char (&out)[MAX_PATH]) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+bool ReadValue(HKEY key, const char* valueName, char (&out)[MAX_PATH]) {
   DWORD size = sizeof(out) - 1;
   LONG status =
       RegQueryValueExA(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out), &size);
-  RegCloseKey(key);
   out[std::min<DWORD>(size, sizeof(out) - 1)] = '\0';
   return status == ERROR_SUCCESS;
+}
+
+// The host's directory the way the handshake must read it: each level of
+// kHostDirectoriesKey opened by itself for reading (a level the user may not
+// read hides the levels below it), closed in reverse order.
+bool ReadUtilitiesDirectory(char (&out)[MAX_PATH]) {
+  char levels[sizeof(kHostDirectoriesKey)];
+  memcpy(levels, kHostDirectoriesKey, sizeof(levels));
+  std::vector<HKEY> opened;
+  HKEY parent = HKEY_LOCAL_MACHINE;
+  bool read = true;
+  for (char* level = levels; read && level != nullptr;) {
+    char* next = strchr(level, '\\');
+    if (next != nullptr) *next++ = '\0';
+    HKEY key = nullptr;
+    read = RegOpenKeyExA(parent, level, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (read) opened.push_back(parent = key);
+    level = next;
+  }
+  read = read && ReadValue(parent, kHostUtilitiesValue, out);
+  for (auto key = opened.rbegin(); key != opened.rend(); ++key) RegCloseKey(*key);
+  return read;
+}
+
+bool ReadLibraryName(char (&out)[MAX_PATH]) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kHostLibraryNameKey, 0,
+                    KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool read = ReadValue(key, kHostLibraryNameValue, out);
+  RegCloseKey(key);
+  return read;
 }
 
 }  // namespace
@@ -286,12 +351,11 @@ bool ReadValue(HKEY root, const char* keyPath, const char* valueName, char (&out
 int Initialize(const Setup& setup) {
   state.setup = setup;
   char directory[MAX_PATH] = {}, name[MAX_PATH] = {};
-  if (!ReadValue(HKEY_LOCAL_MACHINE, kHostDirectoriesKey, kHostUtilitiesValue, directory) ||
-      !ReadValue(HKEY_CURRENT_USER, kHostLibraryNameKey, kHostLibraryNameValue, name)) {
-    return kLinkFailed;
-  }
+  if (!ReadUtilitiesDirectory(directory) || !ReadLibraryName(name)) return kLinkFailed;
   std::string path = std::string(directory) + "\\" + name;
+  UINT previousMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
   state.library = LoadLibraryA(path.c_str());
+  SetErrorMode(previousMode);
   if (state.library == nullptr) return kLinkFailed;
   auto gate = reinterpret_cast<VevAzazEntryGateFn>(
       reinterpret_cast<void*>(GetProcAddress(state.library, kHostGateName)));

@@ -20,10 +20,13 @@ struct Setup {
   const char* traceKey;  // HKLM key of the module's trace switch (ocrrelay)
 };
 
-// DOCKLINK_Initialize's unavoidable part: the host library's location, its
-// load, the gate, HostInitLink with the bare handlers (the trace switch, the
-// host checks, the definitions, one service per definition or the Any Word
-// Processor service). 0 when the link is ready.
+// DOCKLINK_Initialize's unavoidable part: the host library's location (each
+// level of the directory key opened by itself), its load without error boxes,
+// the gate, HostInitLink with the bare handlers (the trace set-up: the
+// module's internal name from its version strings, which names its key, the
+// key created or opened and the switch read; the host checks, the
+// definitions, one service per definition or the Any Word Processor
+// service). 0 when the link is ready.
 int Initialize(const Setup& setup);
 // HostUninitLink (every service destroyed, every host block freed) and the
 // library freed.
