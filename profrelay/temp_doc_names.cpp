@@ -1,7 +1,8 @@
 #include "profrelay/temp_doc_names.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "frame/bounded_text.h"
 
 namespace temp_doc_names {
 
@@ -17,9 +18,8 @@ bool FormatPath(const char* directory, const char* prefix, int number, const cha
     out[0] = '\0';
     return false;
   }
-  int length = snprintf(out, size, "%s%.3s%04u%.4s", directory, prefix,
-                        static_cast<unsigned>(number), extension);
-  if (length < 0 || static_cast<size_t>(length) >= size) {
+  if (!text::Format(out, size, "%s%.3s%04u%.4s", directory, prefix, static_cast<unsigned>(number),
+                    extension)) {
     out[0] = '\0';
     return false;
   }
