@@ -56,7 +56,7 @@ void PutText(FormatSink& sink, const Conversion& c, const char* value) {
 
 // A number as its sign, the zeros that the precision or the 0 flag ask for,
 // and its digits, padded with blanks to the width.
-void PutNumber(FormatSink& sink, const Conversion& c, unsigned long long magnitude, bool negative) {
+void PutNumber(FormatSink& sink, const Conversion& c, unsigned long magnitude, bool negative) {
   const unsigned base = (c.kind == 'x' || c.kind == 'X') ? 16 : 10;
   const char* digitSet = c.kind == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   char digits[24];  // least significant first
@@ -127,9 +127,9 @@ bool PutConversion(FormatSink& sink, const Conversion& c, va_list& args) {
   switch (c.kind) {
     case 'd':
     case 'i': {
-      const long long value = c.isLong ? va_arg(args, long) : va_arg(args, int);
-      const unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
-                                                     : static_cast<unsigned long long>(value);
+      const long value = c.isLong ? va_arg(args, long) : va_arg(args, int);
+      const unsigned long magnitude =
+          value < 0 ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
       PutNumber(sink, c, magnitude, value < 0);
       return true;
     }

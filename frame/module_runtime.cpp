@@ -1,17 +1,41 @@
-// What the link modules take of the C++ runtime in place of its throwing
-// parts. The module code is compiled without exceptions; the library's own
-// operator new and its std::__throw_* helpers would throw all the same and
-// bring the runtime's exception objects, unwinder and thread support into
-// the module. Linked into the modules only: the tests keep the runtime's own.
+// What the link modules take in place of the C and C++ runtimes' start-up
+// and of the C++ runtime's throwing parts. Linked into the modules only:
+// the tests keep the runtimes' own.
 //
-// Every allocation whose failure the modules handle asks for it with
-// new (std::nothrow). The plain forms are left to the standard containers;
-// as in any build without exceptions, what would have thrown ends the
-// process (abort), for no handler could ever catch it.
+// The start-up: the modules are linked without the runtime's start files,
+// whose library entry brings thread-local storage callbacks, critical
+// sections and the run-time relocator into a module that uses none of them.
+// The entry here runs the static constructors, then DllMain; at unload
+// DllMain, then the functions registered with atexit.
+//
+// The throwing parts: the module code is compiled without exceptions; the
+// library's own operator new and its std::__throw_* helpers would throw all
+// the same and bring the runtime's exception objects, unwinder and thread
+// support into the module. Every allocation whose failure the modules
+// handle asks for it with new (std::nothrow); the plain forms are left to
+// the standard containers, and as in any build without exceptions what
+// would have thrown ends the process (abort), for no handler could catch it.
+#include <windows.h>
+
 #include <cstdlib>
 #include <new>
 
+// GCC's runner of the static constructors (it registers their destructors
+// with atexit), and the library entry point of link_exports.h.
+extern "C" void __main();
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
 namespace {
+
+// The functions registered with atexit, run in reverse at unload: the
+// destructors of the static objects, a handful.
+constexpr int kMaxExitFunctions = 32;
+void (*exitFunctions[kMaxExitFunctions])();
+int exitFunctionCount = 0;
+
+void RunExitFunctions() {
+  while (exitFunctionCount > 0) exitFunctions[--exitFunctionCount]();
+}
 
 [[noreturn]] void Unrecoverable() { std::abort(); }
 
@@ -19,6 +43,22 @@ namespace {
 void* Allocate(std::size_t size) noexcept { return std::malloc(size != 0 ? size : 1); }
 
 }  // namespace
+
+// The entry point the modules are linked with (-Wl,--entry).
+extern "C" BOOL WINAPI LinkModuleEntry(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) __main();
+  const BOOL result = DllMain(instance, reason, reserved);
+  if (reason == DLL_PROCESS_DETACH) RunExitFunctions();
+  return result;
+}
+
+// Registered functions belong to this module and run when it is unloaded,
+// not at the end of the host process, after the module is gone.
+extern "C" int atexit(void (*function)()) {
+  if (exitFunctionCount == kMaxExitFunctions) return -1;
+  exitFunctions[exitFunctionCount++] = function;
+  return 0;
+}
 
 void* operator new(std::size_t size) {
   if (void* block = Allocate(size)) return block;
