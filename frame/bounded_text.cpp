@@ -1,5 +1,6 @@
 #include "frame/bounded_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "frame/banned_calls.h"
@@ -80,6 +81,19 @@ void PutNumber(FormatSink& sink, const Conversion& c, unsigned long magnitude, b
   if (c.leftAlign) sink.Repeat(' ', blanks);
 }
 
+// Widths and precisions larger than any buffer are held at this limit, which
+// changes no result: the text does not fit either way.
+constexpr int kCountLimit = 1 << 20;
+
+// A width or precision written in digits.
+int ReadCount(const char*& format) {
+  int count = 0;
+  for (; *format >= '0' && *format <= '9'; ++format) {
+    count = std::min(count * 10 + (*format - '0'), kCountLimit);
+  }
+  return count;
+}
+
 // Reads the flags, width, precision and length of a conversion from *format
 // (just after its %), and its kind.
 void ReadConversion(const char*& format, va_list& args, Conversion& c) {
@@ -95,22 +109,21 @@ void ReadConversion(const char*& format, va_list& args, Conversion& c) {
   if (*format == '*') {
     const int width = va_arg(args, int);
     if (width < 0) c.leftAlign = true;
-    c.width = width < 0 ? 0u - static_cast<unsigned>(width) : static_cast<unsigned>(width);
+    const unsigned magnitude =
+        width < 0 ? 0u - static_cast<unsigned>(width) : static_cast<unsigned>(width);
+    c.width = std::min<size_t>(magnitude, kCountLimit);
     ++format;
   } else {
-    for (; *format >= '0' && *format <= '9'; ++format) c.width = c.width * 10 + (*format - '0');
+    c.width = static_cast<size_t>(ReadCount(format));
   }
   if (*format == '.') {
     ++format;
     if (*format == '*') {
       const int precision = va_arg(args, int);
-      c.precision = precision < 0 ? -1 : precision;
+      c.precision = precision < 0 ? -1 : std::min(precision, kCountLimit);
       ++format;
     } else {
-      c.precision = 0;
-      for (; *format >= '0' && *format <= '9'; ++format) {
-        c.precision = c.precision * 10 + (*format - '0');
-      }
+      c.precision = ReadCount(format);
     }
   }
   if (*format == 'l') {
