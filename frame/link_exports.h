@@ -5,8 +5,8 @@
 //
 // where kOptions is a LinkFrameOptions and CreateSnapLink an
 // int (const char*) that serves SnapLink_Create. No exception can leave an
-// export: the module code is built without exceptions and ends the process
-// where the runtime would throw (frame/module_runtime.cpp).
+// export: the module code is built without exceptions, and allocates
+// without them (frame/module_runtime.cpp).
 #pragma once
 
 #include "frame/link_frame.h"

@@ -11,10 +11,11 @@
 // The throwing parts: the module code is compiled without exceptions; the
 // library's own operator new and its std::__throw_* helpers would throw all
 // the same and bring the runtime's exception objects, unwinder and thread
-// support into the module. Every allocation whose failure the modules
-// handle asks for it with new (std::nothrow); the plain forms are left to
-// the standard containers, and as in any build without exceptions what
-// would have thrown ends the process (abort), for no handler could catch it.
+// support into the module. The module code allocates only with
+// new (std::nothrow) and refuses the step whose memory it did not get; the
+// plain forms and the helpers are here for a standard container that code
+// may come to use, and as in any build without exceptions what would have
+// thrown then ends the process (abort), for no handler could catch it.
 #include <windows.h>
 
 #include <cstdlib>

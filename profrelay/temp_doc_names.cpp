@@ -26,7 +26,7 @@ bool FormatPath(const char* directory, const char* prefix, int number, const cha
   return true;
 }
 
-int FindFreeNumber(int start, const std::function<Probe(int number)>& probe) {
+int FindFreeNumber(int start, FunctionRef<Probe(int number)> probe) {
   int passingFailures = 0;
   for (int n = start == 0 ? kFirstNumber : start; n >= kFirstNumber && n <= kLastNumber; ++n) {
     switch (probe(n)) {
