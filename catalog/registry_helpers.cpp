@@ -40,10 +40,10 @@ HeldDefinitionKey* heldKey = nullptr;
 
 }  // namespace
 
-HeldDefinitionKey::HeldDefinitionKey(const char* keyPath)
-    : previous_(heldKey), path_(keyPath != nullptr ? keyPath : "") {
-  if (!path_.empty() && RegOpenKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, MAXIMUM_ALLOWED,
-                                      &key_) != ERROR_SUCCESS) {
+HeldDefinitionKey::HeldDefinitionKey(const char* keyPath) : previous_(heldKey) {
+  // A path longer than its room is not held: its values are read as without a hold.
+  if (keyPath != nullptr && keyPath[0] != '\0' && text::Copy(path_, keyPath) &&
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, path_, 0, MAXIMUM_ALLOWED, &key_) != ERROR_SUCCESS) {
     key_ = nullptr;
   }
   heldKey = this;
@@ -56,7 +56,9 @@ HeldDefinitionKey::~HeldDefinitionKey() {
 
 HKEY HeldKeyFor(const char* subkey) {
   for (HeldDefinitionKey* held = heldKey; held != nullptr; held = held->previous_) {
-    if (held->key_ != nullptr && subkey != nullptr && held->path_ == subkey) return held->key_;
+    if (held->key_ != nullptr && subkey != nullptr && strcmp(held->path_, subkey) == 0) {
+      return held->key_;
+    }
   }
   return nullptr;
 }

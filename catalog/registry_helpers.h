@@ -54,7 +54,7 @@ class HeldDefinitionKey {
 
  private:
   HeldDefinitionKey* previous_;
-  std::string path_;
+  char path_[kFlowLinkKeyPathSize] = {};  // a longer path is not held
   HKEY key_ = nullptr;
   friend HKEY HeldKeyFor(const char* subkey);
 };

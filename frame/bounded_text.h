@@ -13,7 +13,10 @@ namespace text {
 bool Copy(char* dst, size_t capacity, const char* src);
 // Appends src to the text already in dst.
 bool Append(char* dst, size_t capacity, const char* src);
-// printf-style formatting into dst; the result is cut to fit.
+// printf-style formatting into dst; the result is cut to fit. The modules'
+// own formatter, not the run-time's printf: conversions d i u x X s c and %,
+// the flags - and 0, a width and a precision (digits or *) and the length l.
+// A format with any other conversion gives "" and false.
 bool Format(char* dst, size_t capacity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 bool FormatV(char* dst, size_t capacity, const char* format, va_list args);

@@ -126,9 +126,10 @@ bool IsUsableIco(HANDLE file) {
       !GetFileSizeEx(file, &size) || size.QuadPart < 0 || size.QuadPart > kMaxIcoFileSize) {
     return false;
   }
-  std::vector<unsigned char> bytes(static_cast<size_t>(size.QuadPart));
-  return ReadExactly(file, bytes.data(), static_cast<uint32_t>(bytes.size())) &&
-         IsUsableIcoFile(bytes.data(), bytes.size());
+  const size_t length = static_cast<size_t>(size.QuadPart);
+  std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[length]);
+  return bytes && ReadExactly(file, bytes.get(), static_cast<uint32_t>(length)) &&
+         IsUsableIcoFile(bytes.get(), length);
 }
 
 bool IsUsableIcoPath(const char* path) {

@@ -1,7 +1,8 @@
 #include "profrelay/temp_doc_names.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "frame/bounded_text.h"
 
 namespace temp_doc_names {
 
@@ -17,16 +18,15 @@ bool FormatPath(const char* directory, const char* prefix, int number, const cha
     out[0] = '\0';
     return false;
   }
-  int length = snprintf(out, size, "%s%.3s%04u%.4s", directory, prefix,
-                        static_cast<unsigned>(number), extension);
-  if (length < 0 || static_cast<size_t>(length) >= size) {
+  if (!text::Format(out, size, "%s%.3s%04u%.4s", directory, prefix, static_cast<unsigned>(number),
+                    extension)) {
     out[0] = '\0';
     return false;
   }
   return true;
 }
 
-int FindFreeNumber(int start, const std::function<Probe(int number)>& probe) {
+int FindFreeNumber(int start, FunctionRef<Probe(int number)> probe) {
   int passingFailures = 0;
   for (int n = start == 0 ? kFirstNumber : start; n >= kFirstNumber && n <= kLastNumber; ++n) {
     switch (probe(n)) {

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+
+#include "frame/function_ref.h"
 
 namespace temp_doc_names {
 
@@ -45,6 +46,6 @@ enum class Probe {
 // The first number from `start` (0 means the first) that probe claims, or 0
 // when none does: the numbers end at kLastNumber, a failure ends the search,
 // and so does the passing failure after kMaxPassingFailures of them.
-int FindFreeNumber(int start, const std::function<Probe(int number)>& probe);
+int FindFreeNumber(int start, FunctionRef<Probe(int number)> probe);
 
 }  // namespace temp_doc_names

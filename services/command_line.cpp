@@ -1,6 +1,6 @@
 #include "services/command_line.h"
 
-#include <string>
+#include <cstring>
 
 #include "frame/bounded_text.h"
 
@@ -8,22 +8,24 @@
 
 namespace {
 
-// The text as one argument: quoted when it holds a blank and is not quoted yet.
-std::string AsArgument(const char* text, bool mayQuote) {
-  std::string value = text ? text : "";
-  if (mayQuote && value.find(' ') != std::string::npos && value.front() != '"') {
-    return "\"" + value + "\"";
-  }
-  return value;
+// Appends the text as one argument: quoted when it holds a blank and is not quoted yet.
+bool AppendArgument(char* out, size_t capacity, const char* text, bool mayQuote) {
+  if (text == nullptr) text = "";
+  const bool quoted = mayQuote && strchr(text, ' ') != nullptr && text[0] != '"';
+  const char* quote = quoted ? "\"" : "";
+  return text::Append(out, capacity, quote) && text::Append(out, capacity, text) &&
+         text::Append(out, capacity, quote);
 }
 
 }  // namespace
 
 bool BuildCommandLine(const char* program, bool programIsFile, const char* file, char* out,
                       size_t capacity) {
-  std::string programPart = AsArgument(program, programIsFile);
-  std::string filePart = AsArgument(file, true);
-  bool fits = text::Format(out, capacity, kCommandLineFormat, programPart.c_str(), filePart.c_str());
-  if (!fits && capacity > 0) out[0] = '\0';
+  if (capacity == 0) return false;
+  out[0] = '\0';
+  const bool fits = AppendArgument(out, capacity, program, programIsFile) &&
+                    text::Append(out, capacity, kCommandLineSeparator) &&
+                    AppendArgument(out, capacity, file, true);
+  if (!fits) out[0] = '\0';
   return fits;
 }

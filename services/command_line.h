@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-inline constexpr char kCommandLineFormat[] = "%s %s";
+// Between the program and the file: the line is "%s %s".
+inline constexpr char kCommandLineSeparator[] = " ";
 
 // "<program> <file>". A program that is a path to an existing file and holds
 // a blank is put in double quotes, and so is a file path with a blank:

@@ -18,14 +18,15 @@ UniqueFile OpenToRead(const char* path) {
 }
 
 bool HashContent(HANDLE file, uint64_t size, uint64_t& hash) {
-  std::vector<unsigned char> piece(kReadPiece);
+  std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kReadPiece]);
+  if (!piece) return false;
   hash = kContentHashStart;
   uint64_t left = std::min(size, kHashedContentLimit);
   while (left > 0) {
     DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, kReadPiece));
     DWORD got = 0;
-    if (!ReadFile(file, piece.data(), want, &got, nullptr) || got != want) return false;
-    hash = ContinueContentHash(hash, piece.data(), got);
+    if (!ReadFile(file, piece.get(), want, &got, nullptr) || got != want) return false;
+    hash = ContinueContentHash(hash, piece.get(), got);
     left -= got;
   }
   return true;

@@ -60,7 +60,7 @@ FormatChoice MatchFormats(const char* const* formats, const char* tokenText) {
 }
 
 FormatChoice MatchWithTokens(const char* const* formats, TokenSet set, bool anyWordProcessor,
-                             size_t room, const std::function<void(char*, size_t)>& readOwn) {
+                             size_t room, FunctionRef<void(char*, size_t)> readOwn) {
   char tokens[format_matching::kMatchTextSize] = {};
   room = std::min(room, sizeof(tokens));
   if (set == TokenSet::kBuiltIn || anyWordProcessor) {

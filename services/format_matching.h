@@ -7,6 +7,7 @@
 
 #include "frame/platform.h"
 #include "frame/dialog_ids.h"
+#include "frame/function_ref.h"
 #include "services/format_tokens.h"
 #include "services/owned_string.h"
 
@@ -37,7 +38,8 @@ struct Subject {
   OwnedString& documentFormat;
   bool anyWordProcessor;
   format_matching::NameComparison comparison;
-  std::function<format_matching::FormatChoice(const char* const* formats, TokenSet set)> match;
+  // Refers to the caller's scoring, which outlives the subject.
+  FunctionRef<format_matching::FormatChoice(const char* const* formats, TokenSet set)> match;
 };
 
 // Scores formats with a token text as a record has read it: an empty text
@@ -50,9 +52,9 @@ format_matching::FormatChoice MatchFormats(const char* const* formats, const cha
 // bytes (at most kMatchTextSize): the built-in tokens of the module's string
 // table for the built-in set and for the Any Word Processor service (which
 // has no definition of its own), else what readOwn leaves in the buffer.
-format_matching::FormatChoice MatchWithTokens(
-    const char* const* formats, TokenSet set, bool anyWordProcessor, size_t room,
-    const std::function<void(char* buffer, size_t room)>& readOwn);
+format_matching::FormatChoice MatchWithTokens(const char* const* formats, TokenSet set,
+                                              bool anyWordProcessor, size_t room,
+                                              FunctionRef<void(char* buffer, size_t room)> readOwn);
 
 // Brings the subject's package and format into line with the host's lists
 // and, with a window, fills the page's two combo boxes with the current
@@ -64,12 +66,13 @@ int Refresh(const Subject& subject, HWND window);
 // isAnyWordProcessor and MatchDocumentFormat(formats, TokenSet, int* score).
 template <class Record>
 int RefreshRecord(Record& r, HWND window, format_matching::NameComparison comparison) {
+  const auto match = [&r](const char* const* formats, TokenSet set) {
+    int score = 0;
+    uint32_t index = r.MatchDocumentFormat(formats, set, &score);
+    return format_matching::FormatChoice{index, score};
+  };
   const Subject subject{r.ocrPackage, r.documentFormat, r.isAnyWordProcessor != 0, comparison,
-                        [&r](const char* const* formats, TokenSet set) {
-                          int score = 0;
-                          uint32_t index = r.MatchDocumentFormat(formats, set, &score);
-                          return format_matching::FormatChoice{index, score};
-                        }};
+                        match};
   return Refresh(subject, window);
 }
 

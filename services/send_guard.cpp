@@ -1,25 +1,22 @@
 #include "services/send_guard.h"
 
-namespace {
+#include "frame/bounded_text.h"
 
-std::vector<std::string>& Reserved() {
-  static std::vector<std::string> names;
-  return names;
-}
-
-}  // namespace
+ReservedTempName* ReservedTempName::newest_ = nullptr;
 
 void ReservedTempName::Reserve(const char* path) {
-  path_ = path != nullptr ? path : "";
-  if (!path_.empty()) Reserved().push_back(path_);
+  // Sends build their names in kSendPathSize bytes: a longer one names no file of theirs.
+  if (held_ || path == nullptr || path[0] == '\0' || !text::Copy(path_, path)) return;
+  older_ = newest_;
+  newest_ = this;
+  held_ = true;
 }
 
 ReservedTempName::~ReservedTempName() {
-  if (path_.empty()) return;
-  auto& names = Reserved();
-  for (auto it = names.begin(); it != names.end(); ++it) {
-    if (*it == path_) {
-      names.erase(it);
+  if (!held_) return;
+  for (ReservedTempName** link = &newest_; *link != nullptr; link = &(*link)->older_) {
+    if (*link == this) {
+      *link = older_;
       return;
     }
   }
@@ -27,8 +24,9 @@ ReservedTempName::~ReservedTempName() {
 
 bool IsTempNameReserved(const char* path) {
   if (path == nullptr) return false;
-  for (const std::string& name : Reserved()) {
-    if (lstrcmpiA(name.c_str(), path) == 0) return true;
+  for (const ReservedTempName* name = ReservedTempName::newest_; name != nullptr;
+       name = name->older_) {
+    if (lstrcmpiA(name->path_, path) == 0) return true;
   }
   return false;
 }

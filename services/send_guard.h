@@ -6,6 +6,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "services/send_steps.h"
 #include "services/snaplinks.h"
 
 // A record counts the pieces of work on it that have not returned
@@ -56,7 +57,13 @@ class ReservedTempName {
   void Reserve(const char* path);
 
  private:
-  std::string path_;
+  friend bool IsTempNameReserved(const char* path);
+  // The reservations that are held, the newest first: each lives on the
+  // stack of its send, so no name costs an allocation.
+  static ReservedTempName* newest_;
+  ReservedTempName* older_ = nullptr;
+  bool held_ = false;
+  char path_[kSendPathSize] = {};
 };
 
 // Compared as the file system does, without regard to case.

@@ -8,12 +8,34 @@ bool WordProcessorCommandLine(const char* program, const char* file,
   return BuildCommandLine(program, FileExists(program) != 0, file, out, sizeof(out));
 }
 
+namespace {
+
+// A text's own copy (null counts as ""); get() is null when there was no
+// memory for it.
+class TextCopy {
+ public:
+  explicit TextCopy(const char* text) {
+    if (text == nullptr) text = "";
+    const size_t size = strlen(text) + 1;
+    copy_.reset(new (std::nothrow) char[size]);
+    if (copy_) memcpy(copy_.get(), text, size);
+  }
+  const char* get() const { return copy_.get(); }
+
+ private:
+  std::unique_ptr<char[]> copy_;
+};
+
+}  // namespace
+
 int RunOcrOnCopies(const char* ocrPackage, ItemRef* items, uint32_t count, const char* path,
                    const char* documentFormat) {
-  const std::string package = ocrPackage != nullptr ? ocrPackage : "";
-  const std::string format = documentFormat != nullptr ? documentFormat : "";
-  const std::string target = path != nullptr ? path : "";
-  return HostRunOcr(package.c_str(), items, count, target.c_str(), format.c_str());
+  const TextCopy package(ocrPackage);
+  const TextCopy format(documentFormat);
+  const TextCopy target(path);
+  // Without the copies the OCR is not run: it fails as a failed OCR does.
+  if (!package.get() || !format.get() || !target.get()) return 0;
+  return HostRunOcr(package.get(), items, count, target.get(), format.get());
 }
 
 int DispatchWaitingMessages() {

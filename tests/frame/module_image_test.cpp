@@ -104,6 +104,36 @@ TEST_P(ModuleImage, IsAPe32LibraryForI386WithThePlainExportsAndSystemImports) {
   }
 }
 
+// Neither the module code nor what it links of the runtimes makes a thread,
+// lock, exception or unwinding call: such imports come only with the
+// runtime's start files, its exception support, winpthread or its printf.
+TEST_P(ModuleImage, ImportsNoThreadLockExceptionOrStartUpCallOfTheRuntimes) {
+  static const char* const kRuntimeMachinery[] = {
+      // threads and their storage
+      "CreateThread", "_beginthreadex", "_endthreadex", "SuspendThread", "ResumeThread",
+      "GetThreadContext", "SetThreadContext", "TlsAlloc", "TlsGetValue", "TlsSetValue",
+      // locks and waits
+      "InitializeCriticalSection", "EnterCriticalSection", "LeaveCriticalSection",
+      "DeleteCriticalSection", "CreateEventA", "CreateSemaphoreA", "WaitForSingleObject",
+      "WaitForMultipleObjects", "Sleep",
+      // exceptions and unwinding
+      "AddVectoredExceptionHandler", "RemoveVectoredExceptionHandler", "RaiseException",
+      "_setjmp3", "longjmp",
+      // the start files' run-time relocator, initialisers and exit table
+      "VirtualProtect", "VirtualQuery", "_initterm", "_amsg_exit", "_lock", "_unlock",
+      // the runtime's printf and its error output
+      "vfprintf", "fprintf", "fwrite", "fputc", "localeconv", "strerror"};
+  std::vector<uint8_t> bytes = testkit::ReadWholeFile(Path());
+  testkit::PeSummary pe = testkit::ReadPeImage(bytes);
+  ASSERT_TRUE(pe.ok) << pe.error;
+  ASSERT_FALSE(pe.importedFunctions.empty());
+  const std::set<std::string> imported(pe.importedFunctions.begin(), pe.importedFunctions.end());
+  EXPECT_TRUE(imported.count("LoadLibraryA")) << "the list holds what the module calls";
+  for (const char* name : kRuntimeMachinery) {
+    EXPECT_FALSE(imported.count(name)) << name;
+  }
+}
+
 TEST(PeImage, RefusesDamagedFilesWithoutReadingPastThem) {
   std::vector<uint8_t> good = testkit::ReadWholeFile(testkit::BinPath("ocrrelay.dll"));
   ASSERT_GT(good.size(), 1024u);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,71 @@ TEST(BoundedText, ZeroCapacityWritesNothing) {
                 : op == Op::kAppend ? text::Append(buffer.data(), 0, "a")
                                     : text::Format(buffer.data(), 0, "%s", "a");
     EXPECT_FALSE(fits);
+    EXPECT_TRUE(buffer.GuardsIntact());
+  }
+}
+
+// The formatter is the modules' own; each conversion they use, and the
+// flags, widths and precisions around it, give what printf gives.
+TEST(BoundedText, FormatsEachConversionAsPrintfDoes) {
+  using Formatter = bool (*)(char* buffer, size_t capacity);
+  static const struct {
+    const char* name;
+    size_t capacity;
+    Formatter format;
+    bool fits;
+    const char* expected;
+  } cases[] = {
+      {"text", 32, [](char* b, size_t n) { return text::Format(b, n, "[%s]", "abc"); }, true,
+       "[abc]"},
+      {"text cut by a precision", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%.3s|%.4s", "DOCX", ".rtf"); }, true,
+       "DOC|.rtf"},
+      {"text precision from an argument", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%.*s", 2, "abc"); }, true, "ab"},
+      {"text right and left in a width", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%5s|%-5s|", "ab", "cd"); }, true,
+       "   ab|cd   |"},
+      {"signed numbers", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%d %i %d", 0, -42, INT_MIN); }, true,
+       "0 -42 -2147483648"},
+      {"zero padding after the sign", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%05d|%04d", -42, 7); }, true,
+       "-0042|0007"},
+      {"minimum digits", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%.3d|%.0d|", 5, 0); }, true, "005||"},
+      {"width and left alignment", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%4d|%-4d|%*d|", 42, 42, -3, 1); }, true,
+       "  42|42  |1  |"},
+      {"unsigned", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%u %04u", 4294967295u, 12u); }, true,
+       "4294967295 0012"},
+      {"hexadecimal", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "0x%08X %x %02x", 0x1A2Bu, 0xABCu, 5u); },
+       true, "0x00001A2B abc 05"},
+      {"long", 32, [](char* b, size_t n) { return text::Format(b, n, "%lX %ld", 0xFFul, -7l); },
+       true, "FF -7"},
+      {"character and percent sign", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%c%%%c", 'a', 'b'); }, true, "a%b"},
+      {"temporary name", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "OCR%04d.%s", 12, "rtf"); }, true,
+       "OCR0012.rtf"},
+      {"a number cut at the capacity", 8,
+       [](char* b, size_t n) { return text::Format(b, n, "%s%05d", "abcde", 42); }, false,
+       "abcde00"},
+      {"widths past every buffer", 8,
+       [](char* b, size_t n) { return text::Format(b, n, "%2000000d%*s", 1, -3000000, ""); },
+       false, "       "},
+      {"a conversion it does not format is refused", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "a%fb", 1.5); }, false, ""},
+      {"a long text is refused", 32,
+       [](char* b, size_t n) { return text::Format(b, n, "%ls", L"ab"); }, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuardedBuffer buffer(c.capacity, 'x');
+    EXPECT_EQ(c.format(buffer.data(), c.capacity), c.fits);
+    EXPECT_EQ(buffer.text(), c.expected);
     EXPECT_TRUE(buffer.GuardsIntact());
   }
 }

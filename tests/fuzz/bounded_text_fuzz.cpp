@@ -3,8 +3,8 @@
 // Asserts: Copy, Append and Format never write past their capacity (guard
 // bytes follow the buffer), always leave a terminated text when the capacity
 // is not 0, report "fitted" exactly when the whole text fitted and then hold
-// it whole; BoundedLength never reads past its capacity; AfterLastBackslash
-// points into the path, after its last backslash.
+// it whole; Format writes what the native printf writes; BoundedLength never reads past its
+// capacity; AfterLastBackslash points into the path, after its last backslash.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -67,11 +67,24 @@ void CheckFormatOf(size_t capacity, const char* format, Args... args) {
                Printed(format, args...));
 }
 
-// A text alone, and texts with numbers before and after, as the modules format them.
+// A text alone, and texts with numbers before and after, as the modules
+// format them; then every conversion, flag, width and precision that the
+// formatter takes, against the native printf.
 void CheckFormat(size_t capacity, int number, const std::string& source) {
-  CheckFormatOf(capacity, "%s", source.c_str());
-  CheckFormatOf(capacity, "%d\\%s", number, source.c_str());
-  CheckFormatOf(capacity, "%s%08X", source.c_str(), static_cast<unsigned>(number));
+  const char* text = source.c_str();
+  const unsigned word = static_cast<unsigned>(number);
+  CheckFormatOf(capacity, "%s", text);
+  CheckFormatOf(capacity, "%d\\%s", number, text);
+  CheckFormatOf(capacity, "%s%08X", text, word);
+  CheckFormatOf(capacity, "%s%.3s%04u%.4s", text, text, word % 10000, text);
+  CheckFormatOf(capacity, "OCR%04d.%s", number, text);
+  CheckFormatOf(capacity, "%i|%u|%x|%X|%c|%%", number, word, word, word,
+                'a' + static_cast<int>(word % 26));
+  CheckFormatOf(capacity, "%-9d|%9d|%09d|%.5d|%.0d", number, number, number, number, number % 2);
+  CheckFormatOf(capacity, "%*d|%-*s|%.*s", number % 40, number, number % 40, text, number % 40,
+                text);
+  CheckFormatOf(capacity, "%lX|%ld|%08lx", static_cast<unsigned long>(word),
+                static_cast<long>(number), static_cast<unsigned long>(word));
 }
 
 void CheckBoundedLength(const std::string& bytes) {

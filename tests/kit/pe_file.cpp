@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace testkit {
 namespace {
@@ -77,6 +78,26 @@ bool ReadExports(const Image& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary*
   return true;
 }
 
+// The functions of one library: a null-ended list of words, each an ordinal
+// (high bit set) or the address of a hint and a name.
+bool ReadImportedFunctions(const Image& image, uint32_t listRva, PeSummary* summary) {
+  size_t offset = 0;
+  if (!image.Offset(listRva, &offset)) return false;
+  for (;; offset += sizeof(uint32_t)) {
+    uint32_t entry = 0;
+    if (!image.ReadAt(offset, &entry)) return false;
+    if (entry == 0) return true;
+    std::string name;
+    if (entry & IMAGE_ORDINAL_FLAG32) {
+      name = "#";
+      name += std::to_string(IMAGE_ORDINAL32(entry));
+    } else if (!image.TextAtRva(entry + sizeof(uint16_t), &name)) {
+      return false;
+    }
+    summary->importedFunctions.push_back(name);
+  }
+}
+
 bool ReadImports(const Image& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary* summary) {
   if (dir.VirtualAddress == 0) return true;
   size_t offset = 0;
@@ -88,6 +109,9 @@ bool ReadImports(const Image& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary*
     std::string name;
     if (!image.TextAtRva(descriptor.Name, &name)) return false;
     summary->importedDlls.push_back(name);
+    const uint32_t list =
+        descriptor.OriginalFirstThunk != 0 ? descriptor.OriginalFirstThunk : descriptor.FirstThunk;
+    if (!ReadImportedFunctions(image, list, summary)) return false;
   }
 }
 

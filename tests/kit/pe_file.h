@@ -1,5 +1,6 @@
 // Reads what a test checks in a PE image on disk, without loading it: the
-// header kind and machine, the exported names and the imported libraries.
+// header kind and machine, the exported names, the imported libraries and
+// their functions.
 // The parser checks every offset against the file, so a damaged file gives
 // an error text instead of a crash.
 #pragma once
@@ -20,6 +21,7 @@ struct PeSummary {
   uint16_t characteristics = 0;
   std::vector<std::string> exportNames;   // in the table's order
   std::vector<std::string> importedDlls;  // as the import descriptors name them
+  std::vector<std::string> importedFunctions;  // of every library; "#n" for ordinal n
 };
 
 PeSummary ReadPeImage(const std::vector<uint8_t>& bytes);
