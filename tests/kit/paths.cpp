@@ -12,6 +12,12 @@ std::string BinDirectory() {
   return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
 }
 
+std::string ExeDirectory() {
+  std::string directory = BinDirectory();
+  if (!directory.empty()) directory.pop_back();
+  return directory;
+}
+
 std::string BinPath(const char* name) { return BinDirectory() + name; }
 
 }  // namespace testkit

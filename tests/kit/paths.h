@@ -7,6 +7,8 @@ namespace testkit {
 
 // The directory of the running executable, with a trailing backslash.
 std::string BinDirectory();
+// The same without its trailing backslash.
+std::string ExeDirectory();
 // BinDirectory() + name.
 std::string BinPath(const char* name);
 

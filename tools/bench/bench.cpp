@@ -28,6 +28,7 @@
 #include "hostsim/hostsim_api.h"
 #include "icons/icon_text.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/timer_recorder.h"
@@ -56,13 +57,6 @@ __attribute__((format(printf, 1, 2))) void Out(const char* format, ...) {
   vsnprintf(line, sizeof(line), format, args);
   va_end(args);
   fputs(line, stdout);
-}
-
-std::string ExeDirectory() {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
-  std::string directory(path, length);
-  return directory.substr(0, directory.find_last_of('\\'));
 }
 
 template <typename Fn>
@@ -577,7 +571,7 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--quick") == 0) quick = true;
     if (strcmp(argv[i], "--host-calls") == 0) showHostCalls = true;
   }
-  std::string directory = ExeDirectory();
+  std::string directory = testkit::ExeDirectory();
   if (testkit::KeyExists(HKEY_LOCAL_MACHINE, kDefinitionsKey)) {
     printf("HKLM\\%s exists: the benchmark writes its own definitions there and will not\n"
            "touch saved ones. Remove the key (a run that was cut short leaves it) and run\n"

@@ -28,6 +28,7 @@
 #include "hostsim/hostsim_api.h"
 #include "tools/demohost/program_window.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/timer_recorder.h"
@@ -35,13 +36,6 @@
 namespace {
 
 constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
-
-std::string ExeDirectory() {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
-  std::string directory(path, length);
-  return directory.substr(0, directory.find_last_of('\\'));
-}
 
 int WINAPI PrintMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
   printf("    [message box] %s: %s\n", caption ? caption : "", text ? text : "");
@@ -677,7 +671,7 @@ bool WaitForTraceViewer(unsigned seconds) {
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
-  std::string directory = ExeDirectory();
+  std::string directory = testkit::ExeDirectory();
   printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(), kHostLibraryName);
   // Put back as they were when the demo ends.
   testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,

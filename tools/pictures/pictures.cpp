@@ -17,6 +17,7 @@
 
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
+#include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tools/pictures/icon_sheet.h"
 #include "tools/pictures/module_pages.h"
@@ -27,13 +28,6 @@ namespace {
 constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
 const char* const kModuleFiles[] = {"ocrrelay.dll", "profrelay.dll"};
 constexpr char kSheetName[] = "link-icons";
-
-std::string ExeDirectory() {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
-  std::string directory(path, length);
-  return directory.substr(0, directory.find_last_of('\\'));
-}
 
 struct DataFile {
   const char* fileName;
@@ -102,7 +96,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string outDirectory = argv[1];
-  const std::string directory = ExeDirectory();
+  const std::string directory = testkit::ExeDirectory();
   // Where a module finds the host link library; put back when done.
   testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
                                            kHostLibraryNameValue);
