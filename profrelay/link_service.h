@@ -22,7 +22,7 @@ namespace profrelay {
 inline constexpr char kLinkListSection[] = "IniTextLink";
 inline constexpr char kAnyWordProcessorSection[] = "IniTextLink";
 
-// Texts read from the profile files: names, specifications and token texts
+// Texts read from the profile files: names, icon values and token texts
 // in 129 bytes, programs in 260.
 inline constexpr size_t kProfileTextRoom = 129;
 inline constexpr size_t kProfilePathRoom = 260;

@@ -1,4 +1,4 @@
-// The pure parts of the link icons: specification grammar, the conversion
+// The pure parts of the link icons: the grammar of icon values, the conversion
 // table of old bitmap numbers, and the checks over .bmp and icon bytes.
 #include "icons/icon_grammar.h"
 
