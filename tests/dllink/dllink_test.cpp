@@ -413,6 +413,37 @@ TEST_F(DllinkTest, AddRefusesEachBadValueAndWritesNothing) {
   }
 }
 
+// A definition its module would give no link for is taken back, unless the
+// user asks to keep it (a program to be installed later).
+TEST_F(DllinkTest, AddTakesBackADefinitionTheModuleWouldNotCreateUnlessKept) {
+  AddProfileDefinition("Keep", {{"noun", "Keep"}, {"exe_name", "notepad.exe"}});
+  for (const char* module : {"ocrrelay", "profrelay"}) {
+    SCOPED_TRACE(module);
+    const std::vector<std::string> arguments = {"add",   "--module", module,
+                                                "Later", "--noun",   "Later",
+                                                "--exe", "notyetinstalled.exe"};
+    const auto before = Stores();
+    RunResult refused = RunDllink(arguments, scratch_);
+    EXPECT_EQ(refused.exitCode, kSomeFail) << refused.out;
+    EXPECT_NE(refused.err.find("refused, nothing written: the module would not create it: "
+                               "\"notyetinstalled.exe\" not found in searchpath"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(Stores() == before);
+
+    std::vector<std::string> keep = arguments;
+    keep.push_back("--keep");
+    RunResult kept = RunDllink(keep, scratch_);
+    EXPECT_EQ(kept.exitCode, kSomeFail) << kept.err;
+    EXPECT_NE(kept.out.find("kept as asked: not created"), std::string::npos) << kept.out;
+    EXPECT_FALSE(Stores() == before);
+    RunResult remove = RunDllink({"remove", "Later", "--module", module}, scratch_);
+    EXPECT_EQ(remove.exitCode, kAllWork) << remove.err;
+    RunResult list = RunDllink({"list", "--module", module}, scratch_);
+    EXPECT_EQ(list.LineOf("Later"), "") << list.out;
+  }
+}
+
 TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
   AddProfileDefinition("Keep", {{"noun", "Keep"}, {"exe_name", "notepad.exe"}});
   for (const char* module : {"ocrrelay", "profrelay"}) {

@@ -226,6 +226,29 @@ std::string WriteDefinition(const NewDefinition& definition) {
                                                   : WriteProfileDefinition(definition);
 }
 
+std::vector<std::string> MissingDefinitionAncestors() {
+  std::string path = kFlowLinksKeyPath;
+  path += '\\';
+  path += kTextCategory;
+  std::vector<std::string> missing;
+  for (;;) {
+    UniqueKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
+      break;
+    }
+    missing.push_back(path);
+    size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos) break;
+    path.resize(slash);
+  }
+  return missing;
+}
+
+void DeleteEmptyKeys(const std::vector<std::string>& paths) {
+  // RegDeleteKeyA leaves a key that has subkeys.
+  for (const std::string& path : paths) RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+}
+
 std::string RemoveDefinition(ModuleId module, const std::string& name) {
   if (module == ModuleId::kOcrRelay) {
     if (DeleteSavedDefinition(name.c_str())) return {};

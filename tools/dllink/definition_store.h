@@ -37,6 +37,12 @@ std::string CheckNewDefinition(const NewDefinition& definition);
 bool DefinitionExists(ModuleId module, const std::string& name);
 // Writes it; "" on success, otherwise what failed (nothing is left written).
 std::string WriteDefinition(const NewDefinition& definition);
+// The keys above ocrrelay's definitions that are missing now, deepest
+// first: what writing a definition creates besides its own key.
+std::vector<std::string> MissingDefinitionAncestors();
+// Deletes those of the keys (under HKEY_LOCAL_MACHINE) that have nothing
+// below them, in the order given.
+void DeleteEmptyKeys(const std::vector<std::string>& paths);
 // Removes it the way deleting a user-made link does; "" on success.
 std::string RemoveDefinition(ModuleId module, const std::string& name);
 

@@ -64,8 +64,11 @@ constexpr char kAddUsage[] =
     "          --ini-dir-key K --private-ini FILE (ocrrelay) --text-format-tokens T\n"
     "          --icon SPEC --icon-normal SPEC --icon-selected SPEC\n"
     "          --created-by-snaplink N\n"
+    "          --keep  keep it even when the module gives no link for it (its\n"
+    "                  program not installed yet, say)\n"
     "  Nothing is written when a value would not be read whole, the dir_type is\n"
-    "  unknown, or the name or noun is taken.\n";
+    "  unknown, or the name or noun is taken. A definition that the module would\n"
+    "  not create is taken back again, unless --keep is given.\n";
 
 constexpr char kRemoveUsage[] =
     "usage: dllink remove NAME [--module ocrrelay|profrelay]\n"
@@ -79,6 +82,7 @@ struct Arguments {
   std::optional<std::string> settings;
   bool json = false;
   bool help = false;
+  bool keep = false;
   std::vector<std::pair<const ValueOption*, std::string>> values;
   std::string error;
 };
@@ -104,6 +108,8 @@ Arguments Parse(int argc, char** argv) {
       a.help = true;
     } else if (arg == "--json") {
       a.json = true;
+    } else if (arg == "--keep") {
+      a.keep = true;
     } else if (arg == "--module") {
       value(a.module);
     } else if (arg == "--settings") {
@@ -257,20 +263,40 @@ int Add(const Arguments& a) {
     std::string holder = NounTakenBy(before, NounOf(d));
     if (!holder.empty()) problem = Join({"the noun \"", NounOf(d), "\" is used by ", holder});
   }
+  const std::vector<std::string> createdAbove =
+      d.module == ModuleId::kOcrRelay ? MissingDefinitionAncestors() : std::vector<std::string>{};
   if (problem.empty()) problem = WriteDefinition(d);
   if (!problem.empty()) {
     fprintf(stderr, "dllink add: refused, nothing written: %s\n", problem.c_str());
     return kExitUsage;
   }
   ModuleReport after = Run(d.module, RunRequest{});
+  const Verdict* verdict = nullptr;
   for (const Verdict& v : after.definitions) {
-    if (v.name != d.name) continue;
-    printf("added %s to %s: %s  %s\n", d.name.c_str(), after.moduleName.c_str(),
-           VerdictWord(v.result),
-           v.result == kCreated ? IconText(v.icon).c_str() : v.reason.c_str());
-    return v.result == kCreated ? kExitAllWork : kExitSomeFail;
+    if (v.name == d.name) verdict = &v;
   }
-  printf("added %s to %s\n", d.name.c_str(), after.moduleName.c_str());
+  if (verdict != nullptr && verdict->result == kCreated) {
+    printf("added %s to %s: %s  %s\n", d.name.c_str(), after.moduleName.c_str(),
+           VerdictWord(verdict->result), IconText(verdict->icon).c_str());
+    return kExitAllWork;
+  }
+  const std::string why = verdict != nullptr ? verdict->reason : "the module does not read it";
+  if (a.keep) {
+    printf("added %s to %s, kept as asked: %s  %s\n", d.name.c_str(),
+           after.moduleName.c_str(), VerdictWord(kNotCreated), why.c_str());
+    return kExitSomeFail;
+  }
+  // The module would give no link for it: taken back, so that a refused add
+  // leaves the store as it was.
+  std::string undone = RemoveDefinition(d.module, d.name);
+  DeleteEmptyKeys(createdAbove);
+  if (!undone.empty()) {
+    fprintf(stderr, "dllink add: %s gives no link (%s), and taking it back failed: %s\n",
+            d.name.c_str(), why.c_str(), undone.c_str());
+    return kExitSomeFail;
+  }
+  fprintf(stderr, "dllink add: refused, nothing written: the module would not create it: %s\n",
+          why.c_str());
   return kExitSomeFail;
 }
 
