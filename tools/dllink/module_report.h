@@ -52,6 +52,21 @@ struct ModuleReport {
   std::string anyWordProcessorNote;  // why it is not offered
 };
 
+// The module file beside dllink.exe, loaded as data for its strings and
+// icons; null, with the report's problem said, when it cannot be.
+inline HINSTANCE LoadModuleFor(const char* fileName, ModuleReport& report) {
+  std::string path;
+  HINSTANCE module = LoadModuleData(fileName, path);
+  if (module == nullptr) {
+    report.problem = "cannot load ";
+    report.problem += path;
+    report.problem += " (its strings and icons)";
+    return nullptr;
+  }
+  report.moduleLoaded = true;
+  return module;
+}
+
 // What a list or check asks of a module.
 struct RunRequest {
   std::string settingsFile;  // profrelay: the host's settings file; "" none

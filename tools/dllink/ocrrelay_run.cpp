@@ -19,15 +19,8 @@ ModuleReport RunOcrRelay(const RunRequest&) {
   report.store += '\\';
   report.store += kTextCategory;
   report.settings = "kept by the host (OCR package, document format, display icon)";
-  std::string path;
-  HINSTANCE module = LoadModuleData("ocrrelay.dll", path);
-  if (module == nullptr) {
-    report.problem = "cannot load ";
-    report.problem += path;
-    report.problem += " (its strings and icons)";
-    return report;
-  }
-  report.moduleLoaded = true;
+  HINSTANCE module = LoadModuleFor("ocrrelay.dll", report);
+  if (module == nullptr) return report;
   {
     ToolHost host(module, ocrrelay::kHandlers.capabilities, HostAnswers{});
     SetIconInstance(module);

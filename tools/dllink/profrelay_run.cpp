@@ -66,15 +66,8 @@ ModuleReport RunProfRelay(const RunRequest& request) {
   report.settings = report.settingsReadable
                         ? request.settingsFile
                         : std::string("the host's settings file (give it with --settings FILE)");
-  std::string path;
-  HINSTANCE module = LoadModuleData("profrelay.dll", path);
-  if (module == nullptr) {
-    report.problem = "cannot load ";
-    report.problem += path;
-    report.problem += " (its strings and icons)";
-    return report;
-  }
-  report.moduleLoaded = true;
+  HINSTANCE module = LoadModuleFor("profrelay.dll", report);
+  if (module == nullptr) return report;
   HostAnswers answers;
   answers.settingsFile = report.settingsReadable ? request.settingsFile : AbsentSettingsFile();
   {
