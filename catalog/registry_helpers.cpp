@@ -42,22 +42,18 @@ HeldDefinitionKey* heldKey = nullptr;
 
 HeldDefinitionKey::HeldDefinitionKey(const char* keyPath) : previous_(heldKey) {
   // A path longer than its room is not held: its values are read as without a hold.
-  if (keyPath != nullptr && keyPath[0] != '\0' && text::Copy(path_, keyPath) &&
-      RegOpenKeyExA(HKEY_LOCAL_MACHINE, path_, 0, MAXIMUM_ALLOWED, &key_) != ERROR_SUCCESS) {
-    key_ = nullptr;
+  if (keyPath != nullptr && keyPath[0] != '\0' && text::Copy(path_, keyPath)) {
+    key_ = OpenKey(HKEY_LOCAL_MACHINE, path_);
   }
   heldKey = this;
 }
 
-HeldDefinitionKey::~HeldDefinitionKey() {
-  if (key_ != nullptr) RegCloseKey(key_);
-  heldKey = previous_;
-}
+HeldDefinitionKey::~HeldDefinitionKey() { heldKey = previous_; }
 
 HKEY HeldKeyFor(const char* subkey) {
   for (HeldDefinitionKey* held = heldKey; held != nullptr; held = held->previous_) {
-    if (held->key_ != nullptr && subkey != nullptr && strcmp(held->path_, subkey) == 0) {
-      return held->key_;
+    if (held->key_ && subkey != nullptr && strcmp(held->path_, subkey) == 0) {
+      return held->key_.get();
     }
   }
   return nullptr;

@@ -5,6 +5,7 @@
 
 #include "frame/platform.h"
 #include "catalog/path_text.h"
+#include "frame/unique_handle.h"
 
 inline constexpr char kFlowLinksKeyPath[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks";
 inline constexpr char kTextCategory[] = "Text";
@@ -55,7 +56,7 @@ class HeldDefinitionKey {
  private:
   HeldDefinitionKey* previous_;
   char path_[kFlowLinkKeyPathSize] = {};  // a longer path is not held
-  HKEY key_ = nullptr;
+  UniqueKey key_;
   friend HKEY HeldKeyFor(const char* subkey);
 };
 // The held handle for that key path, or null.
