@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "frame/banned_calls.h"
+
 // GCC's runner of the static constructors (it registers their destructors
 // with atexit), and the library entry point of link_exports.h.
 extern "C" void __main();

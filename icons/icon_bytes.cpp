@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frame/banned_calls.h"
+
 namespace {
 
 uint32_t ReadLe32(const unsigned char* p) {
