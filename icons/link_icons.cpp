@@ -200,7 +200,7 @@ bool DefinitionIconValues::Text(const char* name, char* buffer, size_t size) {
   if (buffer == nullptr || size == 0) return false;
   buffer[0] = '\0';
   if (policy_.store != IconValueStore::ProfileFile) {
-    DWORD room = static_cast<DWORD>(std::min<size_t>(size, 0xFFFFFFFFu));
+    DWORD room = static_cast<DWORD>(std::min<size_t>(size, MAXDWORD));
     if (HostRegQueryString(HKEY_LOCAL_MACHINE, keyPath_, name, buffer, room) == 0) return false;
     buffer[size - 1] = '\0';  // the classification scans the text
     return true;
