@@ -10,7 +10,7 @@ namespace {
 HINSTANCE iconInstance = nullptr;
 
 // Room for the "icon" value that a conversion writes ("APP#-2147483648").
-constexpr size_t kIconValueRoom = 32;
+constexpr size_t kConvertedIconValueRoom = 32;
 // .bmp files are read in pieces of this size.
 constexpr DWORD kBmpReadPiece = 32768;
 
@@ -257,7 +257,7 @@ int MigrateIconValues(DefinitionIconValues& values) {
 
   const LegacyIconRow* row = FindLegacyIconRow(normal, selected);
   if (row == nullptr) return 0;
-  char value[kIconValueRoom];
+  char value[kConvertedIconValueRoom];
   FormatLegacyIcon(row->icon, value, sizeof(value));
   values.Write(kIconValue, value);
   values.Remove(kIconNormalValue);
