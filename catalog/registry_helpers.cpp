@@ -182,9 +182,7 @@ bool ReadDefaultValue(HKEY root, const char* subkey, char* out, size_t size) {
   bool read = RegQueryValueA(root, subkey, out, &bytes) == ERROR_SUCCESS &&
               TerminateRegistryText(out, static_cast<size_t>(std::max<LONG>(bytes, 0)), size);
   if (!read) out[0] = '\0';
-  if (root == HKEY_CLASSES_ROOT) {
-    NoteRead({ReadStepKind::kClassValue, subkey, nullptr, "", read ? out : nullptr, read});
-  }
+  NoteRead({ReadStepKind::kClassValue, subkey, nullptr, "", read ? out : nullptr, read});
   return read;
 }
 

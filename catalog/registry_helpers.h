@@ -92,5 +92,6 @@ int FileExists(const char* path, const PathRules& rules = kOcrRelayPathRules);
 
 // The default value of root\subkey the way RegQueryValueA gives it (a key
 // without a default value reads as ""). False when the key cannot be read or
-// the value does not fit size bytes with its terminator.
+// the value does not fit size bytes with its terminator. root is
+// HKEY_CLASSES_ROOT or a handle opened on it: the read is a class lookup.
 bool ReadDefaultValue(HKEY root, const char* subkey, char* out, size_t size);

@@ -326,6 +326,21 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
     EXPECT_NE(ini.out.find(step), std::string::npos) << step << "\n" << ini.out;
   }
 
+  // A class program: each key of the class that the locator tried.
+  AddRegistryDefinition("ByClass", {{"noun", "C"},
+                                    {"exe_name", "notepad.exe"},
+                                    {"dir_type", "3"},
+                                    {"reg_key", "DllinkNoSuchClass"}});
+  RunResult byClass = RunDllink({"check", "ByClass"}, scratch_);
+  EXPECT_EQ(byClass.exitCode, kSomeFail);
+  for (const char* step :
+       {". registry HKEY_CLASSES_ROOT\\DllinkNoSuchClass\\protocol\\StdFileEditing\\server "
+        "default value: cannot be read",
+        ". registry HKEY_CLASSES_ROOT\\DllinkNoSuchClass\\shell\\open\\command default value: "
+        "cannot be read"}) {
+    EXPECT_NE(byClass.out.find(step), std::string::npos) << step << "\n" << byClass.out;
+  }
+
   RunResult json = RunDllink({"check", "Missing", "--json"}, scratch_);
   auto document = ParseJson(json.out);
   ASSERT_TRUE(document) << json.out;
