@@ -6,6 +6,8 @@
 // templates over a record that has the common field names.
 #pragma once
 
+#include "catalog/registry_helpers.h"
+#include "frame/link_frame.h"
 #include "frame/platform.h"
 #include "icons/icon_grammar.h"
 #include "icons/link_icons.h"
@@ -79,9 +81,10 @@ ServiceCapsView CapsViewOf(const Record& r) {
                          r.sendBusy,         r.isAnyWordProcessor};
 }
 
-// Room of the icon value buffers; each module reads its values into `room`
-// bytes of them.
-inline constexpr size_t kIconValueRoom = 260;
+// Room of the icon value buffers, a path's; each module reads its values
+// into `room` bytes of them, which a whole profile read must allow.
+inline constexpr size_t kIconValueRoom = kPathBufferSize;
+static_assert(kIconValueRoom <= kWholeProfileTextRoom);
 
 // A pair of state bitmaps is used only when both are valid and of the same
 // kind; otherwise the service has an icon, at worst the default icon 200.
