@@ -160,10 +160,6 @@ void LinkService::ShowLinkProblem(UINT stringId, const char* message) const {
   MessageBoxA(HostGetMainWindow(), message, title, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
 }
 
-uint32_t LinkService::GetCaps(uint32_t request, uint32_t* out) const {
-  return AnswerCaps(CapsViewOf(*this), request, out);
-}
-
 void TraceCreationResult(int result, const char* name, const char* errorText) {
   TraceLine("Service: %s: ", name);
   if (result == kCreationError) {

@@ -30,18 +30,15 @@ class LinkService : public ::LinkService {
   int LoadCommonSettings(const char* key, const char* name, int& result, char* errorText);
   int ChooseIcons(const char* keyPath);
   void ShowLinkProblem(UINT stringId, const char* text) const;
-  uint32_t GetCaps(uint32_t request, uint32_t* out) const;
 
   // Choice of OCR package and document format (services/ocr/ocr_choices.cpp).
   using FormatTokens = ocr_choice::TokenSet;
   int RefreshOcrChoices(HWND window);
   uint32_t MatchDocumentFormat(const char* const* formats, FormatTokens tokens, int* score) const;
 
-  // The setup page (services/setup_page.h): fills the page from the record,
-  // and takes its values over into the record and the host settings.
+  // The setup page (services/setup_page.h): the room of its combo box
+  // reads, and where its values go: the host settings under keyName.
   static constexpr size_t kComboTextRoom = kSettingTextSize;
-  void InitSetupPage(HWND window);
-  void ApplySetupPage(HWND window);
   void SaveSetupSettings() const;
 
   // Image suitability checks before OCR (send/image_checks.cpp).
