@@ -55,10 +55,7 @@ int Fail(char* reason, const char* text, int result) {
 
 // The host service for the record, activated; -1 when the host refuses it.
 int RegisterWithHost(LinkService& service, char* reason) {
-  service.serviceHandle = HostCreateService(&service);
-  if (service.serviceHandle == 0) return Fail(reason, kCreateServiceFailedReason, kCreationError);
-  AddDeleteSnapLinkCommand(service.serviceHandle, service.createdBySnapLink);
-  HostActivateService(service.serviceHandle, kActivateServiceOn);
+  if (!CreateHostService(service)) return Fail(reason, kCreateServiceFailedReason, kCreationError);
   return kCreated;
 }
 

@@ -6,6 +6,7 @@
 // templates over a record that has the common field names.
 #pragma once
 
+#include "frame/host_services.h"
 #include "frame/platform.h"
 #include "icons/icon_grammar.h"
 #include "icons/link_icons.h"
@@ -113,3 +114,14 @@ int ChooseIconsFor(Record& r, const char* keyPath, const IconPolicy& policy, siz
 // A user-made link offers its deletion in the service's menu, when the host
 // has the feature for it.
 void AddDeleteSnapLinkCommand(uint32_t serviceHandle, int createdBySnapLink);
+
+// The record's host service: made, given the delete command when the record
+// is a user-made link, and activated. False when the host refuses it.
+template <class Record>
+bool CreateHostService(Record& r) {
+  r.serviceHandle = HostCreateService(&r);
+  if (r.serviceHandle == 0) return false;
+  AddDeleteSnapLinkCommand(r.serviceHandle, r.createdBySnapLink);
+  HostActivateService(r.serviceHandle, kActivateServiceOn);
+  return true;
+}
