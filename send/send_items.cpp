@@ -8,7 +8,6 @@
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
 #include "frame/trace.h"
-#include "frame/unique_handle.h"
 #include "send/temp_file_tracker.h"
 #include "services/format_extension.h"
 #include "services/send_guard.h"
@@ -16,27 +15,11 @@
 
 namespace {
 
-// The temporary directory with a trailing backslash; false when it cannot be
-// had or does not fit.
-bool TempDirectory(char (&dir)[kOcrPathSize]) {
-  const DWORD length = GetTempPathA(sizeof(dir), dir);
-  if (length == 0 || length >= sizeof(dir)) return false;
-  if (dir[length - 1] != '\\') return text::Append(dir, "\\");
-  return true;
-}
-
 // The name is free when no file has it, no send in flight has claimed it,
-// and a file of that name can be made (it is removed again at once;
-// HostRunOcr creates it). The file is made only when it is new, for any
-// path the buffer holds.
+// and a file of that name can be made.
 bool ClaimName(const char* path) {
   if (FileExists(path) != 0 || IsTempNameReserved(path)) return false;
-  UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!created) return false;
-  created.reset();
-  DeleteFileA(path);
-  return true;
+  return MakeAndRemoveNewFile(path);
 }
 
 }  // namespace
@@ -59,7 +42,7 @@ int LinkService::MakeOcrFileName(char* out) const {
   FormatExtension(documentFormat.c_str(), extension);
 
   char dir[kOcrPathSize];
-  if (!TempDirectory(dir)) return 0;
+  if (!SystemTempDirectory(dir)) return 0;
   for (int n = kFirstOcrFileNumber; n <= kLastOcrFileNumber; ++n) {
     char name[kOcrPathSize];
     char path[kOcrPathSize];
