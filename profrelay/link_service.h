@@ -82,11 +82,7 @@ class LinkService : public ::LinkService {
   int32_t iconSelectedKind = 0;
   int32_t iconKind = 0;
   int32_t createdBySnapLink = 0;
-  // Sends (and polls) of this service that have not returned, and whether
-  // the service was deleted meanwhile (services/send_guard.h).
-  int32_t callsInFlight = 0;
-  bool deletionPending = false;
-  bool deletionAsked = false;  // the delete question is up
+  RecordInUse inUse;
 
  private:
   // The creations themselves; reason (kCreationReasonRoom bytes) says why

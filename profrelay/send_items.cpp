@@ -111,12 +111,12 @@ int profrelay::LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t co
   bool setupShown = false;
   // The service may be deleted while the host shows its setup page or runs
   // the OCR: the send then stops.
-  if (!EnsureSendSettings(*this, handle, setupShown) || deletionPending) return kSendFailed;
+  if (!EnsureSendSettings(*this, handle, setupShown) || inUse.deletionPending) return kSendFailed;
   if (MakeTempDocName(path, 0) == 0) return kSendFailed;
   ReservedTempName reservation;
   reservation.Reserve(path);
   if (RunOcrOnCopies(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0 ||
-      deletionPending) {
+      inUse.deletionPending) {
     return kSendFailed;
   }
   if (FileExists(path, kProfRelayPathRules) == 0) return kSendFailed;

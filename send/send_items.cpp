@@ -69,7 +69,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
   bool setupShown = false;
   // The service may be deleted while the host shows its setup page or runs
   // the OCR: the send then stops.
-  if (!EnsureSendSettings(*this, serviceHandle, setupShown) || deletionPending) {
+  if (!EnsureSendSettings(*this, serviceHandle, setupShown) || inUse.deletionPending) {
     return kSendFailed;
   }
   if (UsesMakersOcr() && CheckBlackAndWhite(items, count) == 0) {
@@ -89,7 +89,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
     TraceLine("OCR failed or was cancelled.\n");
     return kSendFailed;
   }
-  if (deletionPending) return kSendFailed;
+  if (inUse.deletionPending) return kSendFailed;
   if (FileExists(path) == 0) {
     TraceLine("Unable to locate OCR output file.\n");
     return kSendFailed;

@@ -71,6 +71,14 @@ struct InlineText {
   bool empty() const { return text[0] == '\0'; }
 };
 
+// Sends (and polls) of a service that have not returned, and whether the
+// service was deleted meanwhile (services/send_guard.h).
+struct RecordInUse {
+  int32_t callsInFlight = 0;
+  bool deletionPending = false;
+  bool deletionAsked = false;  // the delete question is up
+};
+
 // The record's fields as the capability answers read them.
 template <class Record>
 ServiceCapsView CapsViewOf(const Record& r) {
