@@ -3,6 +3,7 @@
 // text buffers (held by the host's memory services).
 #pragma once
 
+#include "catalog/app_locator.h"
 #include "frame/link_abi.h"
 #include "frame/platform.h"
 #include "services/format_matching.h"
@@ -13,7 +14,8 @@
 namespace ocrrelay {
 
 inline constexpr char kAnyWordProcessorKey[] = "_AnyWP";
-inline constexpr size_t kErrorTextSize = 256;
+// A creation's error text holds the locator's diagnostic.
+inline constexpr size_t kErrorTextSize = kLocatorErrorTextSize;
 inline constexpr size_t kSettingTextSize = 260;
 // A definition's "text_format_tokens" are read into this room.
 inline constexpr size_t kFormatTokensTextSize = 256;
