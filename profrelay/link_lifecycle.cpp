@@ -1,6 +1,7 @@
 #include "profrelay/link_lifecycle.h"
 
 #include "catalog/app_locator.h"
+#include "catalog/definition_values.h"
 #include "frame/host_services.h"
 #include "icons/link_icons.h"
 #include "profrelay/link_service.h"
@@ -117,8 +118,9 @@ int SnapLinkCreate(const char* name) {
 void CreatePendingSnapLink() {
   life.pendingSnapLink.Clear();
   const char* section = life.pendingSnapLink.name();
-  char noun[kPendingNounRoom] = {};
-  ReadWholeProfileString(section, "noun", noun, sizeof(noun), kHostProfileFile);
+  // The section's noun, read as its creation reads it.
+  char noun[kProfileTextRoom] = {};
+  ReadWholeProfileString(section, kNounValue, noun, sizeof(noun), kHostProfileFile);
   for (LinkService* s = life.services.head(); s != nullptr; s = s->next) {
     if (lstrcmpiA(s->linkName.c_str(), noun) == 0) return;  // that link exists already
   }

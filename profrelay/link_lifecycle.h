@@ -18,8 +18,6 @@ inline constexpr size_t kLinkListRoom = 1024;
 bool LinkListLooksCut(DWORD length);
 // A pending SnapLink's section name: any name of up to 259 characters.
 inline constexpr size_t kPendingNameRoom = 260;
-// The pending section's "noun" is compared in this room, as creation reads it.
-inline constexpr size_t kPendingNounRoom = 129;
 
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
 void WINAPI LinkUninitHandler();

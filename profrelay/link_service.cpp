@@ -10,7 +10,6 @@
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/process_watch.h"
 #include "services/creation_observer.h"
-#include "services/setup_page.h"
 #include "services/snaplinks.h"
 
 namespace profrelay {
@@ -56,10 +55,7 @@ int Fail(char* reason, const char* text, int result) {
 
 // The host service for the record, activated; -1 when the host refuses it.
 int RegisterWithHost(LinkService& service, char* reason) {
-  service.serviceHandle = HostCreateService(&service);
-  if (service.serviceHandle == 0) return Fail(reason, kCreateServiceFailedReason, kCreationError);
-  AddDeleteSnapLinkCommand(service.serviceHandle, service.createdBySnapLink);
-  HostActivateService(service.serviceHandle, kActivateServiceOn);
+  if (!CreateHostService(service)) return Fail(reason, kCreateServiceFailedReason, kCreationError);
   return kCreated;
 }
 
@@ -143,10 +139,6 @@ int LinkService::CreateAnyWordProcessor(char* reason) {
   return RegisterWithHost(*this, reason);
 }
 
-uint32_t LinkService::GetCaps(uint32_t request, uint32_t* out) const {
-  return AnswerCaps(CapsViewOf(*this), request, out);
-}
-
 uint32_t LinkService::MatchDocumentFormat(const char* const* formats, ocr_choice::TokenSet tokens,
                                           int* score) const {
   format_matching::FormatChoice choice = ocr_choice::MatchWithTokens(
@@ -161,10 +153,6 @@ uint32_t LinkService::MatchDocumentFormat(const char* const* formats, ocr_choice
 int LinkService::RefreshOcrChoices(HWND window) {
   return ocr_choice::RefreshRecord(*this, window, format_matching::NameComparison::kSystem);
 }
-
-void LinkService::InitSetupPage(HWND window) { setup_page::Init(*this, window); }
-
-void LinkService::ApplySetupPage(HWND window) { setup_page::Apply(*this, window); }
 
 void LinkService::SaveSetupSettings() const {
   const char* section = keyName.c_str();

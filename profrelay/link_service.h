@@ -38,17 +38,16 @@ class LinkService : public ::LinkService {
 
   int CreateFromIniSection(const char* section);
   int CreateAnyWordProcessor();
-  uint32_t GetCaps(uint32_t request, uint32_t* out) const;
 
   int RefreshOcrChoices(HWND window);
   uint32_t MatchDocumentFormat(const char* const* formats, ocr_choice::TokenSet tokens,
                                int* score) const;
 
+  // The setup page (services/setup_page.h): the room of its combo box
+  // reads, and where its values go: into the settings file, section
+  // keyName, in this order: "OCRVendor", "DocumentFormat", "WordProcessor"
+  // (for every service), "DisplayIcon".
   static constexpr size_t kComboTextRoom = kProfileTextRoom;
-  void InitSetupPage(HWND window);
-  void ApplySetupPage(HWND window);
-  // Into the settings file, section keyName, in this order: "OCRVendor",
-  // "DocumentFormat", "WordProcessor" (for every service), "DisplayIcon".
   void SaveSetupSettings() const;
 
   // The send (send_items.cpp): 0 when the word processor was started, 2
@@ -83,11 +82,7 @@ class LinkService : public ::LinkService {
   int32_t iconSelectedKind = 0;
   int32_t iconKind = 0;
   int32_t createdBySnapLink = 0;
-  // Sends (and polls) of this service that have not returned, and whether
-  // the service was deleted meanwhile (services/send_guard.h).
-  int32_t callsInFlight = 0;
-  bool deletionPending = false;
-  bool deletionAsked = false;  // the delete question is up
+  RecordInUse inUse;
 
  private:
   // The creations themselves; reason (kCreationReasonRoom bytes) says why

@@ -25,10 +25,30 @@ WatchState watch;
 
 LinkService* FirstService() { return watch.services ? watch.services() : nullptr; }
 
-int CountRecords(const LinkService& service) {
+// The process records of every service.
+int CountAllRecords() {
   int count = 0;
-  for (const ProcessRecord* r = service.processes; r != nullptr; r = r->next) ++count;
+  for (const LinkService* service = FirstService(); service != nullptr; service = service->next) {
+    for (const ProcessRecord* r = service->processes; r != nullptr; r = r->next) ++count;
+  }
   return count;
+}
+
+// Every service looks at its processes; the records looked at. A service
+// deleted while it is polled goes when its poll has returned, so the next
+// one is taken from it before.
+int PollAllServices() {
+  int seen = 0;
+  for (LinkService* service = FirstService(); service != nullptr;) {
+    LinkService* following = nullptr;
+    seen += WhileInUse(service, [&following](LinkService& s) {
+      int looked = s.PollProcesses();
+      following = s.next;
+      return looked;
+    });
+    service = following;
+  }
+  return seen;
 }
 
 }  // namespace
@@ -146,21 +166,9 @@ void OnNotification(uint32_t code) {
   if (IsSendInProgress() || watch.polling) return;
   // On the watch's notification every record is looked at; any other
   // notification only counts them. The timer stops only when no service
-  // holds a record, so no running word processor is left unwatched. A
-  // service deleted while it is polled goes when its poll has returned.
+  // holds a record, so no running word processor is left unwatched.
   watch.polling = true;
-  int seen = 0;
-  for (LinkService* service = FirstService(); service != nullptr;) {
-    LinkService* following = nullptr;
-    seen += code == kWatchNotification ? WhileInUse(service,
-                                                    [&following](LinkService& s) {
-                                                      int looked = s.PollProcesses();
-                                                      following = s.next;
-                                                      return looked;
-                                                    })
-                                       : CountRecords(*service);
-    service = code == kWatchNotification ? following : service->next;
-  }
+  const int seen = code == kWatchNotification ? PollAllServices() : CountAllRecords();
   watch.polling = false;
   if (seen == 0) StopTimer();
 }

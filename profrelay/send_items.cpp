@@ -13,7 +13,6 @@
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
-#include "frame/unique_handle.h"
 #include "profrelay/process_watch.h"
 #include "profrelay/temp_doc_names.h"
 #include "services/format_extension.h"
@@ -32,12 +31,6 @@ constexpr char kFallbackRoot[] = "c:\\";
 constexpr size_t kDirectoryRoom = kSendPathSize;
 // String 18 is some 230 characters long.
 constexpr size_t kTransferPromptRoom = 512;
-
-bool EndWithBackslash(char (&dir)[kDirectoryRoom]) {
-  size_t length = strlen(dir);
-  if (length > 0 && dir[length - 1] == '\\') return true;
-  return text::Append(dir, "\\");
-}
 
 // The Windows directory's TEMP, made when it is missing (an error is left
 // to the creation of the file).
@@ -60,11 +53,9 @@ bool TempDocDirectory(char (&dir)[kDirectoryRoom]) {
     case DirectorySource::kTempValue:
       if (!text::Copy(dir, temp)) return false;
       break;
-    case DirectorySource::kSystemTemp: {
-      DWORD length = GetTempPathA(sizeof(dir), dir);
-      if (length == 0 || length >= sizeof(dir)) return false;
+    case DirectorySource::kSystemTemp:
+      if (!SystemTempDirectory(dir)) return false;
       break;
-    }
     case DirectorySource::kWindowsDirectory:
       if (!WindowsTempDirectory(dir)) return false;
       break;
@@ -72,25 +63,16 @@ bool TempDocDirectory(char (&dir)[kDirectoryRoom]) {
   return EndWithBackslash(dir);
 }
 
-// A name is free only when nothing of that name exists and no send in
-// flight has claimed it; it is claimed by
-// making the file, which is removed again at once (HostRunOcr makes it
-// anew). The file is made only when it is new, so no file that appeared
-// meanwhile is ever taken over.
+// A name is free only when nothing of that name exists, no send in flight
+// has claimed it, and a file of that name can be made.
 Probe ClaimTempDocName(const char* path) {
   if (IsTempNameReserved(path)) return Probe::kTaken;
   if (_access(path, 0) == 0 || errno != ENOENT) return Probe::kTaken;
-  UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!created) {
-    DWORD error = GetLastError();
-    bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                   error == ERROR_FILE_EXISTS;
-    return passing ? Probe::kPassing : Probe::kFailed;
-  }
-  created.reset();
-  DeleteFileA(path);
-  return Probe::kClaimed;
+  if (MakeAndRemoveNewFile(path)) return Probe::kClaimed;
+  DWORD error = GetLastError();
+  bool passing = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                 error == ERROR_FILE_EXISTS;
+  return passing ? Probe::kPassing : Probe::kFailed;
 }
 
 void ShowTransferPrompt(const char* linkName) {
@@ -129,12 +111,12 @@ int profrelay::LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t co
   bool setupShown = false;
   // The service may be deleted while the host shows its setup page or runs
   // the OCR: the send then stops.
-  if (!EnsureSendSettings(*this, handle, setupShown) || deletionPending) return kSendFailed;
+  if (!EnsureSendSettings(*this, handle, setupShown) || inUse.deletionPending) return kSendFailed;
   if (MakeTempDocName(path, 0) == 0) return kSendFailed;
   ReservedTempName reservation;
   reservation.Reserve(path);
   if (RunOcrOnCopies(ocrPackage.c_str(), items, count, path, documentFormat.c_str()) == 0 ||
-      deletionPending) {
+      inUse.deletionPending) {
     return kSendFailed;
   }
   if (FileExists(path, kProfRelayPathRules) == 0) return kSendFailed;

@@ -8,7 +8,6 @@
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
 #include "frame/trace.h"
-#include "frame/unique_handle.h"
 #include "send/temp_file_tracker.h"
 #include "services/format_extension.h"
 #include "services/send_guard.h"
@@ -16,27 +15,11 @@
 
 namespace {
 
-// The temporary directory with a trailing backslash; false when it cannot be
-// had or does not fit.
-bool TempDirectory(char (&dir)[kOcrPathSize]) {
-  const DWORD length = GetTempPathA(sizeof(dir), dir);
-  if (length == 0 || length >= sizeof(dir)) return false;
-  if (dir[length - 1] != '\\') return text::Append(dir, "\\");
-  return true;
-}
-
 // The name is free when no file has it, no send in flight has claimed it,
-// and a file of that name can be made (it is removed again at once;
-// HostRunOcr creates it). The file is made only when it is new, for any
-// path the buffer holds.
+// and a file of that name can be made.
 bool ClaimName(const char* path) {
   if (FileExists(path) != 0 || IsTempNameReserved(path)) return false;
-  UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!created) return false;
-  created.reset();
-  DeleteFileA(path);
-  return true;
+  return MakeAndRemoveNewFile(path);
 }
 
 }  // namespace
@@ -59,7 +42,7 @@ int LinkService::MakeOcrFileName(char* out) const {
   FormatExtension(documentFormat.c_str(), extension);
 
   char dir[kOcrPathSize];
-  if (!TempDirectory(dir)) return 0;
+  if (!SystemTempDirectory(dir)) return 0;
   for (int n = kFirstOcrFileNumber; n <= kLastOcrFileNumber; ++n) {
     char name[kOcrPathSize];
     char path[kOcrPathSize];
@@ -86,7 +69,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
   bool setupShown = false;
   // The service may be deleted while the host shows its setup page or runs
   // the OCR: the send then stops.
-  if (!EnsureSendSettings(*this, serviceHandle, setupShown) || deletionPending) {
+  if (!EnsureSendSettings(*this, serviceHandle, setupShown) || inUse.deletionPending) {
     return kSendFailed;
   }
   if (UsesMakersOcr() && CheckBlackAndWhite(items, count) == 0) {
@@ -106,7 +89,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
     TraceLine("OCR failed or was cancelled.\n");
     return kSendFailed;
   }
-  if (deletionPending) return kSendFailed;
+  if (inUse.deletionPending) return kSendFailed;
   if (FileExists(path) == 0) {
     TraceLine("Unable to locate OCR output file.\n");
     return kSendFailed;

@@ -22,9 +22,11 @@ struct TrackerState {
 
 TrackerState tracker;
 
+// The record a send names by id; 0 names none.
 TempFileRecord* FindRecord(uint32_t id) {
+  if (id == 0) return nullptr;
   for (TempFileRecord* record = tracker.head; record != nullptr; record = record->next) {
-    if (id != 0 && record->id == id) return record;
+    if (record->id == id) return record;
   }
   return nullptr;
 }
@@ -74,14 +76,11 @@ void TrackerSetProcess(uint32_t id, uint32_t process) {
 }
 
 void TrackerFinish(uint32_t id) {
-  for (TempFileRecord** link = &tracker.head; *link != nullptr; link = &(*link)->next) {
-    TempFileRecord* record = *link;
-    if (record->id != id || id == 0) continue;
-    *link = record->next;
-    FinishRecord(*record, 1);
-    delete record;
-    return;
-  }
+  TempFileRecord* record = FindRecord(id);
+  if (record == nullptr) return;
+  Unlink(record);
+  FinishRecord(*record, 1);
+  delete record;
 }
 
 void TrackerStartTimer() {

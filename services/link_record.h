@@ -7,6 +7,7 @@
 #pragma once
 
 #include "catalog/registry_helpers.h"
+#include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "frame/platform.h"
 #include "icons/icon_grammar.h"
@@ -72,6 +73,14 @@ struct InlineText {
   bool empty() const { return text[0] == '\0'; }
 };
 
+// Sends (and polls) of a service that have not returned, and whether the
+// service was deleted meanwhile (services/send_guard.h).
+struct RecordInUse {
+  int32_t callsInFlight = 0;
+  bool deletionPending = false;
+  bool deletionAsked = false;  // the delete question is up
+};
+
 // The record's fields as the capability answers read them.
 template <class Record>
 ServiceCapsView CapsViewOf(const Record& r) {
@@ -116,3 +125,14 @@ int ChooseIconsFor(Record& r, const char* keyPath, const IconPolicy& policy, siz
 // A user-made link offers its deletion in the service's menu, when the host
 // has the feature for it.
 void AddDeleteSnapLinkCommand(uint32_t serviceHandle, int createdBySnapLink);
+
+// The record's host service: made, given the delete command when the record
+// is a user-made link, and activated. False when the host refuses it.
+template <class Record>
+bool CreateHostService(Record& r) {
+  r.serviceHandle = HostCreateService(&r);
+  if (r.serviceHandle == 0) return false;
+  AddDeleteSnapLinkCommand(r.serviceHandle, r.createdBySnapLink);
+  HostActivateService(r.serviceHandle, kActivateServiceOn);
+  return true;
+}

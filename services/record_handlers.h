@@ -15,7 +15,7 @@ Record* RecordOf(LinkService* service) {
 template <class Record>
 uint32_t WINAPI RecordCapsHandler(uint32_t, LinkService* service, uint32_t request,
                                   uint32_t* out) {
-  return service ? RecordOf<Record>(service)->GetCaps(request, out) : 0;
+  return service ? AnswerCaps(CapsViewOf(*RecordOf<Record>(service)), request, out) : 0;
 }
 
 template <class Record>

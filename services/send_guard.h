@@ -10,13 +10,13 @@
 #include "services/snaplinks.h"
 
 // A record counts the pieces of work on it that have not returned
-// (callsInFlight) and is marked (deletionPending) when it is deleted
-// meanwhile; the last piece of work to return destroys it.
+// (inUse.callsInFlight) and is marked (inUse.deletionPending) when it is
+// deleted meanwhile; the last piece of work to return destroys it.
 template <class Record, class Work>
 int WhileInUse(Record* record, Work work) {
-  ++record->callsInFlight;
+  ++record->inUse.callsInFlight;
   int result = work(*record);
-  if (--record->callsInFlight == 0 && record->deletionPending) delete record;
+  if (--record->inUse.callsInFlight == 0 && record->inUse.deletionPending) delete record;
   return result;
 }
 
@@ -24,8 +24,8 @@ int WhileInUse(Record* record, Work work) {
 // on it is in flight, leaves that to the work.
 template <class Record>
 void DestroyWhenIdle(Record* record) {
-  if (record->callsInFlight > 0) {
-    record->deletionPending = true;
+  if (record->inUse.callsInFlight > 0) {
+    record->inUse.deletionPending = true;
   } else {
     delete record;
   }
@@ -37,10 +37,10 @@ void DestroyWhenIdle(Record* record) {
 // deleted, asks nothing and deletes nothing.
 template <class Record>
 bool AskToDelete(Record& record) {
-  if (record.deletionPending || record.deletionAsked) return false;
-  record.deletionAsked = true;
+  if (record.inUse.deletionPending || record.inUse.deletionAsked) return false;
+  record.inUse.deletionAsked = true;
   const bool yes = ConfirmSnapLinkDeletion(record.linkName.c_str());
-  record.deletionAsked = false;
+  record.inUse.deletionAsked = false;
   return yes;
 }
 

@@ -2,6 +2,29 @@
 
 #include "catalog/registry_helpers.h"
 #include "frame/bounded_text.h"
+#include "frame/unique_handle.h"
+
+bool EndWithBackslash(char (&dir)[kSendPathSize]) {
+  size_t length = strlen(dir);
+  if (length > 0 && dir[length - 1] == '\\') return true;
+  return text::Append(dir, "\\");
+}
+
+bool SystemTempDirectory(char (&dir)[kSendPathSize]) {
+  dir[0] = '\0';
+  const DWORD length = GetTempPathA(sizeof(dir), dir);
+  if (length == 0 || length >= sizeof(dir)) return false;
+  return EndWithBackslash(dir);
+}
+
+bool MakeAndRemoveNewFile(const char* path) {
+  UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!created) return false;
+  created.reset();
+  DeleteFileA(path);
+  return true;
+}
 
 bool WordProcessorCommandLine(const char* program, const char* file,
                               char (&out)[kCommandLineSize]) {

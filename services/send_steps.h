@@ -25,6 +25,17 @@ inline constexpr size_t kSendPathSize = 260;
 // longest, each with a pair of quotes, and the blank.
 inline constexpr size_t kCommandLineSize = 2 * kSendPathSize + 4;
 
+// Ends the directory in dir with a backslash; false when it does not fit.
+bool EndWithBackslash(char (&dir)[kSendPathSize]);
+// The system's temporary directory, ending in a backslash; false when it
+// cannot be had or does not fit (a cut one names another place).
+bool SystemTempDirectory(char (&dir)[kSendPathSize]);
+// The step by which a send claims a temporary file name: the file is made
+// only when it is new, so no file that appeared meanwhile is ever taken
+// over, and removed again at once (HostRunOcr makes it anew). False when it
+// could not be made; GetLastError tells why.
+bool MakeAndRemoveNewFile(const char* path);
+
 // The command line that starts `program` on `file`; false (and "") when it
 // does not fit: a cut line would name another file, or another program.
 bool WordProcessorCommandLine(const char* program, const char* file,

@@ -3,13 +3,6 @@
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
-#include "services/format_matching.h"
-
-// The numbers that other parts use for the same templates and controls.
-static_assert(kSetupTemplateDefinition == IDD_SETUP_DEFINITION);
-static_assert(kSetupTemplateAnyWordProcessor == IDD_SETUP_ANY_WORD_PROCESSOR);
-static_assert(kOcrPackageComboId == IDC_OCR_PACKAGE);
-static_assert(kDocumentFormatComboId == IDC_DOCUMENT_FORMAT);
 
 namespace setup_page {
 namespace {
@@ -27,6 +20,15 @@ constexpr size_t kBrowsePathSize = 120;
 // The dialog's title, terminator included.
 constexpr size_t kBrowseTitleSize = 40;
 
+// A text read with one byte more than room: copied into buffer when it
+// fits the room; false (buffer left alone) when it filled the extra byte.
+bool TakeWhole(const char* whole, char* buffer, size_t room) {
+  size_t length = strlen(whole);
+  if (length >= room) return false;
+  memcpy(buffer, whole, length + 1);
+  return true;
+}
+
 }  // namespace
 
 bool ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room) {
@@ -38,20 +40,14 @@ bool ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room) {
   char whole[kWordProcessorRoom + 1] = {};
   HostGetComboBoxText(window, controlId, whole, static_cast<uint32_t>(room + 1));
   whole[room] = '\0';
-  size_t length = strlen(whole);
-  if (length >= room) return false;
-  memcpy(buffer, whole, length + 1);
-  return true;
+  return TakeWhole(whole, buffer, room);
 }
 
 bool ReadWordProcessorField(HWND window, char (&buffer)[kWordProcessorRoom]) {
   buffer[0] = '\0';
   char whole[kWordProcessorRoom + 1] = {};
   GetDlgItemTextA(window, IDC_WORD_PROCESSOR, whole, static_cast<int>(sizeof(whole)));
-  size_t length = strlen(whole);
-  if (length >= sizeof(buffer)) return false;
-  memcpy(buffer, whole, length + 1);
-  return true;
+  return TakeWhole(whole, buffer, sizeof(buffer));
 }
 
 void BrowseForWordProcessor(HWND window) {

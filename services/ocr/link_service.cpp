@@ -98,14 +98,9 @@ int LinkService::CreateFromDefinition(const char* name) {
       result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     } else {
       createdBySnapLink = ReadLinkInt(keyPath, kCreatedBySnapLinkValue, 0);
-      serviceHandle = HostCreateService(this);
-      if (serviceHandle == 0) {
-        result = Fail(errorText, kCreateServiceFailedReason, kCreationError);
-      } else {
-        AddDeleteSnapLinkCommand(serviceHandle, createdBySnapLink);
-        HostActivateService(serviceHandle, kActivateServiceOn);
-        result = kCreated;
-      }
+      result = CreateHostService(*this)
+                   ? kCreated
+                   : Fail(errorText, kCreateServiceFailedReason, kCreationError);
     }
   }
   NoteCreation(name, result, errorText);
@@ -131,13 +126,10 @@ int LinkService::CreateAnyWordProcessor() {
       result = Fail(errorText, kMemAllocFailedReason, kCreationError);
     } else {
       TraceLine("WP app = \"%s\"; ", wordProcessor.c_str());
-      serviceHandle = HostCreateService(this);
-      if (serviceHandle == 0) {
-        result = Fail(errorText, kCreateServiceFailedReason, kCreationError);
-      } else {
-        HostActivateService(serviceHandle, kActivateServiceOn);
-        result = kCreated;
-      }
+      // Never a user-made link (createdBySnapLink stays 0): no delete command.
+      result = CreateHostService(*this)
+                   ? kCreated
+                   : Fail(errorText, kCreateServiceFailedReason, kCreationError);
     }
   }
   NoteCreation(kAnyWordProcessorKey, result, errorText);
@@ -158,10 +150,6 @@ void LinkService::ShowLinkProblem(UINT stringId, const char* message) const {
     message = resourceText;
   }
   MessageBoxA(HostGetMainWindow(), message, title, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
-}
-
-uint32_t LinkService::GetCaps(uint32_t request, uint32_t* out) const {
-  return AnswerCaps(CapsViewOf(*this), request, out);
 }
 
 void TraceCreationResult(int result, const char* name, const char* errorText) {

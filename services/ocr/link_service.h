@@ -3,6 +3,7 @@
 // text buffers (held by the host's memory services).
 #pragma once
 
+#include "catalog/app_locator.h"
 #include "frame/link_abi.h"
 #include "frame/platform.h"
 #include "services/format_matching.h"
@@ -13,7 +14,8 @@
 namespace ocrrelay {
 
 inline constexpr char kAnyWordProcessorKey[] = "_AnyWP";
-inline constexpr size_t kErrorTextSize = 256;
+// A creation's error text holds the locator's diagnostic.
+inline constexpr size_t kErrorTextSize = kLocatorErrorTextSize;
 inline constexpr size_t kSettingTextSize = 260;
 // A definition's "text_format_tokens" are read into this room.
 inline constexpr size_t kFormatTokensTextSize = 256;
@@ -30,18 +32,15 @@ class LinkService : public ::LinkService {
   int LoadCommonSettings(const char* key, const char* name, int& result, char* errorText);
   int ChooseIcons(const char* keyPath);
   void ShowLinkProblem(UINT stringId, const char* text) const;
-  uint32_t GetCaps(uint32_t request, uint32_t* out) const;
 
   // Choice of OCR package and document format (services/ocr/ocr_choices.cpp).
   using FormatTokens = ocr_choice::TokenSet;
   int RefreshOcrChoices(HWND window);
   uint32_t MatchDocumentFormat(const char* const* formats, FormatTokens tokens, int* score) const;
 
-  // The setup page (services/setup_page.h): fills the page from the record,
-  // and takes its values over into the record and the host settings.
+  // The setup page (services/setup_page.h): the room of its combo box
+  // reads, and where its values go: the host settings under keyName.
   static constexpr size_t kComboTextRoom = kSettingTextSize;
-  void InitSetupPage(HWND window);
-  void ApplySetupPage(HWND window);
   void SaveSetupSettings() const;
 
   // Image suitability checks before OCR (send/image_checks.cpp).
@@ -73,11 +72,7 @@ class LinkService : public ::LinkService {
   int32_t iconSelectedKind = 0;
   int32_t iconKind = 0;
   int32_t createdBySnapLink = 0;
-  // Sends (and polls) of this service that have not returned, and whether
-  // the service was deleted meanwhile (services/send_guard.h).
-  int32_t callsInFlight = 0;
-  bool deletionPending = false;
-  bool deletionAsked = false;  // the delete question is up
+  RecordInUse inUse;
 
  private:
   int LoadHostString(const char* setting, OwnedString& field);

@@ -3,13 +3,8 @@
 #include "services/ocr/link_service.h"
 
 #include "frame/host_services.h"
-#include "services/setup_page.h"
 
 namespace ocrrelay {
-
-void LinkService::InitSetupPage(HWND window) { setup_page::Init(*this, window); }
-
-void LinkService::ApplySetupPage(HWND window) { setup_page::Apply(*this, window); }
 
 void LinkService::SaveSetupSettings() const {
   const char* key = keyName.c_str();
