@@ -273,4 +273,8 @@ std::string ShortPathOf(const std::string& path) {
   return std::string(shortForm, length);
 }
 
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace testkit

@@ -160,4 +160,7 @@ class ScopedSearchPath {
 // The 8.3 form of an existing path ("" when there is none).
 std::string ShortPathOf(const std::string& path);
 
+// Whether a file or directory of that path exists.
+bool PathExists(const std::string& path);
+
 }  // namespace testkit

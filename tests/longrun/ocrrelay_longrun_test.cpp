@@ -33,9 +33,7 @@ constexpr char kDefinition[] = "LongRunWriter";
 constexpr char kDefinitionName[] = "Long Run Writer";
 constexpr uint32_t kCapacity = 504;
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 class OcrRelayLongRun : public ::testing::Test {
  protected:
@@ -191,10 +189,10 @@ TEST_F(OcrRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
       HostSim_GetProcess(started, &process);
       HostSimOcrCall ocr{};
       HostSim_GetOcrCall(HostSim_GetOcrCallCount() - 1, &ocr);
-      ASSERT_TRUE(Exists(ocr.targetPath));
+      ASSERT_TRUE(PathExists(ocr.targetPath));
       ASSERT_TRUE(HostSim_EndProcess(process.processWord));
       Sweep(service);
-      EXPECT_FALSE(Exists(ocr.targetPath));
+      EXPECT_FALSE(PathExists(ocr.targetPath));
       EXPECT_EQ(link_.Uninitialize(), 0);
       HostSimLeftovers left{};
       ASSERT_TRUE(HostSim_GetLeftovers(&left));

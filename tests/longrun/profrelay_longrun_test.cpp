@@ -51,9 +51,7 @@ std::vector<std::string> DocFilesIn(const std::string& dir) {
   return found;
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 class ProfRelayLongRun : public proftest::ProfRelayTest {
  protected:
@@ -158,11 +156,11 @@ TEST_F(ProfRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
     ASSERT_EQ(Send(notepad, {Image()}), 0u);
     ASSERT_EQ(HostSim_GetProcessCount(), started + 1);
     const std::string path = LastOcr().targetPath;
-    ASSERT_TRUE(Exists(path));
+    ASSERT_TRUE(PathExists(path));
     ASSERT_EQ(timers_->Live().size(), 1u);
     EndEveryProcess();
     timers_->FireAll();  // the watch's tick
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(PathExists(path));
     Uninitialize();
     HostSimLeftovers left{};
     ASSERT_TRUE(HostSim_GetLeftovers(&left));

@@ -48,9 +48,7 @@ constexpr char kTransferred[] =
     "1) Click anywhere on the launched application and finish working with your document.\n"
     "2) Click this OK button only when you are done with the launched application.";
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 std::optional<std::string> Contents(const std::string& path) {
   FILE* file = fopen(path.c_str(), "rb");
@@ -120,7 +118,7 @@ class ScopedWindowsTemp {
   ScopedWindowsTemp(const ScopedWindowsTemp&) = delete;
   ScopedWindowsTemp& operator=(const ScopedWindowsTemp&) = delete;
 
-  bool valid() const { return !path_.empty() && !Exists(path_); }
+  bool valid() const { return !path_.empty() && !PathExists(path_); }
   // Without a trailing backslash.
   const std::string& path() const { return path_; }
   bool Create() const { return CreateDirectoryA(path_.c_str(), nullptr) != FALSE; }
@@ -300,7 +298,7 @@ TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
     EXPECT_STREQ(ocr.documentFormat, c.format);
     EXPECT_EQ(ocr.targetPath, path);
     EXPECT_EQ(ocr.itemCount, 1u);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     ASSERT_EQ(HostSim_GetProcessCount(), 1u);
     HostSimProcess process = LastProcess();
     EXPECT_EQ(process.commandLine, std::string(c.program) + " " + path);
@@ -320,7 +318,7 @@ TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
     EXPECT_EQ(SendPage(service), 0u);
     EXPECT_EQ(LastOcr().targetPath, TempPath(c.secondFile));
     EXPECT_EQ(timers_->timers().size(), 1u);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
 
     TearDown();
     SetUp();
@@ -380,14 +378,14 @@ TEST_F(ProfRelaySend, TemporaryDirectoryFollowsTheTempVariable) {
 
     EXPECT_EQ(SendPage(any_), 0u);
     EXPECT_EQ(LastOcr().targetPath, path);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
     if (c.temp != kDrivePath && c.temp != kDrivePathWithBackslash) {
       EXPECT_TRUE(DocFiles(scratch_.path()).empty());
     }
     // Shut-down finishes the record: the unmodified file goes.
     Uninitialize();
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(PathExists(path));
 
     TearDown();
     windowsTemp.reset();
@@ -425,7 +423,7 @@ TEST_F(ProfRelaySend, LongTemporaryDirectories) {
     if (c.result == 0) {
       const std::string path = dir + "\\DOC0001.Tex";
       EXPECT_EQ(LastOcr().targetPath, path);
-      EXPECT_TRUE(Exists(path));
+      EXPECT_TRUE(PathExists(path));
       EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
     } else {
       EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
@@ -578,7 +576,7 @@ TEST_F(ProfRelaySend, FailedSendsLeaveNothingBehind) {
     EXPECT_EQ(HostSim_GetOcrCallCount(), c.ocrCalls);
     EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
     if (c.fault == kOcrWritesNothing) {
-      EXPECT_TRUE(Exists(ocrElsewhere));
+      EXPECT_TRUE(PathExists(ocrElsewhere));
     }
     if (c.cannotLaunchBox) {
       ASSERT_EQ(Boxes().size(), 1u);
@@ -741,14 +739,14 @@ TEST_F(ProfRelaySend, WordProcessorEndedAtOnceIsToldAndFinishedByTheNextPoll) {
     EXPECT_EQ(Boxes()[0].owner, nullptr);
     EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONINFORMATION));
     EXPECT_NE(Flags(service) & kFlagSendCompleted, 0u);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     EXPECT_TRUE(WatchRuns());
 
     if (c.saved) {
       ASSERT_TRUE(SaveInto(path));
     }
     Poll();
-    EXPECT_EQ(Exists(path), c.saved);
+    EXPECT_EQ(PathExists(path), c.saved);
     TearDown();
     SetUp();
   }
@@ -780,7 +778,7 @@ TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
   EXPECT_EQ(call.word, 0u);
   EXPECT_EQ(call.delivered, 1u);
   EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 1u);
-  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(PathExists(path));
   EXPECT_TRUE(WatchRuns());
 
   // Other codes poll nothing and, while a record exists, leave the timer.
@@ -790,13 +788,13 @@ TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
   EXPECT_TRUE(WatchRuns());
   ASSERT_TRUE(HostSim_EndProcess(process));
   Notify(any_, kOtherNotification);
-  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(PathExists(path));
   EXPECT_TRUE(WatchRuns());
 
   // The poll after the end finishes the record; the timer runs on until a
   // poll finds no record at all.
   ASSERT_TRUE(timers_->Fire(timer));
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(PathExists(path));
   EXPECT_TRUE(WatchRuns());
   EXPECT_TRUE(timers_->kills().empty());
   ASSERT_TRUE(timers_->Fire(timer));
@@ -840,11 +838,11 @@ TEST_F(ProfRelaySend, EndedWordProcessorsFileGoesUnlessSavedInto) {
       ASSERT_TRUE(DeleteFileA(path.c_str()));
     }
     Poll();
-    EXPECT_EQ(Exists(path), c.meanwhile != kRemoved);
+    EXPECT_EQ(PathExists(path), c.meanwhile != kRemoved);
 
     ASSERT_TRUE(HostSim_EndProcess(process));
     Poll();
-    EXPECT_EQ(Exists(path), c.kept);
+    EXPECT_EQ(PathExists(path), c.kept);
     EXPECT_TRUE(WatchRuns());
     Poll();
     EXPECT_FALSE(WatchRuns());
@@ -864,7 +862,7 @@ TEST_F(ProfRelaySend, RecordWithoutHostMemoryDeletesItsFileAtOnce) {
   HostSimMemoryStats after{};
   HostSim_GetMemoryStats(&after);
   EXPECT_EQ(after.failedAllocations, before.failedAllocations + 1);
-  EXPECT_FALSE(Exists(TempPath("DOC0001.Tex")));
+  EXPECT_FALSE(PathExists(TempPath("DOC0001.Tex")));
   EXPECT_TRUE(WatchRuns());
 
   Poll();
@@ -903,8 +901,8 @@ TEST_F(ProfRelaySend, RecordsArePerService) {
 
     ASSERT_TRUE(HostSim_EndProcess(c.endDefinedLinks ? linkProcess : anyProcess));
     Poll(link);
-    EXPECT_EQ(Exists(anyFile), c.endDefinedLinks);
-    EXPECT_EQ(Exists(linkFile), !c.endDefinedLinks);
+    EXPECT_EQ(PathExists(anyFile), c.endDefinedLinks);
+    EXPECT_EQ(PathExists(linkFile), !c.endDefinedLinks);
     Poll(link);
     EXPECT_TRUE(WatchRuns());
     TearDown();
@@ -939,8 +937,8 @@ TEST_F(ProfRelaySend, DeletedLinksRunningWordProcessorLosesItsFileAtOnce) {
     link_.boxes().Answer(IDYES);
     Notify(link, kDeleteCommand);
     EXPECT_EQ(ServiceNamed("My SnapLink"), 0u);
-    EXPECT_FALSE(Exists(linkFile));
-    EXPECT_EQ(Exists(anyFile), c.otherRecord);
+    EXPECT_FALSE(PathExists(linkFile));
+    EXPECT_EQ(PathExists(anyFile), c.otherRecord);
     EXPECT_EQ(WatchRuns(), c.otherRecord);
     TearDown();
     SetUp();
@@ -962,9 +960,9 @@ TEST_F(ProfRelaySend, ShutDownFinishesEveryRecord) {
   HostSim_ClearServiceCalls();
 
   Uninitialize();  // also: no service and no memory block left in the host
-  EXPECT_FALSE(Exists(TempPath("DOC0001.Tex")));
-  EXPECT_TRUE(Exists(kept));
-  EXPECT_FALSE(Exists(TempPath("DOC0003.Tex")));
+  EXPECT_FALSE(PathExists(TempPath("DOC0001.Tex")));
+  EXPECT_TRUE(PathExists(kept));
+  EXPECT_FALSE(PathExists(TempPath("DOC0003.Tex")));
   EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
   ASSERT_EQ(timers_->kills().size(), 1u);
   EXPECT_EQ(timers_->kills()[0].window, nullptr);
@@ -1063,7 +1061,7 @@ TEST_F(ProfRelaySend, TicksAndNotificationsDuringASendDoNotPoll) {
       timers_->Fire(timer);
       tickNotifies = HostSim_GetNotifyCallCount() - before;
       Poll();
-      earlierKept = Exists(earlier);
+      earlierKept = PathExists(earlier);
     };
     std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
     if (c.where == kProcessStart) {
@@ -1088,7 +1086,7 @@ TEST_F(ProfRelaySend, TicksAndNotificationsDuringASendDoNotPoll) {
     EXPECT_TRUE(WatchRuns());
     // Once the send is over, the same notification polls.
     Poll();
-    EXPECT_FALSE(Exists(earlier));
+    EXPECT_FALSE(PathExists(earlier));
     TearDown();
     SetUp();
   }

@@ -24,9 +24,7 @@ inline constexpr uint32_t kDelete = 999;
 inline constexpr char kPackage[] = "HostSim OCR";
 inline constexpr char kAsciiText[] = "ASCII Text";
 
-inline bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 // A call-back of the test, run by the host from inside a service.
 inline void WINAPI RunFunction(uint32_t, void* userData) {

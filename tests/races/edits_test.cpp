@@ -91,7 +91,7 @@ TYPED_TEST(Edits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
     ASSERT_TRUE(Edit(file, c.edit));
     ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
     this->driver_.Notify(this->service_, kWatch);
-    EXPECT_EQ(Exists(file), c.kept);
+    EXPECT_EQ(PathExists(file), c.kept);
     DeleteFileA(file.c_str());
   }
 }
@@ -112,7 +112,7 @@ TYPED_TEST(Edits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
       } else {
         ASSERT_EQ(this->link_.Uninitialize(), 0);
       }
-      EXPECT_EQ(Exists(file), c.kept);
+      EXPECT_EQ(PathExists(file), c.kept);
       DeleteFileA(file.c_str());
       this->TearDown();
       this->SetUp();
@@ -185,10 +185,10 @@ TYPED_TEST(HeldFile, IsTriedAgainUntilItCanBeDeleted) {
   ASSERT_TRUE(holder.holding());
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
   for (int sweep = 0; sweep < 3; ++sweep) this->driver_.Notify(this->service_, kWatch);
-  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(PathExists(file));
   holder.Release();
   this->driver_.Notify(this->service_, kWatch);
-  EXPECT_FALSE(Exists(file));
+  EXPECT_FALSE(PathExists(file));
 }
 
 }  // namespace

@@ -92,14 +92,14 @@ TYPED_TEST(BothRaces, ANotificationWhileTheWordProcessorStartsLeavesItsFile) {
   CallBackInside(kHostSimInStartProcess, watch);
   ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
   const std::string file = OcrTargets().at(0);
-  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(PathExists(file));
 
   // The record kept its file and got its process: it goes once the process has ended.
   this->driver_.Notify(this->service_, kWatch);
-  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(PathExists(file));
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
   this->driver_.Notify(this->service_, kWatch);
-  EXPECT_FALSE(Exists(file));
+  EXPECT_FALSE(PathExists(file));
   EXPECT_EQ(ReleasedProcesses(), TypeParam::kReleasesProcesses ? 1u : 0u);
 }
 
@@ -161,7 +161,7 @@ TYPED_TEST(BothRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
     EXPECT_FALSE(HostSim_FindService(this->service_, &gone));
     EXPECT_TRUE(this->DefinitionGone());
     if (c.result != 0) {
-      for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+      for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
     }
     ExpectNoBadReleasesOrFrees();
     this->TearDown();
@@ -189,7 +189,7 @@ TEST_F(OcrRelayRaces, AFailedStartKeepsNoRecordForTheNextSendsProcess) {
   driver_.Notify(service_, kWatch);
   driver_.Notify(service_, kWatch);
   EXPECT_EQ(ReleasedProcesses(), 1u);  // and no bad release (TearDown)
-  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+  for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
 }
 
 TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
@@ -212,14 +212,14 @@ TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
   ASSERT_EQ(inner, 0u);
   std::vector<std::string> files = OcrTargets();
   ASSERT_EQ(files.size(), 3u);
-  EXPECT_FALSE(Exists(files[0]));
-  EXPECT_FALSE(Exists(files[1]));
-  EXPECT_TRUE(Exists(files[2]));  // its word processor still runs
+  EXPECT_FALSE(PathExists(files[0]));
+  EXPECT_FALSE(PathExists(files[1]));
+  EXPECT_TRUE(PathExists(files[2]));  // its word processor still runs
   EXPECT_EQ(ReleasedProcesses(), 2u);
 
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(2).processWord));
   driver_.Notify(service_, kWatch);
-  EXPECT_FALSE(Exists(files[2]));
+  EXPECT_FALSE(PathExists(files[2]));
   EXPECT_EQ(ReleasedProcesses(), 3u);
 }
 
@@ -261,7 +261,7 @@ TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {
   EXPECT_EQ(ServiceNamed("Notes"), 0u);
   // Both files go with the link: the ended one by the poll, the other when
   // the link was destroyed after it.
-  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+  for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ constexpr char kNotBlackAndWhite[] =
     "At least one of the image types is not supported.\nOCR requires a black & white (1 bit) "
     "document.";
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using testkit::PathExists;
 
 // The OCR files in a directory, by name.
 std::vector<std::string> OcrFiles(const std::string& dir) {
@@ -147,7 +147,7 @@ TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
     EXPECT_STREQ(ocr.ocrPackage, kPackage);
     EXPECT_STREQ(ocr.documentFormat, c.format);
     EXPECT_EQ(ocr.targetPath, path);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
 
     ASSERT_EQ(HostSim_GetProcessCount(), 1u);
     HostSimProcess process{};
@@ -168,10 +168,10 @@ TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
     EXPECT_NE(Flags() & kFlagSendCompleted, 0u);
 
     Sweep();  // the word processor still runs: the file stays
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     ASSERT_TRUE(HostSim_EndProcess(process.processWord));
     Sweep();
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(PathExists(path));
     HostSimProcessStats stats{};
     HostSim_GetProcessStats(&stats);
     EXPECT_EQ(stats.released, 1u);
@@ -203,7 +203,7 @@ TEST_F(OcrRelaySend, TracesEveryStepOfASuccessfulSend) {
   }
   EXPECT_EQ(viewer_.lines().back(), "Send succeeded.\n");
   Sweep();  // ended before the send asked: the next sweep finishes the file
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(PathExists(path));
 }
 
 // Every failure ends with result 2, "Send failed.", no OCR file left and the
@@ -292,7 +292,7 @@ TEST_F(OcrRelaySend, LongTemporaryDirectoriesGetTheirFile) {
   HostSimOcrCall ocr{};
   ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
   EXPECT_EQ(ocr.targetPath, file);
-  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(PathExists(file));
 }
 
 TEST_F(OcrRelaySend, OnlyTheMakersPackageNeedsBlackAndWhite) {
@@ -378,7 +378,7 @@ TEST_F(OcrRelaySend, NameCounterSkipsExistingOcrFilesOfTheSameExtension) {
   HostSimOcrCall ocr{};
   ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
   EXPECT_EQ(ocr.targetPath, TempPath("OCR0004.Tex"));
-  EXPECT_TRUE(Exists(TempPath("OCR0004.rtf")));
+  EXPECT_TRUE(PathExists(TempPath("OCR0004.rtf")));
 }
 
 TEST_F(OcrRelaySend, EmptySendRecognisesNothingAndStillStarts) {
