@@ -23,8 +23,8 @@
 namespace dllinktest {
 namespace {
 
-constexpr char kHostProfile[] = "VEVAZAZ.INI";
-constexpr char kLinkList[] = "IniTextLink";
+using testkit::kHostProfile;
+using testkit::kLinkListSection;
 constexpr char kAbsentProgram[] = "dllink-absent.exe";
 constexpr int kAllWork = 0;
 constexpr int kSomeFail = 1;
@@ -128,7 +128,7 @@ class DllinkTest : public ::testing::Test {
   }
 
   void AddProfileDefinition(const std::string& section, const Values& values) {
-    ASSERT_TRUE(WritePrivateProfileStringA(kLinkList, section.c_str(), "1", kHostProfile));
+    ASSERT_TRUE(WritePrivateProfileStringA(kLinkListSection, section.c_str(), "1", kHostProfile));
     for (const auto& [entry, text] : values) {
       ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), entry, text.c_str(), kHostProfile));
     }
@@ -470,9 +470,9 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
   EXPECT_FALSE(testkit::KeyExists(HKEY_LOCAL_MACHINE,
                                   std::string(testkit::kSavedDefinitionsKey) + "\\Fresh"));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkList, "Fresh"), std::nullopt);
+  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Fresh"), std::nullopt);
   EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Fresh", "noun"), std::nullopt);
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkList, "Keep"), "1");
+  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Keep"), "1");
   EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Keep", "noun"), "Keep");
 }
 

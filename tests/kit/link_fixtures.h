@@ -66,6 +66,19 @@ void UseOcrRelayStrings();
 
 // --- The test drives a built link module ---
 
+// The host's profile file of the Windows directory, and the section of it
+// (and of the settings file) that lists the link sections.
+inline constexpr char kHostProfile[] = "VEVAZAZ.INI";
+inline constexpr char kLinkListSection[] = "IniTextLink";
+// The notification code of the link's process watch, and the command of the
+// delete entry on a user-made link's menu.
+inline constexpr uint32_t kWatchNotification = 24580;
+inline constexpr uint32_t kDeleteCommand = 999;
+// hostsim's OCR package and its document formats, unless a test lists others.
+inline constexpr char kHostSimPackage[] = "HostSim OCR";
+inline constexpr char kAsciiText[] = "ASCII Text";
+inline constexpr char kRtf[] = "Rich Text Format (*.rtf)";
+
 // The saved definitions of text links, one subkey each.
 inline constexpr char kSavedDefinitionsKey[] =
     "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";

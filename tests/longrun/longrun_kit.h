@@ -81,8 +81,6 @@ void ReleaseCapsResult(uint32_t request, uint32_t out);
 // the setup page's template, both icon sizes, and one naming nothing.
 inline constexpr uint32_t kEveryRequest[] = {4, 8, 16, 256, 2048, 4096, 1234};
 
-inline constexpr uint32_t kWatchNotification = 24580;
-
 std::string Repeat(char c, size_t count);
 // prefix followed by the number in decimal.
 std::string Numbered(const char* prefix, long long number);

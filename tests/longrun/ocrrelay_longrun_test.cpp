@@ -22,10 +22,10 @@ namespace {
 
 using longrun::Numbered;
 using longrun::Repeat;
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
 
 constexpr char kModule[] = "ocrrelay.dll";
-constexpr char kPackage[] = "HostSim OCR";
-constexpr char kAsciiText[] = "ASCII Text";
 constexpr char kAnyWpKey[] = "_AnyWP";
 constexpr char kAnyWordProcessor[] = "Any Word Processor";
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
@@ -67,7 +67,7 @@ class OcrRelayLongRun : public ::testing::Test {
     HostSim_SetProcessMode(kHostSimProcessSimulated);
     for (const char* key : {kAnyWpKey, kDefinition}) {
       HostSim_SetSettingString(key, "WordProcessor", kWriter);
-      HostSim_SetSettingString(key, "OCRVendor", kPackage);
+      HostSim_SetSettingString(key, "OCRVendor", kHostSimPackage);
       HostSim_SetSettingString(key, "DocumentFormat", kAsciiText);
     }
   }
@@ -119,7 +119,7 @@ class OcrRelayLongRun : public ::testing::Test {
         static_cast<uint32_t>(items_.size()), 0, 0, 0, 0);
   }
   void Sweep(uint32_t service) {
-    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, longrun::kWatchNotification, 0, 0, 0);
+    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, testkit::kWatchNotification, 0, 0, 0);
   }
   int SnapLinkCreate(const char* name) {
     return link_.Export<SnapLinkCreateFn>("SnapLink_Create")(name);
@@ -580,19 +580,20 @@ TEST_F(OcrRelayLongRun, HostTextsAtAndPastTheirRoom) {
       case kItemName:
         break;
       case kPackageList:
-        HostSim_SetOcrPackages(testkit::NameList{c.text->c_str(), kPackage}.data());
+        HostSim_SetOcrPackages(testkit::NameList{c.text->c_str(), kHostSimPackage}.data());
         HostSim_SetDocumentFormats(c.text->c_str(), testkit::NameList{kAsciiText}.data());
-        HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText}.data());
+        HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{kAsciiText}.data());
         break;
       case kFormatList:
-        HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText, c.text->c_str()}.data());
+        HostSim_SetDocumentFormats(kHostSimPackage,
+                                   testkit::NameList{kAsciiText, c.text->c_str()}.data());
         break;
       case kManyNames:
         for (int i = 0; i < 2000; ++i) many.push_back(Numbered("Format ", i) + Repeat('m', 200));
         for (const auto& n : many) manyList.push_back(n.c_str());
         manyList.push_back(kAsciiText);
         manyList.push_back(nullptr);
-        HostSim_SetDocumentFormats(kPackage, manyList.data());
+        HostSim_SetDocumentFormats(kHostSimPackage, manyList.data());
         break;
     }
     ASSERT_EQ(link_.Initialize(), 0);

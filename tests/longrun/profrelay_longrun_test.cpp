@@ -22,11 +22,11 @@ using longrun::Numbered;
 using longrun::Repeat;
 using proftest::kAnyWordProcessor;
 using proftest::kLinkListSection;
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
+using testkit::kRtf;
 
 constexpr char kModule[] = "profrelay.dll";
-constexpr char kPackage[] = "HostSim OCR";
-constexpr char kAsciiText[] = "ASCII Text";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
 constexpr char kSection[] = "DLLongRun";
 constexpr char kLinkName[] = "Long Run Notepad";
@@ -83,7 +83,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, settingsFile_.c_str());
     DeleteFileA(settingsFile_.c_str());
     SetSetting(kLinkListSection, "WordProcessor", kWriter);
-    SetSetting(kLinkListSection, "OCRVendor", kPackage);
+    SetSetting(kLinkListSection, "OCRVendor", kHostSimPackage);
     SetSetting(kLinkListSection, "DocumentFormat", kAsciiText);
   }
   // A listed section that gives no link: the Any Word Processor alone.
@@ -91,7 +91,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
   // The link to notepad.exe, with its settings.
   void AddNotepad(std::initializer_list<proftest::Entry> more = {}) {
     AddLink(kSection, kLinkName, "notepad.exe", more);
-    SetSetting(kSection, "OCRVendor", kPackage);
+    SetSetting(kSection, "OCRVendor", kHostSimPackage);
     SetSetting(kSection, "DocumentFormat", kAsciiText);
   }
   void AskEverything(uint32_t service) {
@@ -186,7 +186,7 @@ class ProfRelayTables : public ProfRelayLongRun {
     ConfigureHost();
     // The setup page of the run before wrote the settings file.
     WriteBaseSettings();
-    SetSetting(kSection, "OCRVendor", kPackage);
+    SetSetting(kSection, "OCRVendor", kHostSimPackage);
     SetSetting(kSection, "DocumentFormat", kAsciiText);
     HostSim_SetTableSize(size);
     link_.boxes().Clear();
@@ -264,7 +264,7 @@ TEST_F(ProfRelayLongRun, LinkSectionTextsPastTheirRoomAreNeverCut) {
     EXPECT_EQ(Services().size(), c.created ? 2u : 1u);
     EXPECT_TRUE(Boxes().empty()) << BoxTexts()[0];
     if (service != 0 && !c.nounTest) {
-      SetSetting(kSection, "OCRVendor", kPackage);
+      SetSetting(kSection, "OCRVendor", kHostSimPackage);
       const uint32_t started = HostSim_GetProcessCount();
       EXPECT_EQ(Send(service, {Image()}), 0u);
       ASSERT_EQ(CommandLinesSince(started).size(), 1u);
@@ -389,8 +389,8 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HostSim_SetOcrPackages(testkit::NameList{kPackage, package128.c_str()}.data());
-    HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText, kRtf}.data());
+    HostSim_SetOcrPackages(testkit::NameList{kHostSimPackage, package128.c_str()}.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{kAsciiText, kRtf}.data());
     HostSim_SetDocumentFormats(package128.c_str(),
                                testkit::NameList{kAsciiText, format128.c_str()}.data());
     const std::string tail = Repeat('x', c.extra);
@@ -433,7 +433,7 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
     switch (c.setting) {
       case kVendor:
         ASSERT_TRUE(ran);
-        EXPECT_EQ(LastOcr().ocrPackage, atLimit ? package128 : std::string(kPackage));
+        EXPECT_EQ(LastOcr().ocrPackage, atLimit ? package128 : std::string(kHostSimPackage));
         break;
       case kFormat:
         ASSERT_TRUE(ran);
@@ -505,7 +505,7 @@ TEST_F(ProfRelayLongRun, SetupPageTextsPastTheirRoomAreNeverCut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostSim_SetOcrPackages(
-        testkit::NameList{kPackage, package128.c_str(), package129.c_str()}.data());
+        testkit::NameList{kHostSimPackage, package128.c_str(), package129.c_str()}.data());
     for (const std::string* p : {&package128, &package129}) {
       HostSim_SetDocumentFormats(p->c_str(), testkit::NameList{kAsciiText}.data());
     }
@@ -524,7 +524,7 @@ TEST_F(ProfRelayLongRun, SetupPageTextsPastTheirRoomAreNeverCut) {
     HostSim_SetSetupPageScript(nullptr, nullptr);
     if (c.package) {
       EXPECT_EQ(Setting(kLinkListSection, "OCRVendor"),
-                c.package == 128 ? package128 : std::string(kPackage));
+                c.package == 128 ? package128 : std::string(kHostSimPackage));
     }
     if (c.wordProcessor) {
       EXPECT_EQ(Setting(kLinkListSection, "WordProcessor"),
@@ -672,10 +672,10 @@ TEST_F(ProfRelayLongRun, HostListsOfLongAndManyNames) {
     list.push_back(kAsciiText);
     list.push_back(nullptr);
     if (c.longPackage) {
-      HostSim_SetOcrPackages(testkit::NameList{kLong.c_str(), kPackage}.data());
+      HostSim_SetOcrPackages(testkit::NameList{kLong.c_str(), kHostSimPackage}.data());
       HostSim_SetDocumentFormats(kLong.c_str(), testkit::NameList{kAsciiText}.data());
     }
-    HostSim_SetDocumentFormats(kPackage, list.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, list.data());
     AnyWordProcessorAlone();
     ASSERT_EQ(Initialize(), 0);
     const uint32_t any = ServiceNamed(kAnyWordProcessor);
@@ -727,7 +727,7 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     // A settings file as hostile.
     const std::string settings = "[IniTextLink]\r\n" + Repeat('y', 65536) +
                                  "\r\nno equals\r\nWordProcessor=" + kWriter +
-                                 "\r\nOCRVendor=" + kPackage + "\r\n";
+                                 "\r\nOCRVendor=" + kHostSimPackage + "\r\n";
     file = fopen(settingsFile_.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fwrite(settings.data(), 1, settings.size(), file);

@@ -576,7 +576,7 @@ TEST_F(OcrRelayLink, SecondSnapLinkBeforeANotificationReplacesTheFirst) {
   SnapLinkCreate("First");
   SnapLinkCreate("Second");
   EXPECT_EQ(HostSim_GetNotifyCallCount(), 2u);
-  Notify(HandleOf("Alpha Writer"), 24580);
+  Notify(HandleOf("Alpha Writer"), testkit::kWatchNotification);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Second Writer"}));
 }
 

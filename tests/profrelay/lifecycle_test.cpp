@@ -28,10 +28,10 @@ constexpr uint32_t kListOcrPackagesAt = 384;
 constexpr uint32_t kDefaultIconFlags = 0xD905;
 constexpr uint32_t kIconShown = 0x0020;
 
-constexpr char kHostPackage[] = "HostSim OCR";
 constexpr char kNameInUse[] =
     "Cannot create a link because specified link name is already in use: ";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
+using testkit::kHostSimPackage;
+using testkit::kRtf;
 
 // One link section of VEVAZAZ.INI; a null noun or exe name is not written.
 struct Link {
@@ -548,7 +548,7 @@ TEST_F(ProfRelayLifecycle, SetupOkWritesTheSettingsSectionInOrder) {
     EXPECT_EQ(stats.lastTemplate, c.anyWordProcessor ? 104u : 103u);
 
     EXPECT_EQ(SettingKeys(section), kOrder);
-    EXPECT_EQ(Setting(section, "OCRVendor"), kHostPackage);
+    EXPECT_EQ(Setting(section, "OCRVendor"), kHostSimPackage);
     EXPECT_EQ(Setting(section, "DocumentFormat"), kRtf);
     EXPECT_EQ(Setting(section, "WordProcessor"), c.anyWordProcessor ? kTyped : located);
     EXPECT_EQ(Setting(section, "DisplayIcon"), c.displayIcon);
@@ -647,7 +647,7 @@ TEST_F(ProfRelayLifecycle, SetupPageChoosesTheDocumentFormat) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(NextCase());
     std::vector<const char*> formats = NullEnded(c.formats);
-    HostSim_SetDocumentFormats(kHostPackage, formats.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, formats.data());
     Add(kA);
     const char* section = c.anyWordProcessor ? kLinkListSection : kA.section;
     if (c.tokens != nullptr) SetHostProfile(kA.section, "text_format_tokens", c.tokens);
@@ -799,7 +799,7 @@ TEST_F(ProfRelayLifecycle, DeleteSnapLinkAsksAndRemovesItsSections) {
     ASSERT_NO_FATAL_FAILURE(NextCase());
     Add(kA);
     AddLink("snap", "Snap Writer", "notepad.exe", {{"CreatedBySnapLink", "1"}});
-    SetSetting("snap", "OCRVendor", kHostPackage);
+    SetSetting("snap", "OCRVendor", kHostSimPackage);
     ASSERT_EQ(Initialize(), kLinkOk);
     uint32_t target = ServiceNamed(c.target);
     ASSERT_NE(target, 0u);
@@ -823,7 +823,7 @@ TEST_F(ProfRelayLifecycle, DeleteSnapLinkAsksAndRemovesItsSections) {
     EXPECT_EQ(HostProfileKeys(kLinkListSection), listed);
     EXPECT_EQ(HostProfileKeys("snap"), c.removed ? std::vector<std::string>{} : kSnapKeys);
     // The settings stay, whatever the answer.
-    EXPECT_EQ(Setting("snap", "OCRVendor"), kHostPackage);
+    EXPECT_EQ(Setting("snap", "OCRVendor"), kHostSimPackage);
   }
 }
 

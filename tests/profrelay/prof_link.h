@@ -20,11 +20,11 @@
 
 namespace proftest {
 
-inline constexpr char kHostProfile[] = "VEVAZAZ.INI";
-inline constexpr char kLinkListSection[] = "IniTextLink";
+using testkit::kDeleteCommand;
+using testkit::kHostProfile;
+using testkit::kLinkListSection;
+using testkit::kWatchNotification;
 inline constexpr char kAnyWordProcessor[] = "Any Word Processor";
-inline constexpr uint32_t kWatchNotification = 24580;
-inline constexpr uint32_t kDeleteCommand = 999;
 // A request code that names no information: answered with the flag word alone.
 inline constexpr uint32_t kFlagsOnlyRequest = 1234;
 

@@ -25,11 +25,11 @@ using proftest::kAnyWordProcessor;
 using proftest::kDeleteCommand;
 using proftest::kLinkListSection;
 using proftest::kWatchNotification;
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
+using testkit::kRtf;
 
-constexpr char kPackage[] = "HostSim OCR";
 constexpr char kOtherPackage[] = "Other OCR";
-constexpr char kAsciiText[] = "ASCII Text";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
 // The Any Word Processor's program; hostsim only simulates it, so it need
 // not exist (and, not existing, it is never quoted).
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
@@ -181,14 +181,14 @@ class ProfRelaySend : public proftest::ProfRelayTest {
     ProfRelayTest::SetUp();
     if (HasFatalFailure()) return;
     HostSim_SetProcessMode(kHostSimProcessSimulated);
-    HostSim_SetOcrPackages(testkit::NameList{kPackage, kOtherPackage}.data());
-    HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText, kRtf}.data());
+    HostSim_SetOcrPackages(testkit::NameList{kHostSimPackage, kOtherPackage}.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{kAsciiText, kRtf}.data());
     HostSim_SetDocumentFormats(kOtherPackage, testkit::NameList{kAsciiText, kRtf}.data());
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     // Any Word Processor comes only with a listed section; this one gives no
     // service of its own (it has neither noun nor program).
     AddLink("DLSendPlaceholder", nullptr, nullptr);
-    AnyWordProcessor(kWriter, kPackage, kAsciiText);
+    AnyWordProcessor(kWriter, kHostSimPackage, kAsciiText);
     timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
   }
@@ -209,7 +209,7 @@ class ProfRelaySend : public proftest::ProfRelayTest {
     SetSetting(kLinkListSection, "DocumentFormat", format);
   }
   // A defined link to notepad.exe, with its settings.
-  void AddNotepadLink(const char* package = kPackage, const char* format = kAsciiText,
+  void AddNotepadLink(const char* package = kHostSimPackage, const char* format = kAsciiText,
                       const char* section = kNotepadSection, const char* name = kNotepadName,
                       std::initializer_list<proftest::Entry> more = {}) {
     AddLink(section, name, kNotepad, more);
@@ -274,7 +274,7 @@ TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
   } cases[] = {
       {"Any Word Processor, second package, RTF", false, kOtherPackage, kRtf, kWriter,
        "DOC0001.rtf", "DOC0002.rtf"},
-      {"defined link found on the search path", true, kPackage, kAsciiText, kNotepad,
+      {"defined link found on the search path", true, kHostSimPackage, kAsciiText, kNotepad,
        "DOC0001.Tex", "DOC0002.Tex"},
   };
   for (const auto& c : cases) {
@@ -452,8 +452,8 @@ TEST_F(ProfRelaySend, ExtensionIsTheFormatsLastTokenCutToThreeCharacters) {
     SCOPED_TRACE(std::string("\"") + c.format + "\"");
     // The only format the host offers, so the service takes it whatever
     // the settings file holds.
-    HostSim_SetDocumentFormats(kPackage, testkit::NameList{c.format}.data());
-    AnyWordProcessor(kWriter, kPackage, c.format);
+    HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{c.format}.data());
+    AnyWordProcessor(kWriter, kHostSimPackage, c.format);
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(SendPage(any_), 0u);
     HostSimOcrCall ocr = LastOcr();
@@ -539,11 +539,11 @@ TEST_F(ProfRelaySend, FailedSendsLeaveNothingBehind) {
     SCOPED_TRACE(c.name);
     switch (c.fault) {
       case kPageCancelled:
-        AnyWordProcessor("", kPackage, kAsciiText);
+        AnyWordProcessor("", kHostSimPackage, kAsciiText);
         HostSim_SetSetupPageDefaultCommand(IDCANCEL);
         break;
       case kPageNotShown:
-        AnyWordProcessor("", kPackage, kAsciiText);
+        AnyWordProcessor("", kHostSimPackage, kAsciiText);
         HostSim_SetRunServiceSetup(kHostSimRunSetupAnswerOnly, 0);
         break;
       case kOcrFails:
@@ -635,7 +635,7 @@ TEST_F(ProfRelaySend, MissingWordProcessorRunsTheSetupPageFirst) {
     ASSERT_NE(window.window(), nullptr);
     PageInput input{c.typed, &window};
     HostSim_SetSetupPageScript(TypeProgramAndConfirm, &input);
-    AnyWordProcessor(c.stored, kPackage, kAsciiText);
+    AnyWordProcessor(c.stored, kHostSimPackage, kAsciiText);
     ASSERT_NO_FATAL_FAILURE(Start());
     if (c.typed == nullptr) {
       ASSERT_TRUE(window.Post());
@@ -698,7 +698,7 @@ TEST_F(ProfRelaySend, EndlessMessagesAfterTheSetupPageDoNotHoldTheSend) {
     }
   };
   HostSim_SetSetupPageScript(Script::Run, endless);
-  AnyWordProcessor("", kPackage, kAsciiText);
+  AnyWordProcessor("", kHostSimPackage, kAsciiText);
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(SendPage(any_), 0u);
   EXPECT_GT(handled, 0);
@@ -922,7 +922,8 @@ TEST_F(ProfRelaySend, DeletedLinksRunningWordProcessorLosesItsFileAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AddNotepadLink(kPackage, kRtf, "DLSendSnapLink", "My SnapLink", {{"CreatedBySnapLink", "1"}});
+    AddNotepadLink(kHostSimPackage, kRtf, "DLSendSnapLink", "My SnapLink",
+                   {{"CreatedBySnapLink", "1"}});
     ASSERT_NO_FATAL_FAILURE(Start());
     const uint32_t link = ServiceNamed("My SnapLink");
     ASSERT_NE(link, 0u);
@@ -998,7 +999,7 @@ TEST_F(ProfRelaySend, BlanksInTheProgramOrTheFileAreQuoted) {
       dir = scratch_.AddDirectory("temp dir");
       ASSERT_TRUE(temp_.Set(dir));
     }
-    AnyWordProcessor(program.c_str(), kPackage, kAsciiText);
+    AnyWordProcessor(program.c_str(), kHostSimPackage, kAsciiText);
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::string path = dir + "\\DOC0001.Tex";
     const std::string filePart = c.kind == kTempWithBlank ? Quoted(path) : path;

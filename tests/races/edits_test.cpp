@@ -90,7 +90,7 @@ TYPED_TEST(Edits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
     const std::string file = this->SendOne();
     ASSERT_TRUE(Edit(file, c.edit));
     ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
-    this->driver_.Notify(this->service_, kWatch);
+    this->driver_.Notify(this->service_, kWatchNotification);
     EXPECT_EQ(PathExists(file), c.kept);
     DeleteFileA(file.c_str());
   }
@@ -108,7 +108,7 @@ TYPED_TEST(Edits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
       ASSERT_TRUE(Edit(file, c.edit));
       if (byDeletion) {
         this->link_.boxes().Answer(IDYES);
-        this->driver_.Notify(this->service_, kDelete);
+        this->driver_.Notify(this->service_, kDeleteCommand);
       } else {
         ASSERT_EQ(this->link_.Uninitialize(), 0);
       }
@@ -184,10 +184,10 @@ TYPED_TEST(HeldFile, IsTriedAgainUntilItCanBeDeleted) {
   FileHolder holder(file);
   ASSERT_TRUE(holder.holding());
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  for (int sweep = 0; sweep < 3; ++sweep) this->driver_.Notify(this->service_, kWatch);
+  for (int sweep = 0; sweep < 3; ++sweep) this->driver_.Notify(this->service_, kWatchNotification);
   EXPECT_TRUE(PathExists(file));
   holder.Release();
-  this->driver_.Notify(this->service_, kWatch);
+  this->driver_.Notify(this->service_, kWatchNotification);
   EXPECT_FALSE(PathExists(file));
 }
 

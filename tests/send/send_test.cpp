@@ -21,17 +21,17 @@ namespace {
 
 constexpr char kAnyWpKey[] = "_AnyWP";
 constexpr char kWordProcessor[] = "c:\\apps\\writer.exe";
-constexpr char kPackage[] = "HostSim OCR";
-constexpr char kAsciiText[] = "ASCII Text";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
 constexpr uint32_t kAnyFlagsRequest = 1234;  // answered with the flag word alone
 constexpr uint32_t kFlagSendCompleted = 0x0040;
-constexpr uint32_t kSweepNotification = 24580;
 constexpr char kCannotLaunch[] = "Cannot launch application";
 constexpr char kNotBlackAndWhite[] =
     "At least one of the image types is not supported.\nOCR requires a black & white (1 bit) "
     "document.";
 
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
+using testkit::kRtf;
+using testkit::kWatchNotification;
 using testkit::PathExists;
 
 // The OCR files in a directory, by name.
@@ -58,7 +58,7 @@ class OcrRelaySend : public ::testing::Test {
     ASSERT_TRUE(definitions_.valid());
     ASSERT_TRUE(viewer_.valid());
     ASSERT_TRUE(link_.Load());
-    Settings(kWordProcessor, kPackage, kAsciiText);
+    Settings(kWordProcessor, kHostSimPackage, kAsciiText);
   }
   void TearDown() override {
     if (link_.initialized()) {
@@ -102,7 +102,9 @@ class OcrRelaySend : public ::testing::Test {
     return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
         service_, kAnyFlagsRequest, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
   }
-  void Sweep() { link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service_, kSweepNotification, 0, 0, 0); }
+  void Sweep() {
+    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service_, kWatchNotification, 0, 0, 0);
+  }
   std::string TempPath(const std::string& name) { return scratch_.path() + "\\" + name; }
   std::vector<std::string> BoxTexts() {
     std::vector<std::string> texts;
@@ -133,7 +135,7 @@ TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    Settings(kWordProcessor, kPackage, c.format);
+    Settings(kWordProcessor, kHostSimPackage, c.format);
     Start();
     const std::string path = TempPath(c.fileName);
 
@@ -144,7 +146,7 @@ TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
     ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
     HostSimOcrCall ocr{};
     HostSim_GetOcrCall(0, &ocr);
-    EXPECT_STREQ(ocr.ocrPackage, kPackage);
+    EXPECT_STREQ(ocr.ocrPackage, kHostSimPackage);
     EXPECT_STREQ(ocr.documentFormat, c.format);
     EXPECT_EQ(ocr.targetPath, path);
     EXPECT_TRUE(PathExists(path));
@@ -332,11 +334,14 @@ TEST_F(OcrRelaySend, MissingSettingsRunTheSetupPageFirst) {
     uint32_t pagesShown;
     uint32_t result;
   } cases[] = {
-      {"no word processor, page not shown", "", kPackage, kHostSimRunSetupAnswerOnly, 0, IDOK, 0, 2},
-      {"no word processor, page cancelled", "", kPackage, kHostSimRunSetupShow, 0, IDCANCEL, 1, 2},
+      {"no word processor, page not shown", "", kHostSimPackage, kHostSimRunSetupAnswerOnly, 0,
+       IDOK, 0, 2},
+      {"no word processor, page cancelled", "", kHostSimPackage, kHostSimRunSetupShow, 0,
+       IDCANCEL, 1, 2},
       {"no package, page cancelled", kWordProcessor, "", kHostSimRunSetupShow, 0, IDCANCEL, 1, 2},
-      {"no word processor, page confirmed", "", kPackage, kHostSimRunSetupShow, 0, IDOK, 1, 0},
-      {"settings complete", kWordProcessor, kPackage, kHostSimRunSetupShow, 0, IDOK, 0, 0},
+      {"no word processor, page confirmed", "", kHostSimPackage, kHostSimRunSetupShow, 0, IDOK,
+       1, 0},
+      {"settings complete", kWordProcessor, kHostSimPackage, kHostSimRunSetupShow, 0, IDOK, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,7 +416,7 @@ TEST(OcrRelayHungViewer, StartUpAndASendFinishWithTheTraceClosed) {
   tracetest::HungViewer viewer;
   ASSERT_NE(viewer.window(), nullptr);
   HostSim_SetSettingString(kAnyWpKey, "WordProcessor", kWordProcessor);
-  HostSim_SetSettingString(kAnyWpKey, "OCRVendor", kPackage);
+  HostSim_SetSettingString(kAnyWpKey, "OCRVendor", kHostSimPackage);
   HostSim_SetSettingString(kAnyWpKey, "DocumentFormat", kAsciiText);
 
   testkit::LoadedLink link{"ocrrelay.dll"};
