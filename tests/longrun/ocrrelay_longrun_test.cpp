@@ -20,6 +20,7 @@
 
 namespace {
 
+using longrun::EndEveryProcess;
 using longrun::Numbered;
 using longrun::Repeat;
 using testkit::kAsciiText;
@@ -90,18 +91,7 @@ class OcrRelayLongRun : public ::testing::Test {
     }
     return 0;
   }
-  uint32_t GetCaps(uint32_t service, uint32_t request, uint32_t* out) {
-    return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
-        service, request, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out)));
-  }
-  // Every request, and whatever it handed over destroyed as the host does.
-  void AskEverything(uint32_t service) {
-    for (uint32_t request : longrun::kEveryRequest) {
-      uint32_t out = 0;
-      GetCaps(service, request, &out);
-      longrun::ReleaseCapsResult(request, out);
-    }
-  }
+  void AskEverything(uint32_t service) { longrun::AskEverything(link_, service); }
   uint32_t Setup(uint32_t service) {
     return link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
         service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
@@ -124,22 +114,11 @@ class OcrRelayLongRun : public ::testing::Test {
   int SnapLinkCreate(const char* name) {
     return link_.Export<SnapLinkCreateFn>("SnapLink_Create")(name);
   }
-  // Ends every simulated word processor the host started.
-  void EndEveryProcess() {
-    for (uint32_t i = 0; i < HostSim_GetProcessCount(); ++i) {
-      HostSimProcess p{};
-      if (HostSim_GetProcess(i, &p) && p.processWord != 0) HostSim_EndProcess(p.processWord);
-    }
-  }
   void ExpectBalanced() {
     EXPECT_EQ(longrun::CurrentBalance(), longrun::HostBalance{});
     EXPECT_TRUE(timers_->Live().empty());
   }
-  std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : link_.boxes().boxes()) texts.push_back(box.text);
-    return texts;
-  }
+  std::vector<std::string> BoxTexts() { return longrun::BoxTexts(link_.boxes().boxes()); }
   // The line that follows the creation trace of a definition.
   std::string CreationOutcome(const std::string& key) {
     int at = viewer_.Find("Service: " + key + ": ");
@@ -244,11 +223,7 @@ class OcrRelayTables : public OcrRelayLongRun {
     EndEveryProcess();
     run.positions = longrun::CalledPositions();
     run.missingBoxes = longrun::MissingServiceBoxes(link_.boxes().boxes(), kModule);
-    HostSimMemoryStats memory{};
-    HostSim_GetMemoryStats(&memory);
-    EXPECT_EQ(memory.outstandingBlocks, 0u);
-    EXPECT_EQ(memory.guardBreaks, 0u);
-    EXPECT_EQ(memory.badFrees + memory.badReallocs, 0u);
+    longrun::ExpectHostMemoryClean();
     EXPECT_TRUE(timers_->Live().empty());
     return run;
   }

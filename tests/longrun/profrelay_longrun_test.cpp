@@ -18,6 +18,7 @@
 
 namespace {
 
+using longrun::EndEveryProcess;
 using longrun::Numbered;
 using longrun::Repeat;
 using proftest::kAnyWordProcessor;
@@ -94,19 +95,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     SetSetting(kSection, "OCRVendor", kHostSimPackage);
     SetSetting(kSection, "DocumentFormat", kAsciiText);
   }
-  void AskEverything(uint32_t service) {
-    for (uint32_t request : longrun::kEveryRequest) {
-      uint32_t out = 0;
-      GetCaps(service, request, &out);
-      longrun::ReleaseCapsResult(request, out);
-    }
-  }
-  void EndEveryProcess() {
-    for (uint32_t i = 0; i < HostSim_GetProcessCount(); ++i) {
-      HostSimProcess p{};
-      if (HostSim_GetProcess(i, &p) && p.processWord != 0) HostSim_EndProcess(p.processWord);
-    }
-  }
+  void AskEverything(uint32_t service) { longrun::AskEverything(link_, service); }
   // profrelay never gives its process words back (the host keeps them
   // until the link ends); everything else returns to zero.
   void ExpectBalanced() {
@@ -129,11 +118,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     }
     return lines;
   }
-  std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : Boxes()) texts.push_back(box.text);
-    return texts;
-  }
+  std::vector<std::string> BoxTexts() { return longrun::BoxTexts(Boxes()); }
 
   testkit::ScopedEnvironmentVariable temp_{"TEMP"};
   std::unique_ptr<testkit::TimerRecorder> timers_;
@@ -206,11 +191,7 @@ class ProfRelayTables : public ProfRelayLongRun {
     }
     run.positions = longrun::CalledPositions();
     run.missingBoxes = longrun::MissingServiceBoxes(Boxes(), kModule);
-    HostSimMemoryStats memory{};
-    HostSim_GetMemoryStats(&memory);
-    EXPECT_EQ(memory.outstandingBlocks, 0u);
-    EXPECT_EQ(memory.guardBreaks, 0u);
-    EXPECT_EQ(memory.badFrees + memory.badReallocs, 0u);
+    longrun::ExpectHostMemoryClean();
     EXPECT_TRUE(timers_->Live().empty());
     return run;
   }
