@@ -118,6 +118,14 @@ class OcrRelayLongRun : public ::testing::Test {
     EXPECT_EQ(longrun::CurrentBalance(), longrun::HostBalance{});
     EXPECT_TRUE(timers_->Live().empty());
   }
+  // The end of one case of a test's table: the link stopped with nothing
+  // left behind, and the fixture set up afresh for the next case.
+  void FinishCase() {
+    EXPECT_EQ(link_.Uninitialize(), 0);
+    ExpectBalanced();
+    TearDown();
+    SetUp();
+  }
   std::vector<std::string> BoxTexts() { return longrun::BoxTexts(link_.boxes().boxes()); }
   // The line that follows the creation trace of a definition.
   std::string CreationOutcome(const std::string& key) {
@@ -278,10 +286,7 @@ TEST_F(OcrRelayLongRun, ProgramPathPastItsBufferIsRefusedNeverCut) {
       EndEveryProcess();
       Sweep(service);
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -320,10 +325,7 @@ TEST_F(OcrRelayLongRun, DefinitionValuesAtAndPastTheirLimitNeitherOverflowNorCut
       EndEveryProcess();
       Sweep(service);
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -357,10 +359,7 @@ TEST_F(OcrRelayLongRun, FormatTokensAtAndPastTheirRoom) {
     EXPECT_STREQ(ocr.documentFormat, c.format);
     EndEveryProcess();
     Sweep(service);
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -393,10 +392,7 @@ TEST_F(OcrRelayLongRun, LocatorTextsPastTheirBufferAreRefusedWithTheirReason) {
     ASSERT_EQ(link_.Initialize(), 0);
     EXPECT_EQ(ServiceNamed(kDefinitionName), 0u);
     EXPECT_EQ(CreationOutcome(kDefinition), c.outcome) << viewer_.Joined();
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -474,10 +470,7 @@ TEST_F(OcrRelayLongRun, DefinitionNameListAtItsLimit) {
     } else {
       EXPECT_EQ(services.size(), c.services);
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -511,10 +504,7 @@ TEST_F(OcrRelayLongRun, SnapLinkNamesAtAndPastTheirRoom) {
     } else {
       EXPECT_TRUE(viewer_.lines().empty()) << viewer_.Joined();
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -606,10 +596,7 @@ TEST_F(OcrRelayLongRun, HostTextsAtAndPastTheirRoom) {
     }
     EndEveryProcess();
     Sweep(any);
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -644,10 +631,7 @@ TEST_F(OcrRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
     }
     EndEveryProcess();
     Sweep(any);
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -707,10 +691,7 @@ TEST_F(OcrRelayLongRun, DefinitionValuesOfOtherTypesAreReadAsTheirBytes) {
     if (c.outcome) {
       EXPECT_EQ(CreationOutcome(kDefinition), c.outcome) << viewer_.Joined();
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 

@@ -104,6 +104,14 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     EXPECT_EQ(balance, longrun::HostBalance{});
     EXPECT_TRUE(timers_->Live().empty());
   }
+  // The end of one case of a test's table: the link stopped with nothing
+  // left behind, and the fixture set up afresh for the next case.
+  void FinishCase() {
+    Uninitialize();
+    ExpectBalanced();
+    TearDown();
+    SetUp();
+  }
   HostSimOcrCall LastOcr() {
     HostSimOcrCall call{};
     if (HostSim_GetOcrCallCount() > 0) HostSim_GetOcrCall(HostSim_GetOcrCallCount() - 1, &call);
@@ -253,10 +261,7 @@ TEST_F(ProfRelayLongRun, LinkSectionTextsPastTheirRoomAreNeverCut) {
       EndEveryProcess();
       timers_->FireAll();
     }
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -287,10 +292,7 @@ TEST_F(ProfRelayLongRun, StateBitmapValuesPastTheirRoomAreNeverCut) {
     ASSERT_NE(service, 0u);
     EXPECT_EQ((Flags(service) & kIconRequests) == 0, c.bitmaps);
     AskEverything(service);
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -336,10 +338,7 @@ TEST_F(ProfRelayLongRun, LocatorTextsPastTheirRoomAreNeverCut) {
     ASSERT_EQ(Initialize(), 0);
     EXPECT_EQ(ServiceNamed(kLinkName) != 0, c.created);
     EXPECT_TRUE(Boxes().empty());
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -434,10 +433,7 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
     }
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -511,10 +507,7 @@ TEST_F(ProfRelayLongRun, SetupPageTextsPastTheirRoomAreNeverCut) {
       EXPECT_EQ(Setting(kLinkListSection, "WordProcessor"),
                 c.wordProcessor == 259 ? writer259 : std::string(kWriter));
     }
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -545,10 +538,7 @@ TEST_F(ProfRelayLongRun, LinkListAtItsLimit) {
     // A name the list cut is left out, never taken as another section.
     EXPECT_EQ(Services().size(), c.definedLinks + 1);
     EXPECT_EQ(ServiceNamed("Link 7") != 0, c.definedLinks == 8);
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -576,10 +566,7 @@ TEST_F(ProfRelayLongRun, SnapLinkNamesAtAndPastTheirRoom) {
     EXPECT_EQ(SnapLinkCreate(name.c_str()), c.result);
     EXPECT_EQ(HostSim_GetNotifyCallCount(), notified + (c.result ? 1u : 0u));
     EXPECT_EQ(ServiceNamed("Snapped") != 0, c.result == 1);
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -622,10 +609,7 @@ TEST_F(ProfRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
     }
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -665,10 +649,7 @@ TEST_F(ProfRelayLongRun, HostListsOfLongAndManyNames) {
     EXPECT_EQ(Send(any, {Image()}), 0u);
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -725,10 +706,7 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     EXPECT_EQ(CommandLinesSince(started)[0].rfind(std::string(kWriter) + " ", 0), 0u);
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
