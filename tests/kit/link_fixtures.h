@@ -17,6 +17,7 @@
 
 #include "frame/link_abi.h"
 #include "frame/link_frame.h"
+#include "tests/kit/host_names.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/registry_fixture.h"
 
@@ -65,23 +66,6 @@ const LinkFrameOptions& IdleOcrRelayFrame();
 void UseOcrRelayStrings();
 
 // --- The test drives a built link module ---
-
-// The host's profile file of the Windows directory, and the section of it
-// (and of the settings file) that lists the link sections.
-inline constexpr char kHostProfile[] = "VEVAZAZ.INI";
-inline constexpr char kLinkListSection[] = "IniTextLink";
-// The notification code of the link's process watch, and the command of the
-// delete entry on a user-made link's menu.
-inline constexpr uint32_t kWatchNotification = 24580;
-inline constexpr uint32_t kDeleteCommand = 999;
-// hostsim's OCR package and its document formats, unless a test lists others.
-inline constexpr char kHostSimPackage[] = "HostSim OCR";
-inline constexpr char kAsciiText[] = "ASCII Text";
-inline constexpr char kRtf[] = "Rich Text Format (*.rtf)";
-
-// The saved definitions of text links, one subkey each.
-inline constexpr char kSavedDefinitionsKey[] =
-    "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
 
 // A scratch kSavedDefinitionsKey under HKLM, removed when the test ends.
 class SavedDefinitions : public ScratchKey {

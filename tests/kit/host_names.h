@@ -1,0 +1,27 @@
+// Names and codes the host and its stored data use, as tests and tools that
+// drive a link module write and read them (their own copy, so a wrong value
+// in a module shows). Constants only: usable without the rest of the kit.
+#pragma once
+
+#include <cstdint>
+
+namespace testkit {
+
+// The saved definitions of text links, one subkey each.
+inline constexpr char kSavedDefinitionsKey[] =
+    "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
+
+// The host's profile file of the Windows directory, and the section of it
+// (and of the settings file) that lists the link sections.
+inline constexpr char kHostProfile[] = "VEVAZAZ.INI";
+inline constexpr char kLinkListSection[] = "IniTextLink";
+// The notification code of the link's process watch, and the command of the
+// delete entry on a user-made link's menu.
+inline constexpr uint32_t kWatchNotification = 24580;
+inline constexpr uint32_t kDeleteCommand = 999;
+// hostsim's OCR package and its document formats, unless a test lists others.
+inline constexpr char kHostSimPackage[] = "HostSim OCR";
+inline constexpr char kAsciiText[] = "ASCII Text";
+inline constexpr char kRtf[] = "Rich Text Format (*.rtf)";
+
+}  // namespace testkit
