@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "frame/unique_handle.h"
@@ -96,13 +94,6 @@ std::pair<std::string, std::string> SplitVerdictLine(const std::string& line,
   return {"", rest};
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 class DllinkTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -149,7 +140,7 @@ class DllinkTest : public ::testing::Test {
   std::pair<std::optional<KeptKeyTree::Node>, std::string> Stores() {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
     return {ReadKeyTree(HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey),
-            FileBytes(hostProfile_.path())};
+            testkit::FileContents(hostProfile_.path()).value_or("")};
   }
 
   KeptKeyTree definitions_{HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey};

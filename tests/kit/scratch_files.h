@@ -163,4 +163,10 @@ std::string ShortPathOf(const std::string& path);
 // Whether a file or directory of that path exists.
 bool PathExists(const std::string& path);
 
+// A file's bytes; nullopt when it cannot be opened.
+std::optional<std::string> FileContents(const std::string& path);
+// Makes a file hold exactly these bytes (creating it); false when it cannot
+// be written.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
 }  // namespace testkit

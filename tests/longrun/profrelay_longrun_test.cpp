@@ -681,19 +681,13 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     section += "noun=" + std::string(kLinkName) + "\r\nexe_name=notepad.exe\r\n";
     const std::string contents = "[IniTextLink]\r\n" + std::string(kSection) + "=1\r\nno equals here\r\n" +
                                  Repeat('q', 65536) + "\r\n" + section;
-    FILE* file = fopen(hostProfile.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(contents.data(), 1, contents.size(), file);
-    fclose(file);
+    ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile, contents));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
     // A settings file as hostile.
     const std::string settings = "[IniTextLink]\r\n" + Repeat('y', 65536) +
                                  "\r\nno equals\r\nWordProcessor=" + kWriter +
                                  "\r\nOCRVendor=" + kHostSimPackage + "\r\n";
-    file = fopen(settingsFile_.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(settings.data(), 1, settings.size(), file);
-    fclose(file);
+    ASSERT_TRUE(testkit::ReplaceFileContents(settingsFile_, settings));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, settingsFile_.c_str());
 
     ASSERT_EQ(Initialize(), 0);
@@ -716,10 +710,7 @@ TEST_F(ProfRelayLongRun, ThousandsOfLinkKeys) {
   std::string contents = "[IniTextLink]\r\n";
   for (int i = 0; i < 5000; ++i) contents += Numbered("DLMany", i) + "=1\r\n";
   contents += "[DLMany0]\r\nnoun=Many Zero\r\nexe_name=notepad.exe\r\n";
-  FILE* file = fopen(hostProfile_.path().c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(contents.data(), 1, contents.size(), file);
-  fclose(file);
+  ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile_.path(), contents));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
   ASSERT_EQ(Initialize(), 0);
   EXPECT_NE(ServiceNamed("Many Zero"), 0u);

@@ -89,10 +89,7 @@ class ProfRelayLifecycle : public ProfRelayTest {
   // an empty section).
   void WriteHostProfileFile(const std::string& text) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-    FILE* file = fopen(hostProfile_.path().c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile_.path(), text));
   }
 
   void Add(const Link& link, std::initializer_list<Entry> more = {}) {

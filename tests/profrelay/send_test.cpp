@@ -49,16 +49,7 @@ constexpr char kTransferred[] =
     "2) Click this OK button only when you are done with the launched application.";
 
 using testkit::PathExists;
-
-std::optional<std::string> Contents(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char chunk[512];
-  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, n);
-  fclose(file);
-  return bytes;
-}
+using testkit::FileContents;
 
 // The DOC files of a directory, by name.
 std::vector<std::string> DocFiles(const std::string& dir) {
@@ -473,7 +464,7 @@ TEST_F(ProfRelaySend, NumberSkipsFilesOfTheSameExtensionOnly) {
   EXPECT_EQ(LastOcr().targetPath, TempPath("DOC0004.Tex"));
   for (const char* name : {"DOC0001.Tex", "DOC0002.Tex", "DOC0003.Tex", "DOC0004.rtf"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Contents(TempPath(name)), "old");
+    EXPECT_EQ(FileContents(TempPath(name)), "old");
   }
 }
 
@@ -491,7 +482,7 @@ TEST_F(ProfRelaySend, NoFreeNumberFailsWithoutTouchingAFile) {
   EXPECT_EQ(SendPage(any_), 2u);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
-  EXPECT_EQ(Contents(TempPath("DOC9999.Tex")), "old");
+  EXPECT_EQ(FileContents(TempPath("DOC9999.Tex")), "old");
   EXPECT_EQ(DocFiles(scratch_.path()).size(), 9999u);
   EXPECT_TRUE(timers_->timers().empty());
 }
