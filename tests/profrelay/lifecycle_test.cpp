@@ -59,12 +59,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// A null-ended copy of a list of names, as the host hands lists out.
-std::vector<const char*> NullEnded(std::vector<const char*> names) {
-  names.push_back(nullptr);
-  return names;
-}
-
 class ProfRelayLifecycle : public ProfRelayTest {
  protected:
   // Ends the case that ran and starts the next one from nothing: the module
@@ -471,8 +465,8 @@ TEST_F(ProfRelayLifecycle, SettingsAreReadFromTheSettingsFileSectionOfTheService
       {"AnyWordProcessorNotFromHostSettings", true, kHostSettings, kLinkListSection, "First OCR",
        "ASCII Text", ""},
   };
-  const std::vector<const char*> packages = NullEnded({"First OCR", "Second OCR"});
-  const std::vector<const char*> formats = NullEnded({"ASCII Text", kRtf});
+  const testkit::NameList packages{"First OCR", "Second OCR"};
+  const testkit::NameList formats{"ASCII Text", kRtf};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(NextCase());
@@ -615,7 +609,7 @@ TEST_F(ProfRelayLifecycle, SetupPageChoosesTheDocumentFormat) {
     const char* tokens;            // "text_format_tokens" of the link's section; null: none
     const char* tokensInSettings;  // the same entry in the settings file instead
     const char* storedFormat;      // "DocumentFormat"; null: none
-    std::vector<const char*> formats;
+    testkit::NameList formats;
     const char* chosen;
   } cases[] = {
       // Built-in tokens "$Ascii,Text,Txt" score 1, 3 and 2.
@@ -643,8 +637,7 @@ TEST_F(ProfRelayLifecycle, SetupPageChoosesTheDocumentFormat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(NextCase());
-    std::vector<const char*> formats = NullEnded(c.formats);
-    HostSim_SetDocumentFormats(kHostSimPackage, formats.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, c.formats.data());
     Add(kA);
     const char* section = c.anyWordProcessor ? kLinkListSection : kA.section;
     if (c.tokens != nullptr) SetHostProfile(kA.section, "text_format_tokens", c.tokens);
