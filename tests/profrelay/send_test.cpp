@@ -53,14 +53,7 @@ using testkit::FileContents;
 
 // The DOC files of a directory, by name.
 std::vector<std::string> DocFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((dir + "\\DOC*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(found.cFileName);
-  while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
+  return testkit::NamesMatching(dir + "\\DOC*");
 }
 
 // What a word processor that saves does to the file's stamp: its last

@@ -36,14 +36,7 @@ using testkit::PathExists;
 
 // The OCR files in a directory, by name.
 std::vector<std::string> OcrFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((dir + "\\OCR*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(found.cFileName);
-  while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
+  return testkit::NamesMatching(dir + "\\OCR*");
 }
 
 class OcrRelaySend : public ::testing::Test {
