@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/unique_handle.h"
 #include "tests/kit/paths.h"
 #include "tests/races/both_links.h"
 
@@ -131,8 +132,8 @@ class FileHolder {
     char event[64];
     snprintf(event, sizeof(event), "hold.%lu.%d", GetCurrentProcessId(), ++serial);
     const std::string name = event;
-    go_ = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str());
+    go_.reset(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str()));
     std::string command = "\"";
     command += testkit::BinPath("ocrrelay_wordproc.exe");
     command += "\" ";
@@ -142,12 +143,13 @@ class FileHolder {
     command += "\" hold";
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process_)) {
-      CloseHandle(process_.hThread);
-      holding_ = WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+                       &startup, &process)) {
+      UniqueHandle thread(process.hThread);
+      process_.reset(process.hProcess);
+      holding_ = WaitForSingleObject(ready.get(), 20000) == WAIT_OBJECT_0;
     }
-    CloseHandle(ready);
   }
   ~FileHolder() { Release(); }
   FileHolder(const FileHolder&) = delete;
@@ -155,19 +157,16 @@ class FileHolder {
 
   bool holding() const { return holding_; }
   void Release() {
-    if (go_ == nullptr) return;
-    SetEvent(go_);
-    if (process_.hProcess != nullptr) {
-      WaitForSingleObject(process_.hProcess, 20000);
-      CloseHandle(process_.hProcess);
-    }
-    CloseHandle(go_);
-    go_ = nullptr;
+    if (!go_) return;
+    SetEvent(go_.get());
+    if (process_) WaitForSingleObject(process_.get(), 20000);
+    process_.reset();
+    go_.reset();
   }
 
  private:
-  HANDLE go_ = nullptr;
-  PROCESS_INFORMATION process_{};
+  UniqueHandle go_;
+  UniqueHandle process_;
   bool holding_ = false;
 };
 
