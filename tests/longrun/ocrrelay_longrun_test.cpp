@@ -28,7 +28,7 @@ using testkit::kHostSimPackage;
 
 constexpr char kModule[] = "ocrrelay.dll";
 constexpr char kAnyWpKey[] = "_AnyWP";
-constexpr char kAnyWordProcessor[] = "Any Word Processor";
+using testkit::kAnyWordProcessor;
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
 constexpr char kDefinition[] = "LongRunWriter";
 constexpr char kDefinitionName[] = "Long Run Writer";

@@ -21,7 +21,7 @@ namespace {
 
 using testkit::kSavedDefinitionsKey;
 
-constexpr char kAnyWordProcessor[] = "Any Word Processor";
+using testkit::kAnyWordProcessor;
 constexpr uint32_t kUntouched = 0xA5A5A5A5u;
 
 // One saved definition; a null value is not written.

@@ -21,12 +21,11 @@
 namespace proftest {
 
 using testkit::kDeleteCommand;
+using testkit::kFlagsOnlyRequest;
 using testkit::kHostProfile;
 using testkit::kLinkListSection;
+using testkit::kAnyWordProcessor;
 using testkit::kWatchNotification;
-inline constexpr char kAnyWordProcessor[] = "Any Word Processor";
-// A request code that names no information: answered with the flag word alone.
-inline constexpr uint32_t kFlagsOnlyRequest = 1234;
 
 // One entry of a link section.
 using Entry = std::pair<const char*, std::string>;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr char kAnyWpKey[] = "_AnyWP";
 constexpr char kWordProcessor[] = "c:\\apps\\writer.exe";
-constexpr uint32_t kAnyFlagsRequest = 1234;  // answered with the flag word alone
 constexpr uint32_t kFlagSendCompleted = 0x0040;
 constexpr char kCannotLaunch[] = "Cannot launch application";
 constexpr char kNotBlackAndWhite[] =
@@ -93,7 +92,8 @@ class OcrRelaySend : public ::testing::Test {
   uint32_t Flags() {
     uint32_t out = 0;
     return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
-        service_, kAnyFlagsRequest, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
+        service_, testkit::kFlagsOnlyRequest,
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
   }
   void Sweep() {
     link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service_, kWatchNotification, 0, 0, 0);
