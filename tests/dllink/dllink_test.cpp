@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "frame/unique_handle.h"
@@ -23,8 +21,8 @@
 namespace dllinktest {
 namespace {
 
-constexpr char kHostProfile[] = "VEVAZAZ.INI";
-constexpr char kLinkList[] = "IniTextLink";
+using testkit::kHostProfile;
+using testkit::kLinkListSection;
 constexpr char kAbsentProgram[] = "dllink-absent.exe";
 constexpr int kAllWork = 0;
 constexpr int kSomeFail = 1;
@@ -96,13 +94,6 @@ std::pair<std::string, std::string> SplitVerdictLine(const std::string& line,
   return {"", rest};
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
 class DllinkTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -128,7 +119,7 @@ class DllinkTest : public ::testing::Test {
   }
 
   void AddProfileDefinition(const std::string& section, const Values& values) {
-    ASSERT_TRUE(WritePrivateProfileStringA(kLinkList, section.c_str(), "1", kHostProfile));
+    ASSERT_TRUE(WritePrivateProfileStringA(kLinkListSection, section.c_str(), "1", kHostProfile));
     for (const auto& [entry, text] : values) {
       ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), entry, text.c_str(), kHostProfile));
     }
@@ -149,7 +140,7 @@ class DllinkTest : public ::testing::Test {
   std::pair<std::optional<KeptKeyTree::Node>, std::string> Stores() {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
     return {ReadKeyTree(HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey),
-            FileBytes(hostProfile_.path())};
+            testkit::FileContents(hostProfile_.path()).value_or("")};
   }
 
   KeptKeyTree definitions_{HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey};
@@ -485,9 +476,9 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
   EXPECT_FALSE(testkit::KeyExists(HKEY_LOCAL_MACHINE,
                                   std::string(testkit::kSavedDefinitionsKey) + "\\Fresh"));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkList, "Fresh"), std::nullopt);
+  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Fresh"), std::nullopt);
   EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Fresh", "noun"), std::nullopt);
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkList, "Keep"), "1");
+  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Keep"), "1");
   EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Keep", "noun"), "Keep");
 }
 

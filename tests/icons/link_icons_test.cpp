@@ -18,6 +18,7 @@
 #include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/paths.h"
+#include "tests/kit/pe_file.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/test_data.h"
@@ -674,16 +675,6 @@ TEST_F(HostReadIconValues, ReadIconAndBitmapSpecs) {
 
 namespace {
 
-std::vector<unsigned char> FileBytes(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  if (FILE* file = fopen(path.c_str(), "rb")) {
-    int c;
-    while ((c = fgetc(file)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
-    fclose(file);
-  }
-  return bytes;
-}
-
 void PutLe32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
 }
@@ -692,7 +683,8 @@ void PutLe32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
 // icon from it (the host is then given the default icon), whether the file
 // is named as an icon file or through an index.
 TEST_F(LinkIcons, MalformedIcoFilesGiveNoIcon) {
-  const std::vector<unsigned char> sound = FileBytes(testkit::BinPath("icon_fixture.ico"));
+  const std::vector<unsigned char> sound =
+      testkit::ReadWholeFile(testkit::BinPath("icon_fixture.ico"));
   ASSERT_GT(sound.size(), 6u + 16u);
   const uint32_t firstImage = sound[6 + 12] | (sound[6 + 13] << 8);
   using Bytes = std::vector<unsigned char>;

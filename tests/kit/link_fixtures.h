@@ -17,6 +17,7 @@
 
 #include "frame/link_abi.h"
 #include "frame/link_frame.h"
+#include "tests/kit/host_names.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/registry_fixture.h"
 
@@ -65,10 +66,6 @@ const LinkFrameOptions& IdleOcrRelayFrame();
 void UseOcrRelayStrings();
 
 // --- The test drives a built link module ---
-
-// The saved definitions of text links, one subkey each.
-inline constexpr char kSavedDefinitionsKey[] =
-    "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
 
 // A scratch kSavedDefinitionsKey under HKLM, removed when the test ends.
 class SavedDefinitions : public ScratchKey {

@@ -116,16 +116,6 @@ void FlushProfileCache(const std::string& file) {
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char chunk[4096];
-  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, n);
-  fclose(file);
-  return bytes;
-}
-
 }  // namespace
 
 ScopedWindowsProfileFile::ScopedWindowsProfileFile(const std::string& fileName)
@@ -135,7 +125,7 @@ ScopedWindowsProfileFile::ScopedWindowsProfileFile(const std::string& fileName)
   if (length == 0 || length >= sizeof(windows)) return;
   path_ = std::string(windows) + "\\" + fileName_;
   FlushProfileCache(fileName_);
-  original_ = ReadWholeFile(path_);
+  original_ = FileContents(path_);
   DeleteFileA(path_.c_str());
 }
 
@@ -143,11 +133,7 @@ ScopedWindowsProfileFile::~ScopedWindowsProfileFile() {
   if (path_.empty()) return;
   FlushProfileCache(fileName_);
   DeleteFileA(path_.c_str());
-  if (!original_) return;
-  if (FILE* file = fopen(path_.c_str(), "wb")) {
-    fwrite(original_->data(), 1, original_->size(), file);
-    fclose(file);
-  }
+  if (original_) ReplaceFileContents(path_, *original_);
 }
 
 ScratchProfileFile::ScratchProfileFile(const ScratchDirectory& directory, const std::string& name)
@@ -271,6 +257,38 @@ std::string ShortPathOf(const std::string& path) {
   DWORD length = GetShortPathNameA(path.c_str(), shortForm, sizeof(shortForm));
   if (length == 0 || length >= sizeof(shortForm)) return "";
   return std::string(shortForm, length);
+}
+
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> NamesMatching(const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+std::optional<std::string> FileContents(const std::string& path) {
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string bytes;
+  char chunk[4096];
+  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, n);
+  fclose(file);
+  return bytes;
+}
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  FILE* file = fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && written;
 }
 
 }  // namespace testkit

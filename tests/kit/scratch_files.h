@@ -160,4 +160,16 @@ class ScopedSearchPath {
 // The 8.3 form of an existing path ("" when there is none).
 std::string ShortPathOf(const std::string& path);
 
+// Whether a file or directory of that path exists.
+bool PathExists(const std::string& path);
+// The names of the entries a search pattern matches (such as dir + "\\DOC*"),
+// in the order the system finds them.
+std::vector<std::string> NamesMatching(const std::string& pattern);
+
+// A file's bytes; nullopt when it cannot be opened.
+std::optional<std::string> FileContents(const std::string& path);
+// Makes a file hold exactly these bytes (creating it); false when it cannot
+// be written.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+
 }  // namespace testkit

@@ -89,6 +89,36 @@ void ReleaseCapsResult(uint32_t request, uint32_t out) {
   }
 }
 
+void AskEverything(const testkit::LoadedLink& link, uint32_t service) {
+  const auto getCaps = link.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps");
+  for (uint32_t request : kEveryRequest) {
+    uint32_t out = 0;
+    getCaps(service, request, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
+    ReleaseCapsResult(request, out);
+  }
+}
+
+void EndEveryProcess() {
+  for (uint32_t i = 0; i < HostSim_GetProcessCount(); ++i) {
+    HostSimProcess p{};
+    if (HostSim_GetProcess(i, &p) && p.processWord != 0) HostSim_EndProcess(p.processWord);
+  }
+}
+
+void ExpectHostMemoryClean() {
+  HostSimMemoryStats memory{};
+  HostSim_GetMemoryStats(&memory);
+  EXPECT_EQ(memory.outstandingBlocks, 0u);
+  EXPECT_EQ(memory.guardBreaks, 0u);
+  EXPECT_EQ(memory.badFrees + memory.badReallocs, 0u);
+}
+
+std::vector<std::string> BoxTexts(const std::vector<testkit::RecordedBox>& boxes) {
+  std::vector<std::string> texts;
+  for (const auto& box : boxes) texts.push_back(box.text);
+  return texts;
+}
+
 std::string Repeat(char c, size_t count) { return std::string(count, c); }
 
 std::string Numbered(const char* prefix, long long number) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/scratch_files.h"
 
@@ -81,7 +82,19 @@ void ReleaseCapsResult(uint32_t request, uint32_t out);
 // the setup page's template, both icon sizes, and one naming nothing.
 inline constexpr uint32_t kEveryRequest[] = {4, 8, 16, 256, 2048, 4096, 1234};
 
-inline constexpr uint32_t kWatchNotification = 24580;
+// Every request of kEveryRequest of a service, and whatever each handed
+// over destroyed as the host does.
+void AskEverything(const testkit::LoadedLink& link, uint32_t service);
+
+// Ends every simulated word processor the host started.
+void EndEveryProcess();
+
+// No memory block of the host outstanding, no guard broken, no bad free or
+// reallocation.
+void ExpectHostMemoryClean();
+
+// The texts of the boxes, in order.
+std::vector<std::string> BoxTexts(const std::vector<testkit::RecordedBox>& boxes);
 
 std::string Repeat(char c, size_t count);
 // prefix followed by the number in decimal.

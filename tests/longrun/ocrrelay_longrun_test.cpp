@@ -20,22 +20,21 @@
 
 namespace {
 
+using longrun::EndEveryProcess;
 using longrun::Numbered;
 using longrun::Repeat;
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
 
 constexpr char kModule[] = "ocrrelay.dll";
-constexpr char kPackage[] = "HostSim OCR";
-constexpr char kAsciiText[] = "ASCII Text";
 constexpr char kAnyWpKey[] = "_AnyWP";
-constexpr char kAnyWordProcessor[] = "Any Word Processor";
+using testkit::kAnyWordProcessor;
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
 constexpr char kDefinition[] = "LongRunWriter";
 constexpr char kDefinitionName[] = "Long Run Writer";
 constexpr uint32_t kCapacity = 504;
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 class OcrRelayLongRun : public ::testing::Test {
  protected:
@@ -69,7 +68,7 @@ class OcrRelayLongRun : public ::testing::Test {
     HostSim_SetProcessMode(kHostSimProcessSimulated);
     for (const char* key : {kAnyWpKey, kDefinition}) {
       HostSim_SetSettingString(key, "WordProcessor", kWriter);
-      HostSim_SetSettingString(key, "OCRVendor", kPackage);
+      HostSim_SetSettingString(key, "OCRVendor", kHostSimPackage);
       HostSim_SetSettingString(key, "DocumentFormat", kAsciiText);
     }
   }
@@ -92,18 +91,7 @@ class OcrRelayLongRun : public ::testing::Test {
     }
     return 0;
   }
-  uint32_t GetCaps(uint32_t service, uint32_t request, uint32_t* out) {
-    return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
-        service, request, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out)));
-  }
-  // Every request, and whatever it handed over destroyed as the host does.
-  void AskEverything(uint32_t service) {
-    for (uint32_t request : longrun::kEveryRequest) {
-      uint32_t out = 0;
-      GetCaps(service, request, &out);
-      longrun::ReleaseCapsResult(request, out);
-    }
-  }
+  void AskEverything(uint32_t service) { longrun::AskEverything(link_, service); }
   uint32_t Setup(uint32_t service) {
     return link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
         service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
@@ -121,27 +109,24 @@ class OcrRelayLongRun : public ::testing::Test {
         static_cast<uint32_t>(items_.size()), 0, 0, 0, 0);
   }
   void Sweep(uint32_t service) {
-    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, longrun::kWatchNotification, 0, 0, 0);
+    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, testkit::kWatchNotification, 0, 0, 0);
   }
   int SnapLinkCreate(const char* name) {
     return link_.Export<SnapLinkCreateFn>("SnapLink_Create")(name);
-  }
-  // Ends every simulated word processor the host started.
-  void EndEveryProcess() {
-    for (uint32_t i = 0; i < HostSim_GetProcessCount(); ++i) {
-      HostSimProcess p{};
-      if (HostSim_GetProcess(i, &p) && p.processWord != 0) HostSim_EndProcess(p.processWord);
-    }
   }
   void ExpectBalanced() {
     EXPECT_EQ(longrun::CurrentBalance(), longrun::HostBalance{});
     EXPECT_TRUE(timers_->Live().empty());
   }
-  std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : link_.boxes().boxes()) texts.push_back(box.text);
-    return texts;
+  // The end of one case of a test's table: the link stopped with nothing
+  // left behind, and the fixture set up afresh for the next case.
+  void FinishCase() {
+    EXPECT_EQ(link_.Uninitialize(), 0);
+    ExpectBalanced();
+    TearDown();
+    SetUp();
   }
+  std::vector<std::string> BoxTexts() { return longrun::BoxTexts(link_.boxes().boxes()); }
   // The line that follows the creation trace of a definition.
   std::string CreationOutcome(const std::string& key) {
     int at = viewer_.Find("Service: " + key + ": ");
@@ -191,10 +176,10 @@ TEST_F(OcrRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
       HostSim_GetProcess(started, &process);
       HostSimOcrCall ocr{};
       HostSim_GetOcrCall(HostSim_GetOcrCallCount() - 1, &ocr);
-      ASSERT_TRUE(Exists(ocr.targetPath));
+      ASSERT_TRUE(PathExists(ocr.targetPath));
       ASSERT_TRUE(HostSim_EndProcess(process.processWord));
       Sweep(service);
-      EXPECT_FALSE(Exists(ocr.targetPath));
+      EXPECT_FALSE(PathExists(ocr.targetPath));
       EXPECT_EQ(link_.Uninitialize(), 0);
       HostSimLeftovers left{};
       ASSERT_TRUE(HostSim_GetLeftovers(&left));
@@ -246,11 +231,7 @@ class OcrRelayTables : public OcrRelayLongRun {
     EndEveryProcess();
     run.positions = longrun::CalledPositions();
     run.missingBoxes = longrun::MissingServiceBoxes(link_.boxes().boxes(), kModule);
-    HostSimMemoryStats memory{};
-    HostSim_GetMemoryStats(&memory);
-    EXPECT_EQ(memory.outstandingBlocks, 0u);
-    EXPECT_EQ(memory.guardBreaks, 0u);
-    EXPECT_EQ(memory.badFrees + memory.badReallocs, 0u);
+    longrun::ExpectHostMemoryClean();
     EXPECT_TRUE(timers_->Live().empty());
     return run;
   }
@@ -305,10 +286,7 @@ TEST_F(OcrRelayLongRun, ProgramPathPastItsBufferIsRefusedNeverCut) {
       EndEveryProcess();
       Sweep(service);
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -347,10 +325,7 @@ TEST_F(OcrRelayLongRun, DefinitionValuesAtAndPastTheirLimitNeitherOverflowNorCut
       EndEveryProcess();
       Sweep(service);
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -384,10 +359,7 @@ TEST_F(OcrRelayLongRun, FormatTokensAtAndPastTheirRoom) {
     EXPECT_STREQ(ocr.documentFormat, c.format);
     EndEveryProcess();
     Sweep(service);
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -420,10 +392,7 @@ TEST_F(OcrRelayLongRun, LocatorTextsPastTheirBufferAreRefusedWithTheirReason) {
     ASSERT_EQ(link_.Initialize(), 0);
     EXPECT_EQ(ServiceNamed(kDefinitionName), 0u);
     EXPECT_EQ(CreationOutcome(kDefinition), c.outcome) << viewer_.Joined();
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -501,10 +470,7 @@ TEST_F(OcrRelayLongRun, DefinitionNameListAtItsLimit) {
     } else {
       EXPECT_EQ(services.size(), c.services);
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -538,10 +504,7 @@ TEST_F(OcrRelayLongRun, SnapLinkNamesAtAndPastTheirRoom) {
     } else {
       EXPECT_TRUE(viewer_.lines().empty()) << viewer_.Joined();
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -582,19 +545,20 @@ TEST_F(OcrRelayLongRun, HostTextsAtAndPastTheirRoom) {
       case kItemName:
         break;
       case kPackageList:
-        HostSim_SetOcrPackages(testkit::NameList{c.text->c_str(), kPackage}.data());
+        HostSim_SetOcrPackages(testkit::NameList{c.text->c_str(), kHostSimPackage}.data());
         HostSim_SetDocumentFormats(c.text->c_str(), testkit::NameList{kAsciiText}.data());
-        HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText}.data());
+        HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{kAsciiText}.data());
         break;
       case kFormatList:
-        HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText, c.text->c_str()}.data());
+        HostSim_SetDocumentFormats(kHostSimPackage,
+                                   testkit::NameList{kAsciiText, c.text->c_str()}.data());
         break;
       case kManyNames:
         for (int i = 0; i < 2000; ++i) many.push_back(Numbered("Format ", i) + Repeat('m', 200));
         for (const auto& n : many) manyList.push_back(n.c_str());
         manyList.push_back(kAsciiText);
         manyList.push_back(nullptr);
-        HostSim_SetDocumentFormats(kPackage, manyList.data());
+        HostSim_SetDocumentFormats(kHostSimPackage, manyList.data());
         break;
     }
     ASSERT_EQ(link_.Initialize(), 0);
@@ -632,10 +596,7 @@ TEST_F(OcrRelayLongRun, HostTextsAtAndPastTheirRoom) {
     }
     EndEveryProcess();
     Sweep(any);
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -670,10 +631,7 @@ TEST_F(OcrRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
     }
     EndEveryProcess();
     Sweep(any);
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -733,10 +691,7 @@ TEST_F(OcrRelayLongRun, DefinitionValuesOfOtherTypesAreReadAsTheirBytes) {
     if (c.outcome) {
       EXPECT_EQ(CreationOutcome(kDefinition), c.outcome) << viewer_.Joined();
     }
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 

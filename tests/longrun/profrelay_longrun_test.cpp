@@ -18,15 +18,16 @@
 
 namespace {
 
+using longrun::EndEveryProcess;
 using longrun::Numbered;
 using longrun::Repeat;
 using proftest::kAnyWordProcessor;
 using proftest::kLinkListSection;
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
+using testkit::kRtf;
 
 constexpr char kModule[] = "profrelay.dll";
-constexpr char kPackage[] = "HostSim OCR";
-constexpr char kAsciiText[] = "ASCII Text";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
 constexpr char kSection[] = "DLLongRun";
 constexpr char kLinkName[] = "Long Run Notepad";
@@ -51,9 +52,7 @@ std::vector<std::string> DocFilesIn(const std::string& dir) {
   return found;
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 class ProfRelayLongRun : public proftest::ProfRelayTest {
  protected:
@@ -85,7 +84,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, settingsFile_.c_str());
     DeleteFileA(settingsFile_.c_str());
     SetSetting(kLinkListSection, "WordProcessor", kWriter);
-    SetSetting(kLinkListSection, "OCRVendor", kPackage);
+    SetSetting(kLinkListSection, "OCRVendor", kHostSimPackage);
     SetSetting(kLinkListSection, "DocumentFormat", kAsciiText);
   }
   // A listed section that gives no link: the Any Word Processor alone.
@@ -93,22 +92,10 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
   // The link to notepad.exe, with its settings.
   void AddNotepad(std::initializer_list<proftest::Entry> more = {}) {
     AddLink(kSection, kLinkName, "notepad.exe", more);
-    SetSetting(kSection, "OCRVendor", kPackage);
+    SetSetting(kSection, "OCRVendor", kHostSimPackage);
     SetSetting(kSection, "DocumentFormat", kAsciiText);
   }
-  void AskEverything(uint32_t service) {
-    for (uint32_t request : longrun::kEveryRequest) {
-      uint32_t out = 0;
-      GetCaps(service, request, &out);
-      longrun::ReleaseCapsResult(request, out);
-    }
-  }
-  void EndEveryProcess() {
-    for (uint32_t i = 0; i < HostSim_GetProcessCount(); ++i) {
-      HostSimProcess p{};
-      if (HostSim_GetProcess(i, &p) && p.processWord != 0) HostSim_EndProcess(p.processWord);
-    }
-  }
+  void AskEverything(uint32_t service) { longrun::AskEverything(link_, service); }
   // profrelay never gives its process words back (the host keeps them
   // until the link ends); everything else returns to zero.
   void ExpectBalanced() {
@@ -116,6 +103,14 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     balance.processWords = 0;
     EXPECT_EQ(balance, longrun::HostBalance{});
     EXPECT_TRUE(timers_->Live().empty());
+  }
+  // The end of one case of a test's table: the link stopped with nothing
+  // left behind, and the fixture set up afresh for the next case.
+  void FinishCase() {
+    Uninitialize();
+    ExpectBalanced();
+    TearDown();
+    SetUp();
   }
   HostSimOcrCall LastOcr() {
     HostSimOcrCall call{};
@@ -131,11 +126,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     }
     return lines;
   }
-  std::vector<std::string> BoxTexts() {
-    std::vector<std::string> texts;
-    for (const auto& box : Boxes()) texts.push_back(box.text);
-    return texts;
-  }
+  std::vector<std::string> BoxTexts() { return longrun::BoxTexts(Boxes()); }
 
   testkit::ScopedEnvironmentVariable temp_{"TEMP"};
   std::unique_ptr<testkit::TimerRecorder> timers_;
@@ -158,11 +149,11 @@ TEST_F(ProfRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
     ASSERT_EQ(Send(notepad, {Image()}), 0u);
     ASSERT_EQ(HostSim_GetProcessCount(), started + 1);
     const std::string path = LastOcr().targetPath;
-    ASSERT_TRUE(Exists(path));
+    ASSERT_TRUE(PathExists(path));
     ASSERT_EQ(timers_->Live().size(), 1u);
     EndEveryProcess();
     timers_->FireAll();  // the watch's tick
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(PathExists(path));
     Uninitialize();
     HostSimLeftovers left{};
     ASSERT_TRUE(HostSim_GetLeftovers(&left));
@@ -188,7 +179,7 @@ class ProfRelayTables : public ProfRelayLongRun {
     ConfigureHost();
     // The setup page of the run before wrote the settings file.
     WriteBaseSettings();
-    SetSetting(kSection, "OCRVendor", kPackage);
+    SetSetting(kSection, "OCRVendor", kHostSimPackage);
     SetSetting(kSection, "DocumentFormat", kAsciiText);
     HostSim_SetTableSize(size);
     link_.boxes().Clear();
@@ -208,11 +199,7 @@ class ProfRelayTables : public ProfRelayLongRun {
     }
     run.positions = longrun::CalledPositions();
     run.missingBoxes = longrun::MissingServiceBoxes(Boxes(), kModule);
-    HostSimMemoryStats memory{};
-    HostSim_GetMemoryStats(&memory);
-    EXPECT_EQ(memory.outstandingBlocks, 0u);
-    EXPECT_EQ(memory.guardBreaks, 0u);
-    EXPECT_EQ(memory.badFrees + memory.badReallocs, 0u);
+    longrun::ExpectHostMemoryClean();
     EXPECT_TRUE(timers_->Live().empty());
     return run;
   }
@@ -266,7 +253,7 @@ TEST_F(ProfRelayLongRun, LinkSectionTextsPastTheirRoomAreNeverCut) {
     EXPECT_EQ(Services().size(), c.created ? 2u : 1u);
     EXPECT_TRUE(Boxes().empty()) << BoxTexts()[0];
     if (service != 0 && !c.nounTest) {
-      SetSetting(kSection, "OCRVendor", kPackage);
+      SetSetting(kSection, "OCRVendor", kHostSimPackage);
       const uint32_t started = HostSim_GetProcessCount();
       EXPECT_EQ(Send(service, {Image()}), 0u);
       ASSERT_EQ(CommandLinesSince(started).size(), 1u);
@@ -274,10 +261,7 @@ TEST_F(ProfRelayLongRun, LinkSectionTextsPastTheirRoomAreNeverCut) {
       EndEveryProcess();
       timers_->FireAll();
     }
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -308,10 +292,7 @@ TEST_F(ProfRelayLongRun, StateBitmapValuesPastTheirRoomAreNeverCut) {
     ASSERT_NE(service, 0u);
     EXPECT_EQ((Flags(service) & kIconRequests) == 0, c.bitmaps);
     AskEverything(service);
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -357,10 +338,7 @@ TEST_F(ProfRelayLongRun, LocatorTextsPastTheirRoomAreNeverCut) {
     ASSERT_EQ(Initialize(), 0);
     EXPECT_EQ(ServiceNamed(kLinkName) != 0, c.created);
     EXPECT_TRUE(Boxes().empty());
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -391,8 +369,8 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    HostSim_SetOcrPackages(testkit::NameList{kPackage, package128.c_str()}.data());
-    HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText, kRtf}.data());
+    HostSim_SetOcrPackages(testkit::NameList{kHostSimPackage, package128.c_str()}.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{kAsciiText, kRtf}.data());
     HostSim_SetDocumentFormats(package128.c_str(),
                                testkit::NameList{kAsciiText, format128.c_str()}.data());
     const std::string tail = Repeat('x', c.extra);
@@ -435,7 +413,7 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
     switch (c.setting) {
       case kVendor:
         ASSERT_TRUE(ran);
-        EXPECT_EQ(LastOcr().ocrPackage, atLimit ? package128 : std::string(kPackage));
+        EXPECT_EQ(LastOcr().ocrPackage, atLimit ? package128 : std::string(kHostSimPackage));
         break;
       case kFormat:
         ASSERT_TRUE(ran);
@@ -455,10 +433,7 @@ TEST_F(ProfRelayLongRun, SettingsTextsPastTheirRoomAreNeverCut) {
     }
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -507,7 +482,7 @@ TEST_F(ProfRelayLongRun, SetupPageTextsPastTheirRoomAreNeverCut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostSim_SetOcrPackages(
-        testkit::NameList{kPackage, package128.c_str(), package129.c_str()}.data());
+        testkit::NameList{kHostSimPackage, package128.c_str(), package129.c_str()}.data());
     for (const std::string* p : {&package128, &package129}) {
       HostSim_SetDocumentFormats(p->c_str(), testkit::NameList{kAsciiText}.data());
     }
@@ -526,16 +501,13 @@ TEST_F(ProfRelayLongRun, SetupPageTextsPastTheirRoomAreNeverCut) {
     HostSim_SetSetupPageScript(nullptr, nullptr);
     if (c.package) {
       EXPECT_EQ(Setting(kLinkListSection, "OCRVendor"),
-                c.package == 128 ? package128 : std::string(kPackage));
+                c.package == 128 ? package128 : std::string(kHostSimPackage));
     }
     if (c.wordProcessor) {
       EXPECT_EQ(Setting(kLinkListSection, "WordProcessor"),
                 c.wordProcessor == 259 ? writer259 : std::string(kWriter));
     }
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -566,10 +538,7 @@ TEST_F(ProfRelayLongRun, LinkListAtItsLimit) {
     // A name the list cut is left out, never taken as another section.
     EXPECT_EQ(Services().size(), c.definedLinks + 1);
     EXPECT_EQ(ServiceNamed("Link 7") != 0, c.definedLinks == 8);
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -597,10 +566,7 @@ TEST_F(ProfRelayLongRun, SnapLinkNamesAtAndPastTheirRoom) {
     EXPECT_EQ(SnapLinkCreate(name.c_str()), c.result);
     EXPECT_EQ(HostSim_GetNotifyCallCount(), notified + (c.result ? 1u : 0u));
     EXPECT_EQ(ServiceNamed("Snapped") != 0, c.result == 1);
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -643,10 +609,7 @@ TEST_F(ProfRelayLongRun, TemporaryDirectoryAtAndPastThePathLimit) {
     }
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -674,10 +637,10 @@ TEST_F(ProfRelayLongRun, HostListsOfLongAndManyNames) {
     list.push_back(kAsciiText);
     list.push_back(nullptr);
     if (c.longPackage) {
-      HostSim_SetOcrPackages(testkit::NameList{kLong.c_str(), kPackage}.data());
+      HostSim_SetOcrPackages(testkit::NameList{kLong.c_str(), kHostSimPackage}.data());
       HostSim_SetDocumentFormats(kLong.c_str(), testkit::NameList{kAsciiText}.data());
     }
-    HostSim_SetDocumentFormats(kPackage, list.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, list.data());
     AnyWordProcessorAlone();
     ASSERT_EQ(Initialize(), 0);
     const uint32_t any = ServiceNamed(kAnyWordProcessor);
@@ -686,10 +649,7 @@ TEST_F(ProfRelayLongRun, HostListsOfLongAndManyNames) {
     EXPECT_EQ(Send(any, {Image()}), 0u);
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -721,19 +681,13 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     section += "noun=" + std::string(kLinkName) + "\r\nexe_name=notepad.exe\r\n";
     const std::string contents = "[IniTextLink]\r\n" + std::string(kSection) + "=1\r\nno equals here\r\n" +
                                  Repeat('q', 65536) + "\r\n" + section;
-    FILE* file = fopen(hostProfile.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(contents.data(), 1, contents.size(), file);
-    fclose(file);
+    ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile, contents));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
     // A settings file as hostile.
     const std::string settings = "[IniTextLink]\r\n" + Repeat('y', 65536) +
                                  "\r\nno equals\r\nWordProcessor=" + kWriter +
-                                 "\r\nOCRVendor=" + kPackage + "\r\n";
-    file = fopen(settingsFile_.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(settings.data(), 1, settings.size(), file);
-    fclose(file);
+                                 "\r\nOCRVendor=" + kHostSimPackage + "\r\n";
+    ASSERT_TRUE(testkit::ReplaceFileContents(settingsFile_, settings));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, settingsFile_.c_str());
 
     ASSERT_EQ(Initialize(), 0);
@@ -746,10 +700,7 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     EXPECT_EQ(CommandLinesSince(started)[0].rfind(std::string(kWriter) + " ", 0), 0u);
     EndEveryProcess();
     timers_->FireAll();
-    Uninitialize();
-    ExpectBalanced();
-    TearDown();
-    SetUp();
+    FinishCase();
   }
 }
 
@@ -759,10 +710,7 @@ TEST_F(ProfRelayLongRun, ThousandsOfLinkKeys) {
   std::string contents = "[IniTextLink]\r\n";
   for (int i = 0; i < 5000; ++i) contents += Numbered("DLMany", i) + "=1\r\n";
   contents += "[DLMany0]\r\nnoun=Many Zero\r\nexe_name=notepad.exe\r\n";
-  FILE* file = fopen(hostProfile_.path().c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  fwrite(contents.data(), 1, contents.size(), file);
-  fclose(file);
+  ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile_.path(), contents));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
   ASSERT_EQ(Initialize(), 0);
   EXPECT_NE(ServiceNamed("Many Zero"), 0u);

@@ -21,7 +21,7 @@ namespace {
 
 using testkit::kSavedDefinitionsKey;
 
-constexpr char kAnyWordProcessor[] = "Any Word Processor";
+using testkit::kAnyWordProcessor;
 constexpr uint32_t kUntouched = 0xA5A5A5A5u;
 
 // One saved definition; a null value is not written.
@@ -576,7 +576,7 @@ TEST_F(OcrRelayLink, SecondSnapLinkBeforeANotificationReplacesTheFirst) {
   SnapLinkCreate("First");
   SnapLinkCreate("Second");
   EXPECT_EQ(HostSim_GetNotifyCallCount(), 2u);
-  Notify(HandleOf("Alpha Writer"), 24580);
+  Notify(HandleOf("Alpha Writer"), testkit::kWatchNotification);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Second Writer"}));
 }
 

@@ -69,9 +69,7 @@ int Records() {
   return count;
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 // One run of ocrrelay_wordproc.exe, started through the host.
 class WordProcessor {
@@ -187,13 +185,13 @@ TEST_F(Tracker, RecordWaitsForItsProcessThenFinishes) {
 
     for (int sweep = 0; sweep < 3; ++sweep) TrackerSweep(0);
     EXPECT_EQ(Records(), 1);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     EXPECT_FALSE(Released(wp.process()));
 
     ASSERT_TRUE(wp.Finish());
     TrackerSweep(0);
     EXPECT_EQ(Records(), 0);
-    EXPECT_EQ(Exists(path), !c.deleted);
+    EXPECT_EQ(PathExists(path), !c.deleted);
     EXPECT_TRUE(Released(wp.process()));
     std::vector<std::string> expected = {
         "Tracking tempfile \"" + path + "\" ",
@@ -237,8 +235,8 @@ TEST_F(Tracker, SecondSendGivesItsProcessToItsOwnRecordOnly) {
   HostSim_EndProcess(p1);
   TrackerSweep(0);
   ASSERT_EQ(Records(), 1);
-  EXPECT_FALSE(Exists(first));
-  EXPECT_TRUE(Exists(second));
+  EXPECT_FALSE(PathExists(first));
+  EXPECT_TRUE(PathExists(second));
   EXPECT_TRUE(Released(p1));
   EXPECT_FALSE(Released(p2));
 }
@@ -269,7 +267,7 @@ TEST_F(Tracker, ShutdownFinishesAFileStillOpenWithoutReleasingItsProcess) {
   EXPECT_EQ(Records(), 0);
   EXPECT_TRUE(viewer_.Contains("Deleting tempfile \"" + path + "\"\n"));
   EXPECT_FALSE(viewer_.Contains("Process " + Hex(wp.process()) + " has ended\n"));
-  EXPECT_TRUE(Exists(path));  // the deletion failed while the file was open
+  EXPECT_TRUE(PathExists(path));  // the deletion failed while the file was open
   EXPECT_FALSE(Released(wp.process()));
   ASSERT_TRUE(wp.Finish());
   HostReleaseProcess(wp.process());
@@ -288,7 +286,7 @@ TEST_F(Tracker, RunningProcessKeepsItsRecordAcrossSimulatedSweeps) {
   // A forced sweep does not ask the process and does not release it.
   TrackerSweep(1);
   EXPECT_EQ(Records(), 0);
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(PathExists(path));
   EXPECT_FALSE(Released(process));
   HostReleaseProcess(process);
 }

@@ -28,10 +28,10 @@ constexpr uint32_t kListOcrPackagesAt = 384;
 constexpr uint32_t kDefaultIconFlags = 0xD905;
 constexpr uint32_t kIconShown = 0x0020;
 
-constexpr char kHostPackage[] = "HostSim OCR";
 constexpr char kNameInUse[] =
     "Cannot create a link because specified link name is already in use: ";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
+using testkit::kHostSimPackage;
+using testkit::kRtf;
 
 // One link section of VEVAZAZ.INI; a null noun or exe name is not written.
 struct Link {
@@ -59,12 +59,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// A null-ended copy of a list of names, as the host hands lists out.
-std::vector<const char*> NullEnded(std::vector<const char*> names) {
-  names.push_back(nullptr);
-  return names;
-}
-
 class ProfRelayLifecycle : public ProfRelayTest {
  protected:
   // Ends the case that ran and starts the next one from nothing: the module
@@ -89,10 +83,7 @@ class ProfRelayLifecycle : public ProfRelayTest {
   // an empty section).
   void WriteHostProfileFile(const std::string& text) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-    FILE* file = fopen(hostProfile_.path().c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
+    ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile_.path(), text));
   }
 
   void Add(const Link& link, std::initializer_list<Entry> more = {}) {
@@ -474,8 +465,8 @@ TEST_F(ProfRelayLifecycle, SettingsAreReadFromTheSettingsFileSectionOfTheService
       {"AnyWordProcessorNotFromHostSettings", true, kHostSettings, kLinkListSection, "First OCR",
        "ASCII Text", ""},
   };
-  const std::vector<const char*> packages = NullEnded({"First OCR", "Second OCR"});
-  const std::vector<const char*> formats = NullEnded({"ASCII Text", kRtf});
+  const testkit::NameList packages{"First OCR", "Second OCR"};
+  const testkit::NameList formats{"ASCII Text", kRtf};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(NextCase());
@@ -548,7 +539,7 @@ TEST_F(ProfRelayLifecycle, SetupOkWritesTheSettingsSectionInOrder) {
     EXPECT_EQ(stats.lastTemplate, c.anyWordProcessor ? 104u : 103u);
 
     EXPECT_EQ(SettingKeys(section), kOrder);
-    EXPECT_EQ(Setting(section, "OCRVendor"), kHostPackage);
+    EXPECT_EQ(Setting(section, "OCRVendor"), kHostSimPackage);
     EXPECT_EQ(Setting(section, "DocumentFormat"), kRtf);
     EXPECT_EQ(Setting(section, "WordProcessor"), c.anyWordProcessor ? kTyped : located);
     EXPECT_EQ(Setting(section, "DisplayIcon"), c.displayIcon);
@@ -618,7 +609,7 @@ TEST_F(ProfRelayLifecycle, SetupPageChoosesTheDocumentFormat) {
     const char* tokens;            // "text_format_tokens" of the link's section; null: none
     const char* tokensInSettings;  // the same entry in the settings file instead
     const char* storedFormat;      // "DocumentFormat"; null: none
-    std::vector<const char*> formats;
+    testkit::NameList formats;
     const char* chosen;
   } cases[] = {
       // Built-in tokens "$Ascii,Text,Txt" score 1, 3 and 2.
@@ -646,8 +637,7 @@ TEST_F(ProfRelayLifecycle, SetupPageChoosesTheDocumentFormat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(NextCase());
-    std::vector<const char*> formats = NullEnded(c.formats);
-    HostSim_SetDocumentFormats(kHostPackage, formats.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, c.formats.data());
     Add(kA);
     const char* section = c.anyWordProcessor ? kLinkListSection : kA.section;
     if (c.tokens != nullptr) SetHostProfile(kA.section, "text_format_tokens", c.tokens);
@@ -799,7 +789,7 @@ TEST_F(ProfRelayLifecycle, DeleteSnapLinkAsksAndRemovesItsSections) {
     ASSERT_NO_FATAL_FAILURE(NextCase());
     Add(kA);
     AddLink("snap", "Snap Writer", "notepad.exe", {{"CreatedBySnapLink", "1"}});
-    SetSetting("snap", "OCRVendor", kHostPackage);
+    SetSetting("snap", "OCRVendor", kHostSimPackage);
     ASSERT_EQ(Initialize(), kLinkOk);
     uint32_t target = ServiceNamed(c.target);
     ASSERT_NE(target, 0u);
@@ -823,7 +813,7 @@ TEST_F(ProfRelayLifecycle, DeleteSnapLinkAsksAndRemovesItsSections) {
     EXPECT_EQ(HostProfileKeys(kLinkListSection), listed);
     EXPECT_EQ(HostProfileKeys("snap"), c.removed ? std::vector<std::string>{} : kSnapKeys);
     // The settings stay, whatever the answer.
-    EXPECT_EQ(Setting("snap", "OCRVendor"), kHostPackage);
+    EXPECT_EQ(Setting("snap", "OCRVendor"), kHostSimPackage);
   }
 }
 

@@ -20,13 +20,12 @@
 
 namespace proftest {
 
-inline constexpr char kHostProfile[] = "VEVAZAZ.INI";
-inline constexpr char kLinkListSection[] = "IniTextLink";
-inline constexpr char kAnyWordProcessor[] = "Any Word Processor";
-inline constexpr uint32_t kWatchNotification = 24580;
-inline constexpr uint32_t kDeleteCommand = 999;
-// A request code that names no information: answered with the flag word alone.
-inline constexpr uint32_t kFlagsOnlyRequest = 1234;
+using testkit::kDeleteCommand;
+using testkit::kFlagsOnlyRequest;
+using testkit::kHostProfile;
+using testkit::kLinkListSection;
+using testkit::kAnyWordProcessor;
+using testkit::kWatchNotification;
 
 // One entry of a link section.
 using Entry = std::pair<const char*, std::string>;

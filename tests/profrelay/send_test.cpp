@@ -25,11 +25,11 @@ using proftest::kAnyWordProcessor;
 using proftest::kDeleteCommand;
 using proftest::kLinkListSection;
 using proftest::kWatchNotification;
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
+using testkit::kRtf;
 
-constexpr char kPackage[] = "HostSim OCR";
 constexpr char kOtherPackage[] = "Other OCR";
-constexpr char kAsciiText[] = "ASCII Text";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
 // The Any Word Processor's program; hostsim only simulates it, so it need
 // not exist (and, not existing, it is never quoted).
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
@@ -48,30 +48,12 @@ constexpr char kTransferred[] =
     "1) Click anywhere on the launched application and finish working with your document.\n"
     "2) Click this OK button only when you are done with the launched application.";
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::optional<std::string> Contents(const std::string& path) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char chunk[512];
-  for (size_t n; (n = fread(chunk, 1, sizeof(chunk), file)) > 0;) bytes.append(chunk, n);
-  fclose(file);
-  return bytes;
-}
+using testkit::PathExists;
+using testkit::FileContents;
 
 // The DOC files of a directory, by name.
 std::vector<std::string> DocFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((dir + "\\DOC*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(found.cFileName);
-  while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
+  return testkit::NamesMatching(dir + "\\DOC*");
 }
 
 // What a word processor that saves does to the file's stamp: its last
@@ -120,7 +102,7 @@ class ScopedWindowsTemp {
   ScopedWindowsTemp(const ScopedWindowsTemp&) = delete;
   ScopedWindowsTemp& operator=(const ScopedWindowsTemp&) = delete;
 
-  bool valid() const { return !path_.empty() && !Exists(path_); }
+  bool valid() const { return !path_.empty() && !PathExists(path_); }
   // Without a trailing backslash.
   const std::string& path() const { return path_; }
   bool Create() const { return CreateDirectoryA(path_.c_str(), nullptr) != FALSE; }
@@ -183,14 +165,14 @@ class ProfRelaySend : public proftest::ProfRelayTest {
     ProfRelayTest::SetUp();
     if (HasFatalFailure()) return;
     HostSim_SetProcessMode(kHostSimProcessSimulated);
-    HostSim_SetOcrPackages(testkit::NameList{kPackage, kOtherPackage}.data());
-    HostSim_SetDocumentFormats(kPackage, testkit::NameList{kAsciiText, kRtf}.data());
+    HostSim_SetOcrPackages(testkit::NameList{kHostSimPackage, kOtherPackage}.data());
+    HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{kAsciiText, kRtf}.data());
     HostSim_SetDocumentFormats(kOtherPackage, testkit::NameList{kAsciiText, kRtf}.data());
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     // Any Word Processor comes only with a listed section; this one gives no
     // service of its own (it has neither noun nor program).
     AddLink("DLSendPlaceholder", nullptr, nullptr);
-    AnyWordProcessor(kWriter, kPackage, kAsciiText);
+    AnyWordProcessor(kWriter, kHostSimPackage, kAsciiText);
     timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
   }
@@ -211,7 +193,7 @@ class ProfRelaySend : public proftest::ProfRelayTest {
     SetSetting(kLinkListSection, "DocumentFormat", format);
   }
   // A defined link to notepad.exe, with its settings.
-  void AddNotepadLink(const char* package = kPackage, const char* format = kAsciiText,
+  void AddNotepadLink(const char* package = kHostSimPackage, const char* format = kAsciiText,
                       const char* section = kNotepadSection, const char* name = kNotepadName,
                       std::initializer_list<proftest::Entry> more = {}) {
     AddLink(section, name, kNotepad, more);
@@ -276,7 +258,7 @@ TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
   } cases[] = {
       {"Any Word Processor, second package, RTF", false, kOtherPackage, kRtf, kWriter,
        "DOC0001.rtf", "DOC0002.rtf"},
-      {"defined link found on the search path", true, kPackage, kAsciiText, kNotepad,
+      {"defined link found on the search path", true, kHostSimPackage, kAsciiText, kNotepad,
        "DOC0001.Tex", "DOC0002.Tex"},
   };
   for (const auto& c : cases) {
@@ -300,7 +282,7 @@ TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
     EXPECT_STREQ(ocr.documentFormat, c.format);
     EXPECT_EQ(ocr.targetPath, path);
     EXPECT_EQ(ocr.itemCount, 1u);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     ASSERT_EQ(HostSim_GetProcessCount(), 1u);
     HostSimProcess process = LastProcess();
     EXPECT_EQ(process.commandLine, std::string(c.program) + " " + path);
@@ -320,7 +302,7 @@ TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
     EXPECT_EQ(SendPage(service), 0u);
     EXPECT_EQ(LastOcr().targetPath, TempPath(c.secondFile));
     EXPECT_EQ(timers_->timers().size(), 1u);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
 
     TearDown();
     SetUp();
@@ -380,14 +362,14 @@ TEST_F(ProfRelaySend, TemporaryDirectoryFollowsTheTempVariable) {
 
     EXPECT_EQ(SendPage(any_), 0u);
     EXPECT_EQ(LastOcr().targetPath, path);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
     if (c.temp != kDrivePath && c.temp != kDrivePathWithBackslash) {
       EXPECT_TRUE(DocFiles(scratch_.path()).empty());
     }
     // Shut-down finishes the record: the unmodified file goes.
     Uninitialize();
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(PathExists(path));
 
     TearDown();
     windowsTemp.reset();
@@ -425,7 +407,7 @@ TEST_F(ProfRelaySend, LongTemporaryDirectories) {
     if (c.result == 0) {
       const std::string path = dir + "\\DOC0001.Tex";
       EXPECT_EQ(LastOcr().targetPath, path);
-      EXPECT_TRUE(Exists(path));
+      EXPECT_TRUE(PathExists(path));
       EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
     } else {
       EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
@@ -454,8 +436,8 @@ TEST_F(ProfRelaySend, ExtensionIsTheFormatsLastTokenCutToThreeCharacters) {
     SCOPED_TRACE(std::string("\"") + c.format + "\"");
     // The only format the host offers, so the service takes it whatever
     // the settings file holds.
-    HostSim_SetDocumentFormats(kPackage, testkit::NameList{c.format}.data());
-    AnyWordProcessor(kWriter, kPackage, c.format);
+    HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{c.format}.data());
+    AnyWordProcessor(kWriter, kHostSimPackage, c.format);
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(SendPage(any_), 0u);
     HostSimOcrCall ocr = LastOcr();
@@ -475,7 +457,7 @@ TEST_F(ProfRelaySend, NumberSkipsFilesOfTheSameExtensionOnly) {
   EXPECT_EQ(LastOcr().targetPath, TempPath("DOC0004.Tex"));
   for (const char* name : {"DOC0001.Tex", "DOC0002.Tex", "DOC0003.Tex", "DOC0004.rtf"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Contents(TempPath(name)), "old");
+    EXPECT_EQ(FileContents(TempPath(name)), "old");
   }
 }
 
@@ -493,7 +475,7 @@ TEST_F(ProfRelaySend, NoFreeNumberFailsWithoutTouchingAFile) {
   EXPECT_EQ(SendPage(any_), 2u);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
-  EXPECT_EQ(Contents(TempPath("DOC9999.Tex")), "old");
+  EXPECT_EQ(FileContents(TempPath("DOC9999.Tex")), "old");
   EXPECT_EQ(DocFiles(scratch_.path()).size(), 9999u);
   EXPECT_TRUE(timers_->timers().empty());
 }
@@ -541,11 +523,11 @@ TEST_F(ProfRelaySend, FailedSendsLeaveNothingBehind) {
     SCOPED_TRACE(c.name);
     switch (c.fault) {
       case kPageCancelled:
-        AnyWordProcessor("", kPackage, kAsciiText);
+        AnyWordProcessor("", kHostSimPackage, kAsciiText);
         HostSim_SetSetupPageDefaultCommand(IDCANCEL);
         break;
       case kPageNotShown:
-        AnyWordProcessor("", kPackage, kAsciiText);
+        AnyWordProcessor("", kHostSimPackage, kAsciiText);
         HostSim_SetRunServiceSetup(kHostSimRunSetupAnswerOnly, 0);
         break;
       case kOcrFails:
@@ -578,7 +560,7 @@ TEST_F(ProfRelaySend, FailedSendsLeaveNothingBehind) {
     EXPECT_EQ(HostSim_GetOcrCallCount(), c.ocrCalls);
     EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
     if (c.fault == kOcrWritesNothing) {
-      EXPECT_TRUE(Exists(ocrElsewhere));
+      EXPECT_TRUE(PathExists(ocrElsewhere));
     }
     if (c.cannotLaunchBox) {
       ASSERT_EQ(Boxes().size(), 1u);
@@ -637,7 +619,7 @@ TEST_F(ProfRelaySend, MissingWordProcessorRunsTheSetupPageFirst) {
     ASSERT_NE(window.window(), nullptr);
     PageInput input{c.typed, &window};
     HostSim_SetSetupPageScript(TypeProgramAndConfirm, &input);
-    AnyWordProcessor(c.stored, kPackage, kAsciiText);
+    AnyWordProcessor(c.stored, kHostSimPackage, kAsciiText);
     ASSERT_NO_FATAL_FAILURE(Start());
     if (c.typed == nullptr) {
       ASSERT_TRUE(window.Post());
@@ -700,7 +682,7 @@ TEST_F(ProfRelaySend, EndlessMessagesAfterTheSetupPageDoNotHoldTheSend) {
     }
   };
   HostSim_SetSetupPageScript(Script::Run, endless);
-  AnyWordProcessor("", kPackage, kAsciiText);
+  AnyWordProcessor("", kHostSimPackage, kAsciiText);
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(SendPage(any_), 0u);
   EXPECT_GT(handled, 0);
@@ -741,14 +723,14 @@ TEST_F(ProfRelaySend, WordProcessorEndedAtOnceIsToldAndFinishedByTheNextPoll) {
     EXPECT_EQ(Boxes()[0].owner, nullptr);
     EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONINFORMATION));
     EXPECT_NE(Flags(service) & kFlagSendCompleted, 0u);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     EXPECT_TRUE(WatchRuns());
 
     if (c.saved) {
       ASSERT_TRUE(SaveInto(path));
     }
     Poll();
-    EXPECT_EQ(Exists(path), c.saved);
+    EXPECT_EQ(PathExists(path), c.saved);
     TearDown();
     SetUp();
   }
@@ -780,7 +762,7 @@ TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
   EXPECT_EQ(call.word, 0u);
   EXPECT_EQ(call.delivered, 1u);
   EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 1u);
-  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(PathExists(path));
   EXPECT_TRUE(WatchRuns());
 
   // Other codes poll nothing and, while a record exists, leave the timer.
@@ -790,13 +772,13 @@ TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
   EXPECT_TRUE(WatchRuns());
   ASSERT_TRUE(HostSim_EndProcess(process));
   Notify(any_, kOtherNotification);
-  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(PathExists(path));
   EXPECT_TRUE(WatchRuns());
 
   // The poll after the end finishes the record; the timer runs on until a
   // poll finds no record at all.
   ASSERT_TRUE(timers_->Fire(timer));
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(PathExists(path));
   EXPECT_TRUE(WatchRuns());
   EXPECT_TRUE(timers_->kills().empty());
   ASSERT_TRUE(timers_->Fire(timer));
@@ -840,11 +822,11 @@ TEST_F(ProfRelaySend, EndedWordProcessorsFileGoesUnlessSavedInto) {
       ASSERT_TRUE(DeleteFileA(path.c_str()));
     }
     Poll();
-    EXPECT_EQ(Exists(path), c.meanwhile != kRemoved);
+    EXPECT_EQ(PathExists(path), c.meanwhile != kRemoved);
 
     ASSERT_TRUE(HostSim_EndProcess(process));
     Poll();
-    EXPECT_EQ(Exists(path), c.kept);
+    EXPECT_EQ(PathExists(path), c.kept);
     EXPECT_TRUE(WatchRuns());
     Poll();
     EXPECT_FALSE(WatchRuns());
@@ -864,7 +846,7 @@ TEST_F(ProfRelaySend, RecordWithoutHostMemoryDeletesItsFileAtOnce) {
   HostSimMemoryStats after{};
   HostSim_GetMemoryStats(&after);
   EXPECT_EQ(after.failedAllocations, before.failedAllocations + 1);
-  EXPECT_FALSE(Exists(TempPath("DOC0001.Tex")));
+  EXPECT_FALSE(PathExists(TempPath("DOC0001.Tex")));
   EXPECT_TRUE(WatchRuns());
 
   Poll();
@@ -903,8 +885,8 @@ TEST_F(ProfRelaySend, RecordsArePerService) {
 
     ASSERT_TRUE(HostSim_EndProcess(c.endDefinedLinks ? linkProcess : anyProcess));
     Poll(link);
-    EXPECT_EQ(Exists(anyFile), c.endDefinedLinks);
-    EXPECT_EQ(Exists(linkFile), !c.endDefinedLinks);
+    EXPECT_EQ(PathExists(anyFile), c.endDefinedLinks);
+    EXPECT_EQ(PathExists(linkFile), !c.endDefinedLinks);
     Poll(link);
     EXPECT_TRUE(WatchRuns());
     TearDown();
@@ -924,7 +906,8 @@ TEST_F(ProfRelaySend, DeletedLinksRunningWordProcessorLosesItsFileAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    AddNotepadLink(kPackage, kRtf, "DLSendSnapLink", "My SnapLink", {{"CreatedBySnapLink", "1"}});
+    AddNotepadLink(kHostSimPackage, kRtf, "DLSendSnapLink", "My SnapLink",
+                   {{"CreatedBySnapLink", "1"}});
     ASSERT_NO_FATAL_FAILURE(Start());
     const uint32_t link = ServiceNamed("My SnapLink");
     ASSERT_NE(link, 0u);
@@ -939,8 +922,8 @@ TEST_F(ProfRelaySend, DeletedLinksRunningWordProcessorLosesItsFileAtOnce) {
     link_.boxes().Answer(IDYES);
     Notify(link, kDeleteCommand);
     EXPECT_EQ(ServiceNamed("My SnapLink"), 0u);
-    EXPECT_FALSE(Exists(linkFile));
-    EXPECT_EQ(Exists(anyFile), c.otherRecord);
+    EXPECT_FALSE(PathExists(linkFile));
+    EXPECT_EQ(PathExists(anyFile), c.otherRecord);
     EXPECT_EQ(WatchRuns(), c.otherRecord);
     TearDown();
     SetUp();
@@ -962,9 +945,9 @@ TEST_F(ProfRelaySend, ShutDownFinishesEveryRecord) {
   HostSim_ClearServiceCalls();
 
   Uninitialize();  // also: no service and no memory block left in the host
-  EXPECT_FALSE(Exists(TempPath("DOC0001.Tex")));
-  EXPECT_TRUE(Exists(kept));
-  EXPECT_FALSE(Exists(TempPath("DOC0003.Tex")));
+  EXPECT_FALSE(PathExists(TempPath("DOC0001.Tex")));
+  EXPECT_TRUE(PathExists(kept));
+  EXPECT_FALSE(PathExists(TempPath("DOC0003.Tex")));
   EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
   ASSERT_EQ(timers_->kills().size(), 1u);
   EXPECT_EQ(timers_->kills()[0].window, nullptr);
@@ -1000,7 +983,7 @@ TEST_F(ProfRelaySend, BlanksInTheProgramOrTheFileAreQuoted) {
       dir = scratch_.AddDirectory("temp dir");
       ASSERT_TRUE(temp_.Set(dir));
     }
-    AnyWordProcessor(program.c_str(), kPackage, kAsciiText);
+    AnyWordProcessor(program.c_str(), kHostSimPackage, kAsciiText);
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::string path = dir + "\\DOC0001.Tex";
     const std::string filePart = c.kind == kTempWithBlank ? Quoted(path) : path;
@@ -1063,7 +1046,7 @@ TEST_F(ProfRelaySend, TicksAndNotificationsDuringASendDoNotPoll) {
       timers_->Fire(timer);
       tickNotifies = HostSim_GetNotifyCallCount() - before;
       Poll();
-      earlierKept = Exists(earlier);
+      earlierKept = PathExists(earlier);
     };
     std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
     if (c.where == kProcessStart) {
@@ -1088,7 +1071,7 @@ TEST_F(ProfRelaySend, TicksAndNotificationsDuringASendDoNotPoll) {
     EXPECT_TRUE(WatchRuns());
     // Once the send is over, the same notification polls.
     Poll();
-    EXPECT_FALSE(Exists(earlier));
+    EXPECT_FALSE(PathExists(earlier));
     TearDown();
     SetUp();
   }

@@ -19,14 +19,12 @@
 
 namespace bothlinks {
 
-inline constexpr uint32_t kWatch = 24580;
-inline constexpr uint32_t kDelete = 999;
-inline constexpr char kPackage[] = "HostSim OCR";
-inline constexpr char kAsciiText[] = "ASCII Text";
+using testkit::kAsciiText;
+using testkit::kDeleteCommand;
+using testkit::kHostSimPackage;
+using testkit::kWatchNotification;
 
-inline bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testkit::PathExists;
 
 // A call-back of the test, run by the host from inside a service.
 inline void WINAPI RunFunction(uint32_t, void* userData) {
@@ -102,7 +100,7 @@ class OcrRelayLink : public ::testing::Test {
     ASSERT_TRUE(definitions_.SetString("noun", "Notes", "Notes"));
     ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", "Notes"));
     ASSERT_TRUE(definitions_.SetString("CreatedBySnapLink", "1", "Notes"));
-    HostSim_SetSettingString("Notes", "OCRVendor", kPackage);
+    HostSim_SetSettingString("Notes", "OCRVendor", kHostSimPackage);
     HostSim_SetSettingString("Notes", "DocumentFormat", kAsciiText);
     ASSERT_TRUE(link_.Load());
     ASSERT_EQ(link_.Initialize(), 0);
@@ -152,7 +150,7 @@ class ProfRelayLink : public proftest::ProfRelayTest {
     HostSim_SetProcessMode(kHostSimProcessSimulated);
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     AddLink("Notes", "Notes", "notepad.exe", {{"CreatedBySnapLink", "1"}});
-    SetSetting("Notes", "OCRVendor", kPackage);
+    SetSetting("Notes", "OCRVendor", kHostSimPackage);
     SetSetting("Notes", "DocumentFormat", kAsciiText);
     ASSERT_EQ(Initialize(), 0);
     service_ = ServiceNamed("Notes");

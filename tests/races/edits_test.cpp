@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/unique_handle.h"
 #include "tests/kit/paths.h"
 #include "tests/races/both_links.h"
 
@@ -90,8 +91,8 @@ TYPED_TEST(Edits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
     const std::string file = this->SendOne();
     ASSERT_TRUE(Edit(file, c.edit));
     ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
-    this->driver_.Notify(this->service_, kWatch);
-    EXPECT_EQ(Exists(file), c.kept);
+    this->driver_.Notify(this->service_, kWatchNotification);
+    EXPECT_EQ(PathExists(file), c.kept);
     DeleteFileA(file.c_str());
   }
 }
@@ -108,11 +109,11 @@ TYPED_TEST(Edits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
       ASSERT_TRUE(Edit(file, c.edit));
       if (byDeletion) {
         this->link_.boxes().Answer(IDYES);
-        this->driver_.Notify(this->service_, kDelete);
+        this->driver_.Notify(this->service_, kDeleteCommand);
       } else {
         ASSERT_EQ(this->link_.Uninitialize(), 0);
       }
-      EXPECT_EQ(Exists(file), c.kept);
+      EXPECT_EQ(PathExists(file), c.kept);
       DeleteFileA(file.c_str());
       this->TearDown();
       this->SetUp();
@@ -131,8 +132,8 @@ class FileHolder {
     char event[64];
     snprintf(event, sizeof(event), "hold.%lu.%d", GetCurrentProcessId(), ++serial);
     const std::string name = event;
-    go_ = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str());
+    go_.reset(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str()));
     std::string command = "\"";
     command += testkit::BinPath("ocrrelay_wordproc.exe");
     command += "\" ";
@@ -142,12 +143,13 @@ class FileHolder {
     command += "\" hold";
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                       &startup, &process_)) {
-      CloseHandle(process_.hThread);
-      holding_ = WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+                       &startup, &process)) {
+      UniqueHandle thread(process.hThread);
+      process_.reset(process.hProcess);
+      holding_ = WaitForSingleObject(ready.get(), 20000) == WAIT_OBJECT_0;
     }
-    CloseHandle(ready);
   }
   ~FileHolder() { Release(); }
   FileHolder(const FileHolder&) = delete;
@@ -155,19 +157,16 @@ class FileHolder {
 
   bool holding() const { return holding_; }
   void Release() {
-    if (go_ == nullptr) return;
-    SetEvent(go_);
-    if (process_.hProcess != nullptr) {
-      WaitForSingleObject(process_.hProcess, 20000);
-      CloseHandle(process_.hProcess);
-    }
-    CloseHandle(go_);
-    go_ = nullptr;
+    if (!go_) return;
+    SetEvent(go_.get());
+    if (process_) WaitForSingleObject(process_.get(), 20000);
+    process_.reset();
+    go_.reset();
   }
 
  private:
-  HANDLE go_ = nullptr;
-  PROCESS_INFORMATION process_{};
+  UniqueHandle go_;
+  UniqueHandle process_;
   bool holding_ = false;
 };
 
@@ -184,11 +183,11 @@ TYPED_TEST(HeldFile, IsTriedAgainUntilItCanBeDeleted) {
   FileHolder holder(file);
   ASSERT_TRUE(holder.holding());
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  for (int sweep = 0; sweep < 3; ++sweep) this->driver_.Notify(this->service_, kWatch);
-  EXPECT_TRUE(Exists(file));
+  for (int sweep = 0; sweep < 3; ++sweep) this->driver_.Notify(this->service_, kWatchNotification);
+  EXPECT_TRUE(PathExists(file));
   holder.Release();
-  this->driver_.Notify(this->service_, kWatch);
-  EXPECT_FALSE(Exists(file));
+  this->driver_.Notify(this->service_, kWatchNotification);
+  EXPECT_FALSE(PathExists(file));
 }
 
 }  // namespace

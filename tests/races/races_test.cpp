@@ -27,7 +27,7 @@ using namespace bothlinks;
 constexpr char kSecondPackage[] = "Second OCR";
 
 void OfferTwoPackages() {
-  HostSim_SetOcrPackages(testkit::NameList{kPackage, kSecondPackage}.data());
+  HostSim_SetOcrPackages(testkit::NameList{kHostSimPackage, kSecondPackage}.data());
   HostSim_SetDocumentFormats(kSecondPackage, testkit::NameList{kAsciiText}.data());
 }
 
@@ -50,7 +50,7 @@ void ExpectOcrWithTheFirstPackage(testkit::LoadedLink& link, uint32_t service, D
   ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
   HostSimOcrCall call{};
   HostSim_GetOcrCall(0, &call);
-  EXPECT_STREQ(call.ocrPackage, kPackage);
+  EXPECT_STREQ(call.ocrPackage, kHostSimPackage);
   EXPECT_STREQ(call.documentFormat, kAsciiText);
   HostSimSetupPageStats page{};
   HostSim_GetSetupPageStats(&page);
@@ -66,13 +66,13 @@ void ExpectOneDeletionFromTwoCommands(testkit::LoadedLink& link, uint32_t servic
   BoxHook nested(link.module(), "user32.dll", "MessageBoxA",
                  [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
                      UINT style) {
-                   if (++questions == 1) driver.Notify(service, kDelete);
+                   if (++questions == 1) driver.Notify(service, kDeleteCommand);
                    return recorded(owner, text, caption, style);
                  });
   ASSERT_TRUE(nested.active());
   link.boxes().Answer(IDYES);
   link.boxes().Answer(IDYES);
-  driver.Notify(service, kDelete);
+  driver.Notify(service, kDeleteCommand);
   EXPECT_EQ(questions, 1);
   HostSimService left{};
   EXPECT_FALSE(HostSim_FindService(service, &left));
@@ -88,18 +88,18 @@ TYPED_TEST_SUITE(BothRaces, BothLinks, LinkNames);
 
 TYPED_TEST(BothRaces, ANotificationWhileTheWordProcessorStartsLeavesItsFile) {
   ItemRef item = NewImage();
-  std::function<void()> watch = [&] { this->driver_.Notify(this->service_, kWatch); };
+  std::function<void()> watch = [&] { this->driver_.Notify(this->service_, kWatchNotification); };
   CallBackInside(kHostSimInStartProcess, watch);
   ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
   const std::string file = OcrTargets().at(0);
-  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(PathExists(file));
 
   // The record kept its file and got its process: it goes once the process has ended.
-  this->driver_.Notify(this->service_, kWatch);
-  EXPECT_TRUE(Exists(file));
+  this->driver_.Notify(this->service_, kWatchNotification);
+  EXPECT_TRUE(PathExists(file));
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  this->driver_.Notify(this->service_, kWatch);
-  EXPECT_FALSE(Exists(file));
+  this->driver_.Notify(this->service_, kWatchNotification);
+  EXPECT_FALSE(PathExists(file));
   EXPECT_EQ(ReleasedProcesses(), TypeParam::kReleasesProcesses ? 1u : 0u);
 }
 
@@ -146,7 +146,7 @@ TYPED_TEST(BothRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
     // the send has returned.
     bool registeredAfterDelete = false;
     std::function<void()> remove = [&] {
-      this->driver_.Notify(this->service_, kDelete);
+      this->driver_.Notify(this->service_, kDeleteCommand);
       HostSimService left{};
       registeredAfterDelete = HostSim_FindService(this->service_, &left) != 0;
     };
@@ -161,7 +161,7 @@ TYPED_TEST(BothRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
     EXPECT_FALSE(HostSim_FindService(this->service_, &gone));
     EXPECT_TRUE(this->DefinitionGone());
     if (c.result != 0) {
-      for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+      for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
     }
     ExpectNoBadReleasesOrFrees();
     this->TearDown();
@@ -186,10 +186,10 @@ TEST_F(OcrRelayRaces, AFailedStartKeepsNoRecordForTheNextSendsProcess) {
   ASSERT_EQ(driver_.Send(service_, &item), 0u);
 
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(1).processWord));
-  driver_.Notify(service_, kWatch);
-  driver_.Notify(service_, kWatch);
+  driver_.Notify(service_, kWatchNotification);
+  driver_.Notify(service_, kWatchNotification);
   EXPECT_EQ(ReleasedProcesses(), 1u);  // and no bad release (TearDown)
-  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+  for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
 }
 
 TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
@@ -204,22 +204,22 @@ TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
   // third send: the inner sweep waits, and the new record survives.
   uint32_t inner = 99;
   std::function<void()> again = [&] {
-    driver_.Notify(service_, kWatch);
+    driver_.Notify(service_, kWatchNotification);
     inner = driver_.Send(service_, &third);
   };
   CallBackInside(kHostSimInIsProcessRunning, again);
-  driver_.Notify(service_, kWatch);
+  driver_.Notify(service_, kWatchNotification);
   ASSERT_EQ(inner, 0u);
   std::vector<std::string> files = OcrTargets();
   ASSERT_EQ(files.size(), 3u);
-  EXPECT_FALSE(Exists(files[0]));
-  EXPECT_FALSE(Exists(files[1]));
-  EXPECT_TRUE(Exists(files[2]));  // its word processor still runs
+  EXPECT_FALSE(PathExists(files[0]));
+  EXPECT_FALSE(PathExists(files[1]));
+  EXPECT_TRUE(PathExists(files[2]));  // its word processor still runs
   EXPECT_EQ(ReleasedProcesses(), 2u);
 
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(2).processWord));
-  driver_.Notify(service_, kWatch);
-  EXPECT_FALSE(Exists(files[2]));
+  driver_.Notify(service_, kWatchNotification);
+  EXPECT_FALSE(PathExists(files[2]));
   EXPECT_EQ(ReleasedProcesses(), 3u);
 }
 
@@ -251,17 +251,17 @@ TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {
   link_.boxes().Answer(IDYES);
   uint32_t registeredAfterDelete = 0;
   std::function<void()> remove = [&] {
-    driver_.Notify(service_, kWatch);
-    driver_.Notify(service_, kDelete);
+    driver_.Notify(service_, kWatchNotification);
+    driver_.Notify(service_, kDeleteCommand);
     registeredAfterDelete = ServiceNamed("Notes");
   };
   CallBackInside(kHostSimInIsProcessRunning, remove);
-  driver_.Notify(service_, kWatch);
+  driver_.Notify(service_, kWatchNotification);
   EXPECT_EQ(registeredAfterDelete, service_);
   EXPECT_EQ(ServiceNamed("Notes"), 0u);
   // Both files go with the link: the ended one by the poll, the other when
   // the link was destroyed after it.
-  for (const std::string& file : OcrTargets()) EXPECT_FALSE(Exists(file)) << file;
+  for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
 }
 
 }  // namespace

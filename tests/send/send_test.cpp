@@ -21,29 +21,21 @@ namespace {
 
 constexpr char kAnyWpKey[] = "_AnyWP";
 constexpr char kWordProcessor[] = "c:\\apps\\writer.exe";
-constexpr char kPackage[] = "HostSim OCR";
-constexpr char kAsciiText[] = "ASCII Text";
-constexpr char kRtf[] = "Rich Text Format (*.rtf)";
-constexpr uint32_t kAnyFlagsRequest = 1234;  // answered with the flag word alone
 constexpr uint32_t kFlagSendCompleted = 0x0040;
-constexpr uint32_t kSweepNotification = 24580;
 constexpr char kCannotLaunch[] = "Cannot launch application";
 constexpr char kNotBlackAndWhite[] =
     "At least one of the image types is not supported.\nOCR requires a black & white (1 bit) "
     "document.";
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+using testkit::kAsciiText;
+using testkit::kHostSimPackage;
+using testkit::kRtf;
+using testkit::kWatchNotification;
+using testkit::PathExists;
 
 // The OCR files in a directory, by name.
 std::vector<std::string> OcrFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((dir + "\\OCR*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.push_back(found.cFileName);
-  while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
+  return testkit::NamesMatching(dir + "\\OCR*");
 }
 
 class OcrRelaySend : public ::testing::Test {
@@ -58,7 +50,7 @@ class OcrRelaySend : public ::testing::Test {
     ASSERT_TRUE(definitions_.valid());
     ASSERT_TRUE(viewer_.valid());
     ASSERT_TRUE(link_.Load());
-    Settings(kWordProcessor, kPackage, kAsciiText);
+    Settings(kWordProcessor, kHostSimPackage, kAsciiText);
   }
   void TearDown() override {
     if (link_.initialized()) {
@@ -100,9 +92,12 @@ class OcrRelaySend : public ::testing::Test {
   uint32_t Flags() {
     uint32_t out = 0;
     return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
-        service_, kAnyFlagsRequest, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
+        service_, testkit::kFlagsOnlyRequest,
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
   }
-  void Sweep() { link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service_, kSweepNotification, 0, 0, 0); }
+  void Sweep() {
+    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service_, kWatchNotification, 0, 0, 0);
+  }
   std::string TempPath(const std::string& name) { return scratch_.path() + "\\" + name; }
   std::vector<std::string> BoxTexts() {
     std::vector<std::string> texts;
@@ -133,7 +128,7 @@ TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    Settings(kWordProcessor, kPackage, c.format);
+    Settings(kWordProcessor, kHostSimPackage, c.format);
     Start();
     const std::string path = TempPath(c.fileName);
 
@@ -144,10 +139,10 @@ TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
     ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
     HostSimOcrCall ocr{};
     HostSim_GetOcrCall(0, &ocr);
-    EXPECT_STREQ(ocr.ocrPackage, kPackage);
+    EXPECT_STREQ(ocr.ocrPackage, kHostSimPackage);
     EXPECT_STREQ(ocr.documentFormat, c.format);
     EXPECT_EQ(ocr.targetPath, path);
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
 
     ASSERT_EQ(HostSim_GetProcessCount(), 1u);
     HostSimProcess process{};
@@ -168,10 +163,10 @@ TEST_F(OcrRelaySend, StartsTheWordProcessorOnTheOcrFileAndSweepsItAfterwards) {
     EXPECT_NE(Flags() & kFlagSendCompleted, 0u);
 
     Sweep();  // the word processor still runs: the file stays
-    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(PathExists(path));
     ASSERT_TRUE(HostSim_EndProcess(process.processWord));
     Sweep();
-    EXPECT_FALSE(Exists(path));
+    EXPECT_FALSE(PathExists(path));
     HostSimProcessStats stats{};
     HostSim_GetProcessStats(&stats);
     EXPECT_EQ(stats.released, 1u);
@@ -203,7 +198,7 @@ TEST_F(OcrRelaySend, TracesEveryStepOfASuccessfulSend) {
   }
   EXPECT_EQ(viewer_.lines().back(), "Send succeeded.\n");
   Sweep();  // ended before the send asked: the next sweep finishes the file
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(PathExists(path));
 }
 
 // Every failure ends with result 2, "Send failed.", no OCR file left and the
@@ -292,7 +287,7 @@ TEST_F(OcrRelaySend, LongTemporaryDirectoriesGetTheirFile) {
   HostSimOcrCall ocr{};
   ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
   EXPECT_EQ(ocr.targetPath, file);
-  EXPECT_TRUE(Exists(file));
+  EXPECT_TRUE(PathExists(file));
 }
 
 TEST_F(OcrRelaySend, OnlyTheMakersPackageNeedsBlackAndWhite) {
@@ -332,11 +327,14 @@ TEST_F(OcrRelaySend, MissingSettingsRunTheSetupPageFirst) {
     uint32_t pagesShown;
     uint32_t result;
   } cases[] = {
-      {"no word processor, page not shown", "", kPackage, kHostSimRunSetupAnswerOnly, 0, IDOK, 0, 2},
-      {"no word processor, page cancelled", "", kPackage, kHostSimRunSetupShow, 0, IDCANCEL, 1, 2},
+      {"no word processor, page not shown", "", kHostSimPackage, kHostSimRunSetupAnswerOnly, 0,
+       IDOK, 0, 2},
+      {"no word processor, page cancelled", "", kHostSimPackage, kHostSimRunSetupShow, 0,
+       IDCANCEL, 1, 2},
       {"no package, page cancelled", kWordProcessor, "", kHostSimRunSetupShow, 0, IDCANCEL, 1, 2},
-      {"no word processor, page confirmed", "", kPackage, kHostSimRunSetupShow, 0, IDOK, 1, 0},
-      {"settings complete", kWordProcessor, kPackage, kHostSimRunSetupShow, 0, IDOK, 0, 0},
+      {"no word processor, page confirmed", "", kHostSimPackage, kHostSimRunSetupShow, 0, IDOK,
+       1, 0},
+      {"settings complete", kWordProcessor, kHostSimPackage, kHostSimRunSetupShow, 0, IDOK, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -378,7 +376,7 @@ TEST_F(OcrRelaySend, NameCounterSkipsExistingOcrFilesOfTheSameExtension) {
   HostSimOcrCall ocr{};
   ASSERT_TRUE(HostSim_GetOcrCall(0, &ocr));
   EXPECT_EQ(ocr.targetPath, TempPath("OCR0004.Tex"));
-  EXPECT_TRUE(Exists(TempPath("OCR0004.rtf")));
+  EXPECT_TRUE(PathExists(TempPath("OCR0004.rtf")));
 }
 
 TEST_F(OcrRelaySend, EmptySendRecognisesNothingAndStillStarts) {
@@ -411,7 +409,7 @@ TEST(OcrRelayHungViewer, StartUpAndASendFinishWithTheTraceClosed) {
   tracetest::HungViewer viewer;
   ASSERT_NE(viewer.window(), nullptr);
   HostSim_SetSettingString(kAnyWpKey, "WordProcessor", kWordProcessor);
-  HostSim_SetSettingString(kAnyWpKey, "OCRVendor", kPackage);
+  HostSim_SetSettingString(kAnyWpKey, "OCRVendor", kHostSimPackage);
   HostSim_SetSettingString(kAnyWpKey, "DocumentFormat", kAsciiText);
 
   testkit::LoadedLink link{"ocrrelay.dll"};

@@ -25,7 +25,7 @@ namespace {
 
 constexpr char kDefinitionKey[] = "writer";
 constexpr char kDefinitionName[] = "Writer Link";
-constexpr char kAnyWordProcessor[] = "Any Word Processor";
+using testkit::kAnyWordProcessor;
 constexpr char kAnyWordProcessorKey[] = "_AnyWP";
 constexpr char kHostPackage[] = "HostSim OCR";
 constexpr char kStoredProgram[] = "c:\\old\\wp.exe";

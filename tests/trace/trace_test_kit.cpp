@@ -79,22 +79,19 @@ constexpr DWORD kHungViewerWaitMs = 5000;
 
 HungViewer::HungViewer() {
   hungViewerRecords = 0;
-  release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-  WaitForSingleObject(ready_, 10000);
+  release_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  ready_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  thread_.reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
+  WaitForSingleObject(ready_.get(), 10000);
 }
 
-HungViewer::~HungViewer() {
-  Finish();
-  for (HANDLE handle : {thread_, ready_, release_}) CloseHandle(handle);
-}
+HungViewer::~HungViewer() { Finish(); }
 
 int HungViewer::Finish() {
   if (!finished_) {
     finished_ = true;
-    SetEvent(release_);
-    WaitForSingleObject(thread_, 10000);
+    SetEvent(release_.get());
+    WaitForSingleObject(thread_.get(), 10000);
   }
   return static_cast<int>(hungViewerRecords);
 }
@@ -116,8 +113,8 @@ DWORD WINAPI HungViewer::Run(void* self) {
   RegisterClassA(&windowClass);
   viewer->window_ = CreateWindowExA(0, kTraceWindowClass, "hung viewer", WS_OVERLAPPED, 0, 0, 0, 0,
                                     nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-  SetEvent(viewer->ready_);
-  WaitForSingleObject(viewer->release_, kHungViewerWaitMs);  // no message is taken meanwhile
+  SetEvent(viewer->ready_.get());
+  WaitForSingleObject(viewer->release_.get(), kHungViewerWaitMs);  // no message is taken meanwhile
   // Awake again: what was sent and is still waiting arrives now.
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "frame/unique_handle.h"
 
 #include <optional>
 #include <string>
@@ -66,9 +67,9 @@ class HungViewer {
   static DWORD WINAPI Run(void* self);
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM word, LPARAM data);
 
-  HANDLE release_ = nullptr;
-  HANDLE ready_ = nullptr;
-  HANDLE thread_ = nullptr;
+  UniqueHandle release_;
+  UniqueHandle ready_;
+  UniqueHandle thread_;
   HWND window_ = nullptr;
   bool finished_ = false;
 };

@@ -27,6 +27,7 @@
 #include "frame/trace.h"
 #include "hostsim/hostsim_api.h"
 #include "icons/icon_text.h"
+#include "tests/kit/host_names.h"
 #include "tests/kit/import_patch.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
@@ -36,12 +37,13 @@
 
 namespace {
 
+using testkit::kHostProfile;
+using testkit::kSavedDefinitionsKey;
+using testkit::kWatchNotification;
+
 constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
-constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
 constexpr char kTraceModuleKey[] = "SOFTWARE\\Brightmoor\\Docklyn\\LinkDebug\\Modules\\ocrrelay";
-constexpr char kHostProfile[] = "VEVAZAZ.INI";
 constexpr uint32_t kOwnIcon = 201;
-constexpr uint32_t kWatchNotification = 24580;
 // Three-character definition names: 255 of them (4 bytes each with the
 // terminator, and the list's final zero) are the most that fit both modules'
 // 1024-byte name lists.
@@ -239,7 +241,7 @@ LRESULT WINAPI CountingSendMessageTimeout(HWND window, UINT message, WPARAM word
   return originalSendMessageTimeout(window, message, word, data, flags, timeout, result);
 }
 
-// Saved definitions for ocrrelay: subkeys of kDefinitionsKey.
+// Saved definitions for ocrrelay: subkeys of kSavedDefinitionsKey.
 std::string DefinitionName(int n) {
   char name[8];
   snprintf(name, sizeof(name), "%03d", n);
@@ -247,7 +249,7 @@ std::string DefinitionName(int n) {
 }
 
 void WriteRegistryDefinition(int n) {
-  std::string path = std::string(kDefinitionsKey) + "\\" + DefinitionName(n);
+  std::string path = std::string(kSavedDefinitionsKey) + "\\" + DefinitionName(n);
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                       &key, nullptr) != ERROR_SUCCESS) {
@@ -572,11 +574,11 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--host-calls") == 0) showHostCalls = true;
   }
   std::string directory = testkit::ExeDirectory();
-  if (testkit::KeyExists(HKEY_LOCAL_MACHINE, kDefinitionsKey)) {
+  if (testkit::KeyExists(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey)) {
     printf("HKLM\\%s exists: the benchmark writes its own definitions there and will not\n"
            "touch saved ones. Remove the key (a run that was cut short leaves it) and run\n"
            "again. Nothing measured.\n",
-           kDefinitionsKey);
+           kSavedDefinitionsKey);
     return 1;
   }
   testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
@@ -611,12 +613,12 @@ int main(int argc, char** argv) {
     testkit::ScopedImportPatch sends(ocrrelay.handle, "user32.dll", "SendMessageTimeoutA",
                                      reinterpret_cast<void*>(&CountingSendMessageTimeout));
     originalSendMessageTimeout = reinterpret_cast<SendMessageTimeoutAFn>(sends.original());
-    testkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, kDefinitionsKey);
+    testkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
     int written = 0;
     auto writeDefinitions = [&written](int count) {
       for (; written > count; --written) {
         testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE,
-                               std::string(kDefinitionsKey) + "\\" + DefinitionName(written - 1));
+                               std::string(kSavedDefinitionsKey) + "\\" + DefinitionName(written - 1));
       }
       for (; written < count; ++written) WriteRegistryDefinition(written);
     };
