@@ -82,11 +82,11 @@ void AppendField(std::string& out, const char* name, const std::string& value, b
   if (!last) out += ',';
 }
 
-void AppendNumber(std::string& out, const char* name, int value) {
+void AppendNumber(std::string& out, const char* name, int value, bool last = false) {
   json_text::AppendString(out, name);
   out += ':';
   out += std::to_string(value);
-  out += ',';
+  if (!last) out += ',';
 }
 
 void AppendBool(std::string& out, const char* name, bool value) {
@@ -217,9 +217,7 @@ std::string ListJson(const std::vector<ModuleReport>& reports, int exitCode) {
     AppendModuleJson(out, reports[i]);
   }
   out += "],";
-  json_text::AppendString(out, "exitCode");
-  out += ':';
-  out += std::to_string(exitCode);
+  AppendNumber(out, "exitCode", exitCode, true);
   out += "}\n";
   return out;
 }
@@ -246,9 +244,7 @@ std::string CheckJson(const ModuleReport& report, const Verdict& verdict, int ex
   out += ':';
   AppendVerdictJson(out, verdict, true);
   out += ',';
-  json_text::AppendString(out, "exitCode");
-  out += ':';
-  out += std::to_string(exitCode);
+  AppendNumber(out, "exitCode", exitCode, true);
   out += "}\n";
   return out;
 }
