@@ -42,10 +42,6 @@ size_t RoomIn(ModuleId module, const ValueOption& option) {
   return module == ModuleId::kOcrRelay ? option.ocrRelayRoom : option.profRelayRoom;
 }
 
-const char* ModuleName(ModuleId module) {
-  return module == ModuleId::kOcrRelay ? "ocrrelay" : "profrelay";
-}
-
 bool IsNumber(const std::string& text) {
   if (text.empty()) return false;
   size_t start = text[0] == '-' ? 1 : 0;

@@ -323,8 +323,7 @@ int Remove(const Arguments& a) {
     fprintf(stderr, "dllink remove: %s\n", problem.c_str());
     return kExitUsage;
   }
-  printf("removed %s from %s\n", name.c_str(),
-         holders.front() == ModuleId::kOcrRelay ? "ocrrelay" : "profrelay");
+  printf("removed %s from %s\n", name.c_str(), ModuleName(holders.front()));
   return kExitAllWork;
 }
 
