@@ -27,6 +27,7 @@
 #include "frame/trace.h"
 #include "hostsim/hostsim_api.h"
 #include "icons/icon_text.h"
+#include "tests/kit/host_location.h"
 #include "tests/kit/import_patch.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
@@ -36,7 +37,6 @@
 
 namespace {
 
-constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
 constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
 constexpr char kTraceModuleKey[] = "SOFTWARE\\Brightmoor\\Docklyn\\LinkDebug\\Modules\\ocrrelay";
 constexpr char kHostProfile[] = "VEVAZAZ.INI";
@@ -579,13 +579,10 @@ int main(int argc, char** argv) {
            kDefinitionsKey);
     return 1;
   }
-  testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
-                                           kHostLibraryNameValue);
-  testkit::ScopedRegistryValue utilities(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
-                                         kHostUtilitiesValue);
+  testkit::HostLocationValues hostLocation;
   testkit::ScopedRegistryValue traceSwitch(HKEY_LOCAL_MACHINE, kTraceModuleKey,
                                            kTraceSendMessagesValue);
-  if (!libraryName.SetString(kHostLibraryName) || !utilities.SetString(directory) ||
+  if (!hostLocation.Set(directory) ||
       !traceSwitch.SetDword(0)) {
     printf("cannot write the host's registry values\n");
     return 1;

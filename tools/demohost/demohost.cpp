@@ -27,6 +27,7 @@
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "tools/demohost/program_window.h"
+#include "tests/kit/host_location.h"
 #include "tests/kit/import_patch.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
@@ -34,8 +35,6 @@
 #include "tests/kit/timer_recorder.h"
 
 namespace {
-
-constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
 
 int WINAPI PrintMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
   printf("    [message box] %s: %s\n", caption ? caption : "", text ? text : "");
@@ -672,17 +671,16 @@ bool WaitForTraceViewer(unsigned seconds) {
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   std::string directory = testkit::ExeDirectory();
-  printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(), kHostLibraryName);
+  printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(),
+         testkit::kHostLibraryFile);
   // Put back as they were when the demo ends.
-  testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
-                                           kHostLibraryNameValue);
-  testkit::ScopedRegistryValue utilities(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
-                                         kHostUtilitiesValue);
-  if (!libraryName.SetString(kHostLibraryName) || !utilities.SetString(directory)) {
+  testkit::HostLocationValues hostLocation;
+  if (!hostLocation.Set(directory)) {
     printf("cannot write the host's registry values\n");
     return 1;
   }
-  printf("    HKCU\\%s \"%s\" = \"%s\"\n", kHostLibraryNameKey, kHostLibraryNameValue, kHostLibraryName);
+  printf("    HKCU\\%s \"%s\" = \"%s\"\n", kHostLibraryNameKey, kHostLibraryNameValue,
+         testkit::kHostLibraryFile);
   printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue, directory.c_str());
 
   int first = 1;
