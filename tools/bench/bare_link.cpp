@@ -5,16 +5,17 @@
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
 #include "frame/trace.h"
+#include "icons/icon_text.h"
+#include "profrelay/link_lifecycle.h"
+#include "profrelay/link_service.h"
+#include "services/link_record.h"
+#include "services/service_caps.h"
 
 namespace bare {
 namespace {
 
-constexpr char kLinkListSection[] = "IniTextLink";
-constexpr DWORD kLinkListRoom = 1024;
-constexpr uint32_t kRequestLinkName = 4;
-constexpr uint32_t kServiceNameKind = 4;
-constexpr uint32_t kRequiredFeature = 2;
-constexpr int kLargeIconWidth = 32;
+using profrelay::kLinkListRoom;
+using profrelay::kLinkListSection;
 constexpr size_t kText = 261;
 
 // One service of the bare link; the host hands it back to the handlers.

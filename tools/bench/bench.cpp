@@ -22,6 +22,7 @@
 #include <cmath>
 #include <optional>
 
+#include "catalog/app_locator.h"
 #include "catalog/registry_helpers.h"
 #include "frame/link_frame.h"
 #include "frame/trace.h"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr char kDefinitionsKey[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text";
 constexpr char kTraceModuleKey[] = "SOFTWARE\\Brightmoor\\Docklyn\\LinkDebug\\Modules\\ocrrelay";
-constexpr char kHostProfile[] = "VEVAZAZ.INI";
 constexpr uint32_t kOwnIcon = 201;
 constexpr uint32_t kWatchNotification = 24580;
 // Three-character definition names: 255 of them (4 bytes each with the
@@ -281,12 +281,12 @@ void WriteProfileDefinitions(const std::string& path, int count) {
              n, n, kOwnIcon);
     text.append(line);
   }
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfileFile);
   if (FILE* file = fopen(path.c_str(), "wb")) {
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
   }
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfileFile);
 }
 
 struct Module {
@@ -628,7 +628,7 @@ int main(int argc, char** argv) {
     testkit::ScopedImportPatch boxes(profrelay.handle, "user32.dll", "MessageBoxA",
                                      reinterpret_cast<void*>(&QuietMessageBox));
     testkit::TimerRecorder timers(profrelay.handle);
-    testkit::ScopedWindowsProfileFile profile(kHostProfile);
+    testkit::ScopedWindowsProfileFile profile(kHostProfileFile);
     StartupSection(profrelay, [&profile](int count) {
       WriteProfileDefinitions(profile.path(), count);
     });

@@ -24,8 +24,10 @@
 #include <optional>
 #include <span>
 
+#include "catalog/app_locator.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "profrelay/link_service.h"
 #include "tools/demohost/program_window.h"
 #include "tests/kit/host_location.h"
 #include "tests/kit/import_patch.h"
@@ -140,8 +142,6 @@ void RemoveRegistrySamples() {
 // in the directory that a section of VEVAZAZ.INI names (profrelay takes no
 // registered program whose path is quoted, as the prefix registers WordPad),
 // one program is not installed.
-constexpr char kHostProfile[] = "VEVAZAZ.INI";
-constexpr char kLinkListSection[] = "IniTextLink";
 constexpr char kSettingsFileName[] = "DEMOHOST.INI";
 constexpr char kWordPadDirectory[] = "C:\\Program Files\\Windows NT\\Accessories";
 const SampleDefinition kProfileLinks[] = {
@@ -180,11 +180,11 @@ std::string SettingsFilePath() {
 std::optional<testkit::ScopedWindowsProfileFile> hostProfile;
 
 void WriteProfileSamples() {
-  hostProfile.emplace(kHostProfile);
+  hostProfile.emplace(kHostProfileFile);
 
   // Section "IniTextLink" names the link sections (its values are not read).
   static_assert(std::size(kProfileLinks) <= std::size(SampleDefinition{}.values));
-  SampleDefinition linkList{kLinkListSection, {}, nullptr};
+  SampleDefinition linkList{profrelay::kLinkListSection, {}, nullptr};
   size_t listed = 0;
   for (const SampleDefinition& link : kProfileLinks) linkList.values[listed++] = {link.key, "1"};
   std::vector<SampleDefinition> sections{linkList};
@@ -192,7 +192,7 @@ void WriteProfileSamples() {
   sections.push_back({"WordPadDir", {{"Directory", kWordPadDirectory}}, nullptr});
   printf("    sample links in %s, by section:\n", hostProfile->path().c_str());
   WriteDefinitions(sections, [](const char* key, const char* name, const char* value) {
-    WritePrivateProfileStringA(key, name, value, kHostProfile);
+    WritePrivateProfileStringA(key, name, value, kHostProfileFile);
   });
 
   std::string settings = SettingsFilePath();
