@@ -27,7 +27,9 @@
 #include "catalog/app_locator.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "icons/icon_text.h"
 #include "profrelay/link_service.h"
+#include "services/service_caps.h"
 #include "tools/demohost/program_window.h"
 #include "tests/kit/host_location.h"
 #include "tests/kit/import_patch.h"
@@ -293,10 +295,15 @@ void DescribeServices(HMODULE module, const ModuleDemo& demo) {
     HostSimService service{};
     if (!HostSim_GetService(i, &service)) continue;
     uint32_t name = 0, setupTemplate = 0, small = 0, large = 0;
-    uint32_t flags = getCaps(service.handle, 4, reinterpret_cast<uintptr_t>(&name));
-    getCaps(service.handle, 256, reinterpret_cast<uintptr_t>(&setupTemplate));
-    if (flags & 0x0800) getCaps(service.handle, 2048, reinterpret_cast<uintptr_t>(&small));
-    if (flags & 0x1000) getCaps(service.handle, 4096, reinterpret_cast<uintptr_t>(&large));
+    // A request that the flag word offers has the flag of its own number.
+    uint32_t flags = getCaps(service.handle, kRequestLinkName, reinterpret_cast<uintptr_t>(&name));
+    getCaps(service.handle, kRequestSetupTemplate, reinterpret_cast<uintptr_t>(&setupTemplate));
+    if (flags & kIconRequestSmall) {
+      getCaps(service.handle, kIconRequestSmall, reinterpret_cast<uintptr_t>(&small));
+    }
+    if (flags & kIconRequestLarge) {
+      getCaps(service.handle, kIconRequestLarge, reinterpret_cast<uintptr_t>(&large));
+    }
     const char* displayName = name ? reinterpret_cast<const char*>(static_cast<uintptr_t>(name)) : "?";
     printf("      \"%s\": flags 0x%04X, %s (%s and %s), setup page %u\n", displayName, flags,
            IconSource(definitions, displayName).c_str(), IconSize(small).c_str(),
