@@ -4,6 +4,7 @@
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
+#include "hostsim/whole_reg_string.h"
 #include "services/creation_observer.h"
 #include "services/link_record.h"
 #include "services/service_caps.h"
@@ -224,18 +225,7 @@ int WINAPI ReadSettingInt(const char* key, const char* name, int defaultValue, i
 int WINAPI RegQueryString(HKEY root, const char* keyPath, const char* valueName, char* buffer,
                           uint32_t bufferSize) {
   if (buffer == nullptr || bufferSize == 0) return 0;
-  buffer[0] = '\0';
-  UniqueKey key;
-  bool read = false;
-  if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS) {
-    std::vector<char> data(bufferSize + 1, '\0');
-    DWORD type = 0;
-    DWORD size = bufferSize;
-    read = RegQueryValueExA(key.get(), valueName, nullptr, &type,
-                            reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS &&
-           (type == REG_SZ || type == REG_EXPAND_SZ) && text::Copy(buffer, bufferSize, data.data());
-    if (!read) buffer[0] = '\0';
-  }
+  const bool read = hostsim::ReadWholeRegString(root, keyPath, valueName, buffer, bufferSize);
   if (root == HKEY_LOCAL_MACHINE) {
     OnRead(
         {ReadStepKind::kRegistryValue, keyPath, nullptr, valueName, read ? buffer : nullptr, read});
