@@ -2,6 +2,7 @@
 
 #include "icons/icon_text.h"
 #include "services/link_record.h"
+#include "tools/dllink/join_text.h"
 #include "tools/dllink/json_text.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@
 
 namespace dllink {
 namespace {
-
-// Built with += throughout: GCC 12 warns falsely on "literal" + std::string.
-std::string Join(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view part : parts) text += part;
-  return text;
-}
 
 std::string Quoted(const std::string& text) { return Join({"\"", text, "\""}); }
 

@@ -9,6 +9,7 @@
 #include "services/link_record.h"
 #include "services/service_caps.h"
 #include "tests/kit/import_patch.h"
+#include "tools/dllink/join_text.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -37,13 +38,6 @@ struct HostState {
 };
 
 std::unique_ptr<HostState> host;
-
-// Built with += throughout: GCC 12 warns falsely on "literal" + std::string.
-std::string Join(std::initializer_list<std::string_view> parts) {
-  std::string line;
-  for (std::string_view part : parts) line += part;
-  return line;
-}
 
 std::string Quoted(const char* text) {
   std::string quoted = "\"";
