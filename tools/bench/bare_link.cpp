@@ -11,6 +11,7 @@
 #include "profrelay/link_service.h"
 #include "services/link_record.h"
 #include "services/service_caps.h"
+#include "tests/kit/module_export.h"
 
 namespace bare {
 namespace {
@@ -233,10 +234,7 @@ void ProfileDefinitions(const char* settingsFile) {
   AnyWordProcessor(settingsFile);
 }
 
-template <typename Fn>
-Fn Lookup(HMODULE library, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
+using testkit::Export;
 
 // The module's internal name, looked up in its file's version strings through
 // version.dll loaded at run time: the trace key is named after it, so every
@@ -245,11 +243,11 @@ void LookUpInternalName(const char* path) {
   UniqueModule version(LoadLibraryA(kVersionLibrary));
   if (!version) return;
   auto infoSize =
-      Lookup<DWORD(WINAPI*)(LPCSTR, LPDWORD)>(version.get(), "GetFileVersionInfoSizeA");
+      Export<DWORD(WINAPI*)(LPCSTR, LPDWORD)>(version.get(), "GetFileVersionInfoSizeA");
   auto info =
-      Lookup<BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID)>(version.get(), "GetFileVersionInfoA");
+      Export<BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID)>(version.get(), "GetFileVersionInfoA");
   auto query =
-      Lookup<BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT)>(version.get(), "VerQueryValueA");
+      Export<BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT)>(version.get(), "VerQueryValueA");
   DWORD ignored = 0;
   DWORD size = infoSize != nullptr ? infoSize(path, &ignored) : 0;
   if (size != 0 && info != nullptr && query != nullptr) {

@@ -31,6 +31,7 @@
 #include "icons/icon_text.h"
 #include "tests/kit/host_location.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/module_export.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
@@ -60,10 +61,7 @@ __attribute__((format(printf, 1, 2))) void Out(const char* format, ...) {
   fputs(line, stdout);
 }
 
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+using testkit::Export;
 
 // ---------------------------------------------------------------------------
 // Timing.

@@ -33,6 +33,7 @@
 #include "tools/demohost/program_window.h"
 #include "tests/kit/host_location.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/module_export.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
@@ -262,10 +263,7 @@ std::string IconSize(uint32_t handle) {
   return std::to_string(bitmap.bmWidth) + "x" + std::to_string(bitmap.bmWidth);
 }
 
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+using testkit::Export;
 
 // The handle of the host's service with this display name; 0 when none.
 uint32_t ServiceNamed(const char* displayName) {
