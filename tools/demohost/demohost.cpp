@@ -26,6 +26,7 @@
 
 #include "catalog/app_locator.h"
 #include "frame/link_frame.h"
+#include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
 #include "icons/icon_text.h"
 #include "profrelay/link_service.h"
@@ -653,12 +654,12 @@ void Describe(const ModuleDemo& demo, const std::string& directory, uint32_t tab
   std::string path = directory + "\\" + demo.fileName;
   printf("%s\n", demo.fileName);
   if (demo.writeSamples) demo.writeSamples();
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) {
+  UniqueModule module(LoadLibraryA(path.c_str()));
+  if (!module) {
     printf("    cannot be loaded (error %lu)\n", GetLastError());
   } else {
-    RunHandshake(module, demo, tableSize);
-    FreeLibrary(module);
+    RunHandshake(module.get(), demo, tableSize);
+    module.reset();
   }
   if (demo.removeSamples) demo.removeSamples();
 }
