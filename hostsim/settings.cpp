@@ -1,6 +1,7 @@
 // The per-link settings the host keeps, the path of the link settings file,
 // and the host's registry read.
 #include "hostsim/host_state.h"
+#include "hostsim/whole_reg_string.h"
 
 #include "frame/unique_handle.h"
 
@@ -101,29 +102,11 @@ const char* WINAPI GetSettingsFile() {
   return file ? file->c_str() : nullptr;
 }
 
-// A string value (REG_SZ or REG_EXPAND_SZ, not expanded) read whole into the
-// buffer; a value that does not fit is refused, leaving the buffer "".
+// A string value read whole into the buffer, or refused with the buffer "".
 int WINAPI RegQueryString(HKEY root, const char* keyPath, const char* valueName, char* buffer,
                           uint32_t bufferSize) {
   NoteServiceCall(kHostRegQueryStringAt, root, keyPath, valueName, buffer, bufferSize);
-  if (buffer == nullptr || bufferSize == 0) return 0;
-  buffer[0] = '\0';
-  UniqueKey key;
-  if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return 0;
-  std::vector<char> data(bufferSize + 1, '\0');
-  DWORD type = 0;
-  DWORD size = bufferSize;
-  if (RegQueryValueExA(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                       &size) != ERROR_SUCCESS) {
-    return 0;
-  }
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return 0;
-  data[size] = '\0';  // a value stored without its terminator
-  if (!text::Copy(buffer, bufferSize, data.data())) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  return 1;
+  return ReadWholeRegString(root, keyPath, valueName, buffer, bufferSize) ? 1 : 0;
 }
 
 }  // namespace

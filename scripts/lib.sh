@@ -11,12 +11,13 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 dl_log() { printf '[%s] %s\n' "$(basename "$0")" "$*"; }
 
-# Configures (once) and builds everything in DL_BUILD_DIR.
+# Configures (once) and builds everything in DL_BUILD_DIR, warnings as
+# errors. Every script builds with these same settings, so running one after
+# another rebuilds nothing.
 dl_build() {
-  local werror=${1:-OFF}
   cmake -S "$DL_ROOT" -B "$DL_BUILD_DIR" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$DL_ROOT/cmake/i686-mingw-posix.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DDL_WERROR="$werror" -DDL_WINEPREFIX="$WINEPREFIX" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DDL_WERROR=ON -DDL_WINEPREFIX="$WINEPREFIX" >/dev/null
   cmake --build "$DL_BUILD_DIR" -j "$(nproc)"
 }
 

@@ -4,15 +4,11 @@
 
 namespace testkit {
 
-HostLocation::HostLocation()
-    : libraryName_(HKEY_CURRENT_USER, kHostLibraryNameKey, kHostLibraryNameValue),
-      utilities_(HKEY_LOCAL_MACHINE, kHostDirectoriesKey, kHostUtilitiesValue) {}
-
 ::testing::AssertionResult HostLocation::Set() {
-  if (!libraryName_.SetString("ZEZIROD3.DLL")) {
+  if (!values_.SetLibraryName()) {
     return ::testing::AssertionFailure() << "ZezIrod32DllName not written";
   }
-  if (!utilities_.SetString(BinDirectory())) {
+  if (!values_.SetDirectory(BinDirectory())) {
     return ::testing::AssertionFailure() << "OrbUtilities not written";
   }
   return ::testing::AssertionSuccess();

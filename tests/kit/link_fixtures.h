@@ -17,6 +17,7 @@
 
 #include "frame/link_abi.h"
 #include "frame/link_frame.h"
+#include "tests/kit/host_location.h"
 #include "tests/kit/host_names.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/registry_fixture.h"
@@ -27,13 +28,11 @@ namespace testkit {
 // directory), put back when the test ends.
 class HostLocation {
  public:
-  HostLocation();
   // Names ZEZIROD3.DLL in bin/, where hostsim is.
   ::testing::AssertionResult Set();
 
  private:
-  ScopedRegistryValue libraryName_;
-  ScopedRegistryValue utilities_;
+  HostLocationValues values_;
 };
 
 // A null-ended list of names, as the host hands it out.

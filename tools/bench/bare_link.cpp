@@ -5,16 +5,19 @@
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
 #include "frame/trace.h"
+#include "frame/unique_handle.h"
+#include "icons/icon_text.h"
+#include "profrelay/link_lifecycle.h"
+#include "profrelay/link_service.h"
+#include "services/link_record.h"
+#include "services/service_caps.h"
+#include "tests/kit/module_export.h"
 
 namespace bare {
 namespace {
 
-constexpr char kLinkListSection[] = "IniTextLink";
-constexpr DWORD kLinkListRoom = 1024;
-constexpr uint32_t kRequestLinkName = 4;
-constexpr uint32_t kServiceNameKind = 4;
-constexpr uint32_t kRequiredFeature = 2;
-constexpr int kLargeIconWidth = 32;
+using profrelay::kLinkListRoom;
+using profrelay::kLinkListSection;
 constexpr size_t kText = 261;
 
 // One service of the bare link; the host hands it back to the handlers.
@@ -27,7 +30,7 @@ struct Service {
 
 struct State {
   Setup setup{};
-  HMODULE library = nullptr;
+  UniqueModule library;
   HostContext context = 0;
   HostServiceTable table{};
   std::vector<std::unique_ptr<Service>> services;
@@ -129,15 +132,16 @@ constexpr const char* kRegistryValues[] = {"noun",         "exe_name", "dir_type
                                            "CreatedBySnapLink"};
 
 void RegistryDefinition(HKEY definitions, const char* name, const char* definitionsPath) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(definitions, name, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
   char values[std::size(kRegistryValues)][kText] = {};
-  for (size_t i = 0; i < std::size(kRegistryValues); ++i) {
-    DWORD size = sizeof(values[i]);
-    RegQueryValueExA(key, kRegistryValues[i], nullptr, nullptr,
-                     reinterpret_cast<BYTE*>(values[i]), &size);
+  {
+    UniqueKey key;
+    if (RegOpenKeyExA(definitions, name, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return;
+    for (size_t i = 0; i < std::size(kRegistryValues); ++i) {
+      DWORD size = sizeof(values[i]);
+      RegQueryValueExA(key.get(), kRegistryValues[i], nullptr, nullptr,
+                       reinterpret_cast<BYTE*>(values[i]), &size);
+    }
   }
-  RegCloseKey(key);
 
   auto service = std::make_unique<Service>();
   snprintf(service->name, sizeof(service->name), "%s", values[0]);
@@ -169,19 +173,19 @@ void RegistryDefinition(HKEY definitions, const char* name, const char* definiti
 void RegistryDefinitions() {
   char path[kFlowLinkKeyPathSize];
   snprintf(path, sizeof(path), "%s\\%s", kFlowLinksKeyPath, kTextCategory);
-  HKEY definitions = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ENUMERATE_SUB_KEYS, &definitions) ==
+  UniqueKey definitions;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ENUMERATE_SUB_KEYS, definitions.put()) ==
       ERROR_SUCCESS) {
     for (DWORD index = 0;; ++index) {
       char name[kSubkeyNameRoom + 1];
       DWORD length = kSubkeyNameRoom;
-      if (RegEnumKeyExA(definitions, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-          ERROR_SUCCESS) {
+      if (RegEnumKeyExA(definitions.get(), index, name, &length, nullptr, nullptr, nullptr,
+                        nullptr) != ERROR_SUCCESS) {
         break;
       }
-      RegistryDefinition(definitions, name, path);
+      RegistryDefinition(definitions.get(), name, path);
     }
-    RegCloseKey(definitions);
+    definitions.reset();
   }
   if (state.services.empty()) AnyWordProcessor(nullptr);
 }
@@ -230,20 +234,20 @@ void ProfileDefinitions(const char* settingsFile) {
   AnyWordProcessor(settingsFile);
 }
 
-template <typename Fn>
-Fn Lookup(HMODULE library, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
+using testkit::Export;
 
 // The module's internal name, looked up in its file's version strings through
 // version.dll loaded at run time: the trace key is named after it, so every
 // start-up makes this lookup.
 void LookUpInternalName(const char* path) {
-  HMODULE version = LoadLibraryA(kVersionLibrary);
-  if (version == nullptr) return;
-  auto infoSize = Lookup<DWORD(WINAPI*)(LPCSTR, LPDWORD)>(version, "GetFileVersionInfoSizeA");
-  auto info = Lookup<BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID)>(version, "GetFileVersionInfoA");
-  auto query = Lookup<BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT)>(version, "VerQueryValueA");
+  UniqueModule version(LoadLibraryA(kVersionLibrary));
+  if (!version) return;
+  auto infoSize =
+      Export<DWORD(WINAPI*)(LPCSTR, LPDWORD)>(version.get(), "GetFileVersionInfoSizeA");
+  auto info =
+      Export<BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID)>(version.get(), "GetFileVersionInfoA");
+  auto query =
+      Export<BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT)>(version.get(), "VerQueryValueA");
   DWORD ignored = 0;
   DWORD size = infoSize != nullptr ? infoSize(path, &ignored) : 0;
   if (size != 0 && info != nullptr && query != nullptr) {
@@ -254,7 +258,6 @@ void LookUpInternalName(const char* path) {
       query(block.data(), kInternalNameQuery, &value, &length);
     }
   }
-  FreeLibrary(version);
 }
 
 // The trace set-up: the module's path and internal name, its key created or
@@ -264,13 +267,12 @@ void OpenTraceSwitch(const Setup& setup) {
   char path[MAX_PATH];
   GetModuleFileNameA(setup.module, path, sizeof(path));
   LookUpInternalName(path);
-  HKEY key = nullptr;
+  UniqueKey key;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, setup.traceKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+                      KEY_ALL_ACCESS, nullptr, key.put(), nullptr) == ERROR_SUCCESS) {
     DWORD value = 0, size = sizeof(value);
-    RegQueryValueExA(key, kTraceSendMessagesValue, nullptr, nullptr,
+    RegQueryValueExA(key.get(), kTraceSendMessagesValue, nullptr, nullptr,
                      reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
   }
 }
 
@@ -319,31 +321,32 @@ bool ReadValue(HKEY key, const char* valueName, char (&out)[MAX_PATH]) {
 bool ReadUtilitiesDirectory(char (&out)[MAX_PATH]) {
   char levels[sizeof(kHostDirectoriesKey)];
   memcpy(levels, kHostDirectoriesKey, sizeof(levels));
-  std::vector<HKEY> opened;
+  std::vector<UniqueKey> opened;
   HKEY parent = HKEY_LOCAL_MACHINE;
   bool read = true;
   for (char* level = levels; read && level != nullptr;) {
     char* next = strchr(level, '\\');
     if (next != nullptr) *next++ = '\0';
-    HKEY key = nullptr;
-    read = RegOpenKeyExA(parent, level, 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (read) opened.push_back(parent = key);
+    UniqueKey key;
+    read = RegOpenKeyExA(parent, level, 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+    if (read) {
+      parent = key.get();
+      opened.push_back(std::move(key));
+    }
     level = next;
   }
   read = read && ReadValue(parent, kHostUtilitiesValue, out);
-  for (auto key = opened.rbegin(); key != opened.rend(); ++key) RegCloseKey(*key);
+  while (!opened.empty()) opened.pop_back();
   return read;
 }
 
 bool ReadLibraryName(char (&out)[MAX_PATH]) {
-  HKEY key = nullptr;
+  UniqueKey key;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kHostLibraryNameKey, 0,
-                    KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS) {
+                    KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS) {
     return false;
   }
-  bool read = ReadValue(key, kHostLibraryNameValue, out);
-  RegCloseKey(key);
-  return read;
+  return ReadValue(key.get(), kHostLibraryNameValue, out);
 }
 
 }  // namespace
@@ -354,11 +357,11 @@ int Initialize(const Setup& setup) {
   if (!ReadUtilitiesDirectory(directory) || !ReadLibraryName(name)) return kLinkFailed;
   std::string path = std::string(directory) + "\\" + name;
   UINT previousMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-  state.library = LoadLibraryA(path.c_str());
+  state.library.reset(LoadLibraryA(path.c_str()));
   SetErrorMode(previousMode);
-  if (state.library == nullptr) return kLinkFailed;
+  if (!state.library) return kLinkFailed;
   auto gate = reinterpret_cast<VevAzazEntryGateFn>(
-      reinterpret_cast<void*>(GetProcAddress(state.library, kHostGateName)));
+      reinterpret_cast<void*>(GetProcAddress(state.library.get(), kHostGateName)));
   LinkForwardTable forward{};
   forward.kind = kForwardTableKind;
   forward.size = sizeof(LinkForwardTable);
@@ -376,22 +379,21 @@ int Initialize(const Setup& setup) {
   HostServiceTable* reply = nullptr;
   if (gate == nullptr || gate(setup.module, &request, &reply, &state.context) != 0 ||
       reply == nullptr) {
-    FreeLibrary(state.library);
+    state.library.reset();
     return kLinkFailed;
   }
   memcpy(&state.table, reply, std::min<uint32_t>(reply->size, sizeof(state.table)));
   int result = state.table.HostInitLink(state.context);
   if (result != kLinkOk) {
     state.table.HostUninitLink(state.context);
-    FreeLibrary(state.library);
+    state.library.reset();
   }
   return result;
 }
 
 int Uninitialize() {
   int result = state.table.HostUninitLink(state.context);
-  FreeLibrary(state.library);
-  state.library = nullptr;
+  state.library.reset();
   return result;
 }
 
@@ -415,15 +417,16 @@ int Send(ItemRef item, const char* ocrPackage, const char* documentFormat, uint3
     return kLinkFailed;
   }
   // The stamp: the file's times and size, and its content.
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kLinkFailed;
-  BY_HANDLE_FILE_INFORMATION fileInfo{};
-  GetFileInformationByHandle(file, &fileInfo);
-  char content[4096];
-  DWORD read = 0;
-  ReadFile(file, content, sizeof(content), &read, nullptr);
-  CloseHandle(file);
+  {
+    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return kLinkFailed;
+    BY_HANDLE_FILE_INFORMATION fileInfo{};
+    GetFileInformationByHandle(file.get(), &fileInfo);
+    char content[4096];
+    DWORD read = 0;
+    ReadFile(file.get(), content, sizeof(content), &read, nullptr);
+  }
   char commandLine[2 * MAX_PATH + 4];
   snprintf(commandLine, sizeof(commandLine), "notepad.exe %s", path);
   if (Host<&HostServiceTable::HostStartProcess>(static_cast<const char*>(commandLine), 5u, process,

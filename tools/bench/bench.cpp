@@ -22,13 +22,17 @@
 #include <cmath>
 #include <optional>
 
+#include "catalog/app_locator.h"
+#include "frame/unique_handle.h"
 #include "catalog/registry_helpers.h"
 #include "frame/link_frame.h"
 #include "frame/trace.h"
 #include "hostsim/hostsim_api.h"
 #include "icons/icon_text.h"
+#include "tests/kit/host_location.h"
 #include "tests/kit/host_names.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/module_export.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
@@ -37,11 +41,9 @@
 
 namespace {
 
-using testkit::kHostProfile;
 using testkit::kSavedDefinitionsKey;
 using testkit::kWatchNotification;
 
-constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
 constexpr char kTraceModuleKey[] = "SOFTWARE\\Brightmoor\\Docklyn\\LinkDebug\\Modules\\ocrrelay";
 constexpr uint32_t kOwnIcon = 201;
 // Three-character definition names: 255 of them (4 bytes each with the
@@ -61,10 +63,7 @@ __attribute__((format(printf, 1, 2))) void Out(const char* format, ...) {
   fputs(line, stdout);
 }
 
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+using testkit::Export;
 
 // ---------------------------------------------------------------------------
 // Timing.
@@ -283,18 +282,18 @@ void WriteProfileDefinitions(const std::string& path, int count) {
              n, n, kOwnIcon);
     text.append(line);
   }
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfileFile);
   if (FILE* file = fopen(path.c_str(), "wb")) {
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
   }
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfileFile);
 }
 
 struct Module {
   const char* fileName;
   bare::Flavour flavour;
-  HMODULE handle = nullptr;
+  UniqueModule handle;
   DocklinkInitializeFn initialize = nullptr;
   DocklinkUninitializeFn uninitialize = nullptr;
   DocklinkGetCapsFn getCaps = nullptr;
@@ -302,16 +301,16 @@ struct Module {
   DocklinkGetFn get = nullptr;
 
   bool Load(const std::string& directory) {
-    handle = LoadLibraryA((directory + "\\" + fileName).c_str());
-    if (handle == nullptr) return false;
-    initialize = Export<DocklinkInitializeFn>(handle, "DOCKLINK_Initialize");
-    uninitialize = Export<DocklinkUninitializeFn>(handle, "DOCKLINK_Uninitialize");
-    getCaps = Export<DocklinkGetCapsFn>(handle, "DOCKLINK_GetCaps");
-    send = Export<DocklinkSendFn>(handle, "DOCKLINK_Send");
-    get = Export<DocklinkGetFn>(handle, "DOCKLINK_Get");
+    handle.reset(LoadLibraryA((directory + "\\" + fileName).c_str()));
+    if (!handle) return false;
+    initialize = Export<DocklinkInitializeFn>(handle.get(), "DOCKLINK_Initialize");
+    uninitialize = Export<DocklinkUninitializeFn>(handle.get(), "DOCKLINK_Uninitialize");
+    getCaps = Export<DocklinkGetCapsFn>(handle.get(), "DOCKLINK_GetCaps");
+    send = Export<DocklinkSendFn>(handle.get(), "DOCKLINK_Send");
+    get = Export<DocklinkGetFn>(handle.get(), "DOCKLINK_Get");
     return initialize && uninitialize && getCaps && send && get;
   }
-  bare::Setup BareSetup() const { return bare::Setup{flavour, handle, kTraceModuleKey}; }
+  bare::Setup BareSetup() const { return bare::Setup{flavour, handle.get(), kTraceModuleKey}; }
 };
 
 uint32_t HostServiceCalls() {
@@ -462,7 +461,7 @@ void RequestSection(Module& module) {
               DestroyIcon(reinterpret_cast<HICON>(static_cast<uintptr_t>(out)));
             },
             [&] {
-              DestroyIcon(static_cast<HICON>(LoadImageA(module.handle, MAKEINTRESOURCEA(kOwnIcon),
+              DestroyIcon(static_cast<HICON>(LoadImageA(module.handle.get(), MAKEINTRESOURCEA(kOwnIcon),
                                                         IMAGE_ICON, width, width,
                                                         LR_DEFAULTCOLOR)));
             },
@@ -581,13 +580,10 @@ int main(int argc, char** argv) {
            kSavedDefinitionsKey);
     return 1;
   }
-  testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
-                                           kHostLibraryNameValue);
-  testkit::ScopedRegistryValue utilities(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
-                                         kHostUtilitiesValue);
+  testkit::HostLocationValues hostLocation;
   testkit::ScopedRegistryValue traceSwitch(HKEY_LOCAL_MACHINE, kTraceModuleKey,
                                            kTraceSendMessagesValue);
-  if (!libraryName.SetString(kHostLibraryName) || !utilities.SetString(directory) ||
+  if (!hostLocation.Set(directory) ||
       !traceSwitch.SetDword(0)) {
     printf("cannot write the host's registry values\n");
     return 1;
@@ -598,19 +594,19 @@ int main(int argc, char** argv) {
       "alternately in this process and run) are what to compare. Each row: median and minimum\n"
       "over its repetitions; a batch of calls is timed as one where a call is short.\n");
 
-  Module ocrrelay{"ocrrelay.dll", bare::Flavour::kOcrRelay};
-  Module profrelay{"profrelay.dll", bare::Flavour::kProfRelay};
+  Module ocrrelay{"ocrrelay.dll", bare::Flavour::kOcrRelay, {}};
+  Module profrelay{"profrelay.dll", bare::Flavour::kProfRelay, {}};
   if (!ocrrelay.Load(directory) || !profrelay.Load(directory)) {
     printf("cannot load the modules from %s\n", directory.c_str());
     return 1;
   }
 
   {
-    testkit::ScopedImportPatch boxes(ocrrelay.handle, "user32.dll", "MessageBoxA",
+    testkit::ScopedImportPatch boxes(ocrrelay.handle.get(), "user32.dll", "MessageBoxA",
                                      reinterpret_cast<void*>(&QuietMessageBox));
-    testkit::TimerRecorder timers(ocrrelay.handle);
+    testkit::TimerRecorder timers(ocrrelay.handle.get());
     CountingViewer viewer;
-    testkit::ScopedImportPatch sends(ocrrelay.handle, "user32.dll", "SendMessageTimeoutA",
+    testkit::ScopedImportPatch sends(ocrrelay.handle.get(), "user32.dll", "SendMessageTimeoutA",
                                      reinterpret_cast<void*>(&CountingSendMessageTimeout));
     originalSendMessageTimeout = reinterpret_cast<SendMessageTimeoutAFn>(sends.original());
     testkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
@@ -630,24 +626,24 @@ int main(int argc, char** argv) {
   }
 
   {
-    testkit::ScopedImportPatch boxes(profrelay.handle, "user32.dll", "MessageBoxA",
+    testkit::ScopedImportPatch boxes(profrelay.handle.get(), "user32.dll", "MessageBoxA",
                                      reinterpret_cast<void*>(&QuietMessageBox));
-    testkit::TimerRecorder timers(profrelay.handle);
-    testkit::ScopedWindowsProfileFile profile(kHostProfile);
+    testkit::TimerRecorder timers(profrelay.handle.get());
+    testkit::ScopedWindowsProfileFile profile(kHostProfileFile);
     StartupSection(profrelay, [&profile](int count) {
       WriteProfileDefinitions(profile.path(), count);
     });
     WriteProfileDefinitions(profile.path(), 1);
     RequestSection(profrelay);
     SendSection(profrelay, DefinitionName(0));
-    testkit::ScopedImportPatch sends(profrelay.handle, "user32.dll", "SendMessageTimeoutA",
+    testkit::ScopedImportPatch sends(profrelay.handle.get(), "user32.dll", "SendMessageTimeoutA",
                                      reinterpret_cast<void*>(&CountingSendMessageTimeout));
     Out("\n%s trace: %s\n", profrelay.fileName,
         sends.active() ? "it imports SendMessageTimeoutA (see above for ocrrelay's counts)"
                        : "none (the module imports no call that sends a trace line)");
   }
   HostSim_Reset();
-  FreeLibrary(ocrrelay.handle);
-  FreeLibrary(profrelay.handle);
+  ocrrelay.handle.reset();
+  profrelay.handle.reset();
   return 0;
 }

@@ -24,18 +24,23 @@
 #include <optional>
 #include <span>
 
+#include "catalog/app_locator.h"
 #include "frame/link_frame.h"
+#include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
+#include "icons/icon_text.h"
+#include "profrelay/link_service.h"
+#include "services/service_caps.h"
 #include "tools/demohost/program_window.h"
+#include "tests/kit/host_location.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/module_export.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/timer_recorder.h"
 
 namespace {
-
-constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
 
 int WINAPI PrintMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
   printf("    [message box] %s: %s\n", caption ? caption : "", text ? text : "");
@@ -141,8 +146,6 @@ void RemoveRegistrySamples() {
 // in the directory that a section of VEVAZAZ.INI names (profrelay takes no
 // registered program whose path is quoted, as the prefix registers WordPad),
 // one program is not installed.
-constexpr char kHostProfile[] = "VEVAZAZ.INI";
-constexpr char kLinkListSection[] = "IniTextLink";
 constexpr char kSettingsFileName[] = "DEMOHOST.INI";
 constexpr char kWordPadDirectory[] = "C:\\Program Files\\Windows NT\\Accessories";
 const SampleDefinition kProfileLinks[] = {
@@ -181,11 +184,11 @@ std::string SettingsFilePath() {
 std::optional<testkit::ScopedWindowsProfileFile> hostProfile;
 
 void WriteProfileSamples() {
-  hostProfile.emplace(kHostProfile);
+  hostProfile.emplace(kHostProfileFile);
 
   // Section "IniTextLink" names the link sections (its values are not read).
   static_assert(std::size(kProfileLinks) <= std::size(SampleDefinition{}.values));
-  SampleDefinition linkList{kLinkListSection, {}, nullptr};
+  SampleDefinition linkList{profrelay::kLinkListSection, {}, nullptr};
   size_t listed = 0;
   for (const SampleDefinition& link : kProfileLinks) linkList.values[listed++] = {link.key, "1"};
   std::vector<SampleDefinition> sections{linkList};
@@ -193,7 +196,7 @@ void WriteProfileSamples() {
   sections.push_back({"WordPadDir", {{"Directory", kWordPadDirectory}}, nullptr});
   printf("    sample links in %s, by section:\n", hostProfile->path().c_str());
   WriteDefinitions(sections, [](const char* key, const char* name, const char* value) {
-    WritePrivateProfileStringA(key, name, value, kHostProfile);
+    WritePrivateProfileStringA(key, name, value, kHostProfileFile);
   });
 
   std::string settings = SettingsFilePath();
@@ -261,10 +264,7 @@ std::string IconSize(uint32_t handle) {
   return std::to_string(bitmap.bmWidth) + "x" + std::to_string(bitmap.bmWidth);
 }
 
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+using testkit::Export;
 
 // The handle of the host's service with this display name; 0 when none.
 uint32_t ServiceNamed(const char* displayName) {
@@ -294,10 +294,15 @@ void DescribeServices(HMODULE module, const ModuleDemo& demo) {
     HostSimService service{};
     if (!HostSim_GetService(i, &service)) continue;
     uint32_t name = 0, setupTemplate = 0, small = 0, large = 0;
-    uint32_t flags = getCaps(service.handle, 4, reinterpret_cast<uintptr_t>(&name));
-    getCaps(service.handle, 256, reinterpret_cast<uintptr_t>(&setupTemplate));
-    if (flags & 0x0800) getCaps(service.handle, 2048, reinterpret_cast<uintptr_t>(&small));
-    if (flags & 0x1000) getCaps(service.handle, 4096, reinterpret_cast<uintptr_t>(&large));
+    // A request that the flag word offers has the flag of its own number.
+    uint32_t flags = getCaps(service.handle, kRequestLinkName, reinterpret_cast<uintptr_t>(&name));
+    getCaps(service.handle, kRequestSetupTemplate, reinterpret_cast<uintptr_t>(&setupTemplate));
+    if (flags & kIconRequestSmall) {
+      getCaps(service.handle, kIconRequestSmall, reinterpret_cast<uintptr_t>(&small));
+    }
+    if (flags & kIconRequestLarge) {
+      getCaps(service.handle, kIconRequestLarge, reinterpret_cast<uintptr_t>(&large));
+    }
     const char* displayName = name ? reinterpret_cast<const char*>(static_cast<uintptr_t>(name)) : "?";
     printf("      \"%s\": flags 0x%04X, %s (%s and %s), setup page %u\n", displayName, flags,
            IconSource(definitions, displayName).c_str(), IconSize(small).c_str(),
@@ -649,12 +654,12 @@ void Describe(const ModuleDemo& demo, const std::string& directory, uint32_t tab
   std::string path = directory + "\\" + demo.fileName;
   printf("%s\n", demo.fileName);
   if (demo.writeSamples) demo.writeSamples();
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) {
+  UniqueModule module(LoadLibraryA(path.c_str()));
+  if (!module) {
     printf("    cannot be loaded (error %lu)\n", GetLastError());
   } else {
-    RunHandshake(module, demo, tableSize);
-    FreeLibrary(module);
+    RunHandshake(module.get(), demo, tableSize);
+    module.reset();
   }
   if (demo.removeSamples) demo.removeSamples();
 }
@@ -672,17 +677,16 @@ bool WaitForTraceViewer(unsigned seconds) {
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   std::string directory = testkit::ExeDirectory();
-  printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(), kHostLibraryName);
+  printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(),
+         testkit::kHostLibraryFile);
   // Put back as they were when the demo ends.
-  testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
-                                           kHostLibraryNameValue);
-  testkit::ScopedRegistryValue utilities(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
-                                         kHostUtilitiesValue);
-  if (!libraryName.SetString(kHostLibraryName) || !utilities.SetString(directory)) {
+  testkit::HostLocationValues hostLocation;
+  if (!hostLocation.Set(directory)) {
     printf("cannot write the host's registry values\n");
     return 1;
   }
-  printf("    HKCU\\%s \"%s\" = \"%s\"\n", kHostLibraryNameKey, kHostLibraryNameValue, kHostLibraryName);
+  printf("    HKCU\\%s \"%s\" = \"%s\"\n", kHostLibraryNameKey, kHostLibraryNameValue,
+         testkit::kHostLibraryFile);
   printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue, directory.c_str());
 
   int first = 1;

@@ -10,6 +10,7 @@
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/link_service.h"
 #include "services/ocr/link_service.h"
+#include "tools/dllink/join_text.h"
 
 namespace dllink {
 namespace {
@@ -42,10 +43,6 @@ size_t RoomIn(ModuleId module, const ValueOption& option) {
   return module == ModuleId::kOcrRelay ? option.ocrRelayRoom : option.profRelayRoom;
 }
 
-const char* ModuleName(ModuleId module) {
-  return module == ModuleId::kOcrRelay ? "ocrrelay" : "profrelay";
-}
-
 bool IsNumber(const std::string& text) {
   if (text.empty()) return false;
   size_t start = text[0] == '-' ? 1 : 0;
@@ -58,38 +55,32 @@ bool HasControlCharacter(const std::string& text) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-std::string Refusal(const std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view part : parts) text += part;
-  return text;
-}
-
 std::string CheckValue(ModuleId module, const ValueOption& option, const std::string& text) {
   const size_t room = RoomIn(module, option);
   if (room == 0) {
-    return Refusal(
+    return Join(
         {ModuleName(module), " reads no ", option.valueName, " value (", option.option, ")"});
   }
   if (text.size() + 1 > room) {
-    return Refusal({option.valueName, " is ", std::to_string(text.size()), " characters long; ",
+    return Join({option.valueName, " is ", std::to_string(text.size()), " characters long; ",
                     ModuleName(module), " reads at most ", std::to_string(room - 1),
                     " and takes a longer one as missing"});
   }
   if (HasControlCharacter(text)) {
-    return Refusal({option.valueName, " holds a control character"});
+    return Join({option.valueName, " holds a control character"});
   }
   if (option.number && !IsNumber(text)) {
-    return Refusal({option.valueName, " must be a whole number, not \"", text, "\""});
+    return Join({option.valueName, " must be a whole number, not \"", text, "\""});
   }
   if (option.valueName == std::string_view(kDirTypeValue)) {
     int dirType = catalog_text::ParseLinkInt(text.c_str());
     if (dirType < DIR_SEARCH_PATH || dirType > DIR_EXTENSION_PROGRAM) {
-      return Refusal({"dir_type ", text, " is not one the locator knows (1 to 5)"});
+      return Join({"dir_type ", text, " is not one the locator knows (1 to 5)"});
     }
   }
   if (module == ModuleId::kProfRelay && !text.empty() &&
       (text.front() == ' ' || text.back() == ' ')) {
-    return Refusal({option.valueName, " begins or ends with a blank, which a profile file drops"});
+    return Join({option.valueName, " begins or ends with a blank, which a profile file drops"});
   }
   return {};
 }
@@ -120,7 +111,7 @@ std::string CheckName(ModuleId module, const std::string& name) {
     return {};
   }
   if (profrelay::IsLinkListSection(name.c_str())) {
-    return Refusal({"\"", name, "\" is the list of link sections, not a link"});
+    return Join({"\"", name, "\" is the list of link sections, not a link"});
   }
   if (name.find_first_of("[]=;") != std::string::npos || name.front() == ' ' ||
       name.back() == ' ') {
@@ -132,7 +123,7 @@ std::string CheckName(ModuleId module, const std::string& name) {
   // The list is read into kLinkListRoom bytes; one that fills it to its last
   // two bytes looks cut, and its last name is left out.
   if (length + name.size() + 1 + 2 >= profrelay::kLinkListRoom) {
-    return Refusal({"the list of link sections has no room for \"", name, "\""});
+    return Join({"the list of link sections has no room for \"", name, "\""});
   }
   return {};
 }
@@ -144,16 +135,16 @@ std::string WriteRegistryDefinition(const NewDefinition& d) {
   DWORD disposition = 0;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                       nullptr, key.put(), &disposition) != ERROR_SUCCESS) {
-    return Refusal({"cannot create HKLM\\", path});
+    return Join({"cannot create HKLM\\", path});
   }
-  if (disposition != REG_CREATED_NEW_KEY) return Refusal({"HKLM\\", path, " exists already"});
+  if (disposition != REG_CREATED_NEW_KEY) return Join({"HKLM\\", path, " exists already"});
   for (const auto& [option, text] : d.values) {
     if (RegSetValueExA(key.get(), option->valueName, 0, REG_SZ,
                        reinterpret_cast<const BYTE*>(text.c_str()),
                        static_cast<DWORD>(text.size() + 1)) != ERROR_SUCCESS) {
       key.reset();
       DeleteSavedDefinition(d.name.c_str());
-      return Refusal({"cannot write ", option->valueName, " into HKLM\\", path});
+      return Join({"cannot write ", option->valueName, " into HKLM\\", path});
     }
   }
   return {};
@@ -164,13 +155,13 @@ std::string WriteProfileDefinition(const NewDefinition& d) {
     if (!WritePrivateProfileStringA(d.name.c_str(), option->valueName, text.c_str(),
                                     kHostProfileFile)) {
       profrelay::RemoveIniTextLink(d.name.c_str());
-      return Refusal({"cannot write ", option->valueName, " into ", kHostProfileFile});
+      return Join({"cannot write ", option->valueName, " into ", kHostProfileFile});
     }
   }
   if (!WritePrivateProfileStringA(profrelay::kLinkListSection, d.name.c_str(), "1",
                                   kHostProfileFile)) {
     profrelay::RemoveIniTextLink(d.name.c_str());
-    return Refusal({"cannot list \"", d.name, "\" in ", kHostProfileFile});
+    return Join({"cannot list \"", d.name, "\" in ", kHostProfileFile});
   }
   return {};
 }
@@ -252,10 +243,10 @@ void DeleteEmptyKeys(const std::vector<std::string>& paths) {
 std::string RemoveDefinition(ModuleId module, const std::string& name) {
   if (module == ModuleId::kOcrRelay) {
     if (DeleteSavedDefinition(name.c_str())) return {};
-    return Refusal({"cannot delete the key of \"", name, "\" (a key with subkeys stays)"});
+    return Join({"cannot delete the key of \"", name, "\" (a key with subkeys stays)"});
   }
   if (!profrelay::RemoveIniTextLink(name.c_str())) {
-    return Refusal({"\"", name, "\" is the list of link sections, not a link"});
+    return Join({"\"", name, "\" is the list of link sections, not a link"});
   }
   return {};
 }

@@ -14,6 +14,7 @@
 #include "frame/platform.h"
 #include "services/link_record.h"
 #include "tools/dllink/definition_store.h"
+#include "tools/dllink/join_text.h"
 #include "tools/dllink/module_report.h"
 #include "tools/dllink/report_output.h"
 
@@ -127,13 +128,6 @@ Arguments Parse(int argc, char** argv) {
     if (!a.error.empty()) break;
   }
   return a;
-}
-
-// Built with += throughout: GCC 12 warns falsely on "literal" + std::string.
-std::string Join(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view part : parts) text += part;
-  return text;
 }
 
 int UsageError(const char* usage, const std::string& problem) {
@@ -323,8 +317,7 @@ int Remove(const Arguments& a) {
     fprintf(stderr, "dllink remove: %s\n", problem.c_str());
     return kExitUsage;
   }
-  printf("removed %s from %s\n", name.c_str(),
-         holders.front() == ModuleId::kOcrRelay ? "ocrrelay" : "profrelay");
+  printf("removed %s from %s\n", name.c_str(), ModuleName(holders.front()));
   return kExitAllWork;
 }
 

@@ -3,6 +3,7 @@
 // created link would be (program, icon, user-made flag, settings).
 #pragma once
 
+#include "frame/unique_handle.h"
 #include "tools/dllink/tool_host.h"
 
 #include <string>
@@ -11,6 +12,10 @@
 namespace dllink {
 
 enum class ModuleId { kOcrRelay, kProfRelay };
+
+inline const char* ModuleName(ModuleId module) {
+  return module == ModuleId::kOcrRelay ? "ocrrelay" : "profrelay";
+}
 
 struct IconReport {
   int kind = 0;  // SpecKind of the icon; 0: the pair of state bitmaps
@@ -53,15 +58,15 @@ struct ModuleReport {
 };
 
 // The module file beside dllink.exe, loaded as data for its strings and
-// icons; null, with the report's problem said, when it cannot be.
-inline HINSTANCE LoadModuleFor(const char* fileName, ModuleReport& report) {
+// icons; empty, with the report's problem said, when it cannot be.
+inline UniqueModule LoadModuleFor(const char* fileName, ModuleReport& report) {
   std::string path;
-  HINSTANCE module = LoadModuleData(fileName, path);
-  if (module == nullptr) {
+  UniqueModule module(LoadModuleData(fileName, path));
+  if (!module) {
     report.problem = "cannot load ";
     report.problem += path;
     report.problem += " (its strings and icons)";
-    return nullptr;
+    return module;
   }
   report.moduleLoaded = true;
   return module;

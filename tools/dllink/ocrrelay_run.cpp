@@ -13,17 +13,17 @@ namespace dllink {
 ModuleReport RunOcrRelay(const RunRequest&) {
   ModuleReport report;
   report.module = ModuleId::kOcrRelay;
-  report.moduleName = "ocrrelay";
+  report.moduleName = ModuleName(report.module);
   report.store = "HKLM\\";
   report.store += kFlowLinksKeyPath;
   report.store += '\\';
   report.store += kTextCategory;
   report.settings = "kept by the host (OCR package, document format, display icon)";
-  HINSTANCE module = LoadModuleFor("ocrrelay.dll", report);
-  if (module == nullptr) return report;
+  UniqueModule module = LoadModuleFor("ocrrelay.dll", report);
+  if (!module) return report;
   {
-    ToolHost host(module, ocrrelay::kHandlers.capabilities, HostAnswers{});
-    SetIconInstance(module);
+    ToolHost host(module.get(), ocrrelay::kHandlers.capabilities, HostAnswers{});
+    SetIconInstance(module.get());
     ocrrelay::LoadSavedLinks();
     CollectVerdicts(host, ocrrelay::ServiceListHead(), ocrrelay::kAnyWordProcessorKey, report);
     ocrrelay::LinkUninitHandler();
@@ -44,7 +44,6 @@ ModuleReport RunOcrRelay(const RunRequest&) {
     report.anyWordProcessorNote =
         "not offered: ocrrelay offers it only when no definition gives a link";
   }
-  FreeLibrary(module);
   return report;
 }
 

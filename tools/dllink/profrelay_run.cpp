@@ -57,7 +57,7 @@ std::string LinkListNote() {
 ModuleReport RunProfRelay(const RunRequest& request) {
   ModuleReport report;
   report.module = ModuleId::kProfRelay;
-  report.moduleName = "profrelay";
+  report.moduleName = ModuleName(report.module);
   report.store = kHostProfileFile;
   report.store += " [";
   report.store += profrelay::kLinkListSection;
@@ -66,14 +66,14 @@ ModuleReport RunProfRelay(const RunRequest& request) {
   report.settings = report.settingsReadable
                         ? request.settingsFile
                         : std::string("the host's settings file (give it with --settings FILE)");
-  HINSTANCE module = LoadModuleFor("profrelay.dll", report);
-  if (module == nullptr) return report;
+  UniqueModule module = LoadModuleFor("profrelay.dll", report);
+  if (!module) return report;
   HostAnswers answers;
   answers.settingsFile = report.settingsReadable ? request.settingsFile : AbsentSettingsFile();
   {
-    ToolHost host(module, profrelay::kHandlers.capabilities, answers);
+    ToolHost host(module.get(), profrelay::kHandlers.capabilities, answers);
     // The module's own start: it refuses to start without any link section.
-    profrelay::LinkInitHandler(module);
+    profrelay::LinkInitHandler(module.get());
     CollectVerdicts(host, profrelay::ServiceListHead(), profrelay::kAnyWordProcessorSection,
                     report);
     profrelay::LinkUninitHandler();
@@ -91,7 +91,6 @@ ModuleReport RunProfRelay(const RunRequest& request) {
   if (!report.anyWordProcessorMade) {
     report.anyWordProcessorNote = "not offered: profrelay does not start without a link section";
   }
-  FreeLibrary(module);
   return report;
 }
 

@@ -2,6 +2,7 @@
 
 #include "icons/icon_text.h"
 #include "services/link_record.h"
+#include "tools/dllink/join_text.h"
 #include "tools/dllink/json_text.h"
 
 #include <algorithm>
@@ -10,13 +11,6 @@
 
 namespace dllink {
 namespace {
-
-// Built with += throughout: GCC 12 warns falsely on "literal" + std::string.
-std::string Join(std::initializer_list<std::string_view> parts) {
-  std::string text;
-  for (std::string_view part : parts) text += part;
-  return text;
-}
 
 std::string Quoted(const std::string& text) { return Join({"\"", text, "\""}); }
 
@@ -82,11 +76,11 @@ void AppendField(std::string& out, const char* name, const std::string& value, b
   if (!last) out += ',';
 }
 
-void AppendNumber(std::string& out, const char* name, int value) {
+void AppendNumber(std::string& out, const char* name, int value, bool last = false) {
   json_text::AppendString(out, name);
   out += ':';
   out += std::to_string(value);
-  out += ',';
+  if (!last) out += ',';
 }
 
 void AppendBool(std::string& out, const char* name, bool value) {
@@ -217,9 +211,7 @@ std::string ListJson(const std::vector<ModuleReport>& reports, int exitCode) {
     AppendModuleJson(out, reports[i]);
   }
   out += "],";
-  json_text::AppendString(out, "exitCode");
-  out += ':';
-  out += std::to_string(exitCode);
+  AppendNumber(out, "exitCode", exitCode, true);
   out += "}\n";
   return out;
 }
@@ -246,9 +238,7 @@ std::string CheckJson(const ModuleReport& report, const Verdict& verdict, int ex
   out += ':';
   AppendVerdictJson(out, verdict, true);
   out += ',';
-  json_text::AppendString(out, "exitCode");
-  out += ':';
-  out += std::to_string(exitCode);
+  AppendNumber(out, "exitCode", exitCode, true);
   out += "}\n";
   return out;
 }

@@ -4,10 +4,12 @@
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
+#include "hostsim/whole_reg_string.h"
 #include "services/creation_observer.h"
 #include "services/link_record.h"
 #include "services/service_caps.h"
 #include "tests/kit/import_patch.h"
+#include "tools/dllink/join_text.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -36,13 +38,6 @@ struct HostState {
 };
 
 std::unique_ptr<HostState> host;
-
-// Built with += throughout: GCC 12 warns falsely on "literal" + std::string.
-std::string Join(std::initializer_list<std::string_view> parts) {
-  std::string line;
-  for (std::string_view part : parts) line += part;
-  return line;
-}
 
 std::string Quoted(const char* text) {
   std::string quoted = "\"";
@@ -224,18 +219,7 @@ int WINAPI ReadSettingInt(const char* key, const char* name, int defaultValue, i
 int WINAPI RegQueryString(HKEY root, const char* keyPath, const char* valueName, char* buffer,
                           uint32_t bufferSize) {
   if (buffer == nullptr || bufferSize == 0) return 0;
-  buffer[0] = '\0';
-  UniqueKey key;
-  bool read = false;
-  if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, key.put()) == ERROR_SUCCESS) {
-    std::vector<char> data(bufferSize + 1, '\0');
-    DWORD type = 0;
-    DWORD size = bufferSize;
-    read = RegQueryValueExA(key.get(), valueName, nullptr, &type,
-                            reinterpret_cast<BYTE*>(data.data()), &size) == ERROR_SUCCESS &&
-           (type == REG_SZ || type == REG_EXPAND_SZ) && text::Copy(buffer, bufferSize, data.data());
-    if (!read) buffer[0] = '\0';
-  }
+  const bool read = hostsim::ReadWholeRegString(root, keyPath, valueName, buffer, bufferSize);
   if (root == HKEY_LOCAL_MACHINE) {
     OnRead(
         {ReadStepKind::kRegistryValue, keyPath, nullptr, valueName, read ? buffer : nullptr, read});

@@ -4,6 +4,7 @@
 #include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/import_patch.h"
+#include "tests/kit/module_export.h"
 
 namespace pictures {
 namespace {
@@ -39,10 +40,7 @@ int WINAPI PrintMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
   return IDOK;
 }
 
-template <typename Fn>
-Fn Export(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+using testkit::Export;
 
 struct LinkExports {
   DocklinkInitializeFn initialize;

@@ -17,6 +17,7 @@
 
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
+#include "tests/kit/host_location.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
 #include "tools/pictures/icon_sheet.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr char kHostLibraryName[] = "ZEZIROD3.DLL";
 const char* const kModuleFiles[] = {"ocrrelay.dll", "profrelay.dll"};
 constexpr char kSheetName[] = "link-icons";
 
@@ -98,11 +98,8 @@ int main(int argc, char** argv) {
   const std::string outDirectory = argv[1];
   const std::string directory = testkit::ExeDirectory();
   // Where a module finds the host link library; put back when done.
-  testkit::ScopedRegistryValue libraryName(HKEY_CURRENT_USER, kHostLibraryNameKey,
-                                           kHostLibraryNameValue);
-  testkit::ScopedRegistryValue utilities(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
-                                         kHostUtilitiesValue);
-  if (!libraryName.SetString(kHostLibraryName) || !utilities.SetString(directory)) {
+  testkit::HostLocationValues hostLocation;
+  if (!hostLocation.Set(directory)) {
     printf("cannot write the host's registry values\n");
     return 1;
   }

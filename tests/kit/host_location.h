@@ -1,0 +1,34 @@
+// Where a link module finds the host link library: the library's file name
+// (HKCU) and the utilities directory it lies in (HKLM). Both values are put
+// back as they were when the object goes. Used by the tools too, so no test
+// framework here.
+#pragma once
+
+#include "frame/link_frame.h"
+#include "tests/kit/registry_fixture.h"
+
+#include <string>
+
+namespace testkit {
+
+// The file name hostsim is built as.
+inline constexpr char kHostLibraryFile[] = "ZEZIROD3.DLL";
+
+class HostLocationValues {
+ public:
+  HostLocationValues()
+      : libraryName_(HKEY_CURRENT_USER, kHostLibraryNameKey, kHostLibraryNameValue),
+        utilities_(HKEY_LOCAL_MACHINE, kHostDirectoriesKey, kHostUtilitiesValue) {}
+
+  // Each false when its value could not be written.
+  bool SetLibraryName() { return libraryName_.SetString(kHostLibraryFile); }
+  bool SetDirectory(const std::string& directory) { return utilities_.SetString(directory); }
+  // Names hostsim in directory.
+  bool Set(const std::string& directory) { return SetLibraryName() && SetDirectory(directory); }
+
+ private:
+  ScopedRegistryValue libraryName_;
+  ScopedRegistryValue utilities_;
+};
+
+}  // namespace testkit
