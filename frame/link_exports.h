@@ -33,4 +33,7 @@
   extern "C" uint32_t WINAPI DOCKLINK_Setup(uint32_t a, uint32_t b) {                              \
     return link_frame::Setup(a, b);                                                                \
   }                                                                                                \
-  extern "C" int WINAPI SnapLink_Create(const char* linkName) { return snapLinkCreate(linkName); }
+  extern "C" int WINAPI SnapLink_Create(const char* linkName) {                                    \
+    link_frame::EntryScope entry;                                                                  \
+    return snapLinkCreate(linkName);                                                               \
+  }

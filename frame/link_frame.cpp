@@ -17,14 +17,61 @@ constexpr char kLoadFailureFormat[] =
     "Link module %s cannot locate or load Docklyn module ZEZIROD3.DLL";
 constexpr char kLoadFailureCaption[] = "Docklyn application link load failure";
 
+// Libraries of links shut down from inside a call, freed when the outermost
+// call returns. A host that starts and stops the link again and again inside
+// one call could fill the list: a library that finds no room stays loaded,
+// which costs memory but never frees code that runs.
+constexpr int kMaxRetiredLibraries = 8;
+
 struct ModuleState {
   HINSTANCE moduleInstance = nullptr;
   HMODULE hostLibrary = nullptr;
   HostContext hostContext = 0;
   HostServiceTable table{};  // size word 0 until a handshake succeeded
+  LinkHandlers handlers{};   // the module's, reached through the entries below
+  ServiceCallHold holdServiceDuring = nullptr;
+  int entryDepth = 0;
+  bool starting = false;  // DOCKLINK_Initialize is under way
+  bool stopping = false;  // DOCKLINK_Uninitialize is under way
+  HMODULE retired[kMaxRetiredLibraries] = {};
+  int retiredCount = 0;
 };
 
 ModuleState state;
+
+void FreeRetiredLibraries() {
+  while (state.retiredCount > 0) FreeLibrary(state.retired[--state.retiredCount]);
+}
+
+// The handlers the host link library is given: each counts its call as an
+// entry and runs the module's own.
+int WINAPI InitialiseEntry(HINSTANCE instance) {
+  EntryScope entry;
+  return state.handlers.initialise(instance);
+}
+void WINAPI UninitialiseEntry() {
+  EntryScope entry;
+  state.handlers.uninitialise();
+}
+uint32_t WINAPI CapabilitiesEntry(uint32_t handle, LinkService* service, uint32_t request,
+                                  uint32_t* out) {
+  EntryScope entry;
+  return state.handlers.capabilities(handle, service, request, out);
+}
+int WINAPI SendEntry(uint32_t handle, LinkService* service, ItemRef* items, uint32_t count,
+                     uint32_t extra) {
+  EntryScope entry;
+  return state.handlers.send(handle, service, items, count, extra);
+}
+void WINAPI NotificationEntry(uint32_t handle, LinkService* service, const uint32_t* record) {
+  EntryScope entry;
+  state.handlers.notification(handle, service, record);
+}
+INT_PTR WINAPI SetupPageEntry(uint32_t handle, LinkService* service, HWND window, UINT message,
+                              WPARAM wParam) {
+  EntryScope entry;
+  return state.handlers.setupPage(handle, service, window, message, wParam);
+}
 
 void StoreCurrentContext() {
   if (state.table.currentContext != nullptr) *state.table.currentContext = state.hostContext;
@@ -77,11 +124,10 @@ LinkForwardTable MakeForwardTable() {
 }
 
 LinkCallbackTable MakeRequest(const LinkFrameOptions& options, LinkForwardTable* forward) {
-  const LinkHandlers& h = options.handlers;
   return LinkCallbackTable{
       options.interfaceVersion, sizeof(LinkCallbackTable), forward, 0,
-      h.initialise,             h.uninitialise,            h.capabilities,
-      h.send,                   h.notification,            h.setupPage,
+      InitialiseEntry,          UninitialiseEntry,         CapabilitiesEntry,
+      SendEntry,                NotificationEntry,         SetupPageEntry,
   };
 }
 
@@ -141,6 +187,21 @@ void FreeHostLibrary() {
   }
 }
 
+// The library of a link that has shut down: freed now when no call of the
+// host's is under way beneath this one, else when the outermost returns.
+void ReleaseHostLibrary() {
+  ForgetHostTable();
+  HMODULE library = state.hostLibrary;
+  state.hostLibrary = nullptr;
+  if (library == nullptr) return;
+  // This call's own entry counts one.
+  if (state.entryDepth <= 1) {
+    FreeLibrary(library);
+  } else if (state.retiredCount < kMaxRetiredLibraries) {
+    state.retired[state.retiredCount++] = library;
+  }
+}
+
 // Steps after a loaded library: the gate, the table copy and HostInitLink.
 int RunHandshake(const LinkFrameOptions& options) {
   auto gate = reinterpret_cast<VevAzazEntryGateFn>(
@@ -168,6 +229,14 @@ int RunHandshake(const LinkFrameOptions& options) {
 }
 
 }  // namespace
+
+EntryScope::EntryScope() { ++state.entryDepth; }
+
+EntryScope::~EntryScope() {
+  if (--state.entryDepth == 0) FreeRetiredLibraries();
+}
+
+int EntryDepth() { return state.entryDepth; }
 
 void RecordModuleInstance(HINSTANCE instance) {
   if (state.moduleInstance == nullptr) state.moduleInstance = instance;
@@ -244,6 +313,12 @@ void ReportLoadFailure() {
 }
 
 int Initialize(const LinkFrameOptions& options) {
+  EntryScope entry;
+  // A start from inside the start or the shut-down is refused.
+  if (state.starting || state.stopping) return kLinkFailed;
+  state.starting = true;
+  state.handlers = options.handlers;
+  state.holdServiceDuring = options.holdServiceDuring;
   int result = kLinkFailed;
   char path[kPathBufferSize];
   if (LocateHostLinkLibrary(path)) {
@@ -253,39 +328,52 @@ int Initialize(const LinkFrameOptions& options) {
     if (reinterpret_cast<uintptr_t>(library) >= 32) {
       state.hostLibrary = library;
       result = RunHandshake(options);
-      if (result == kLinkOk) return kLinkOk;
     }
   }
+  state.starting = false;
+  if (result == kLinkOk) return kLinkOk;
+  // No code of a library that failed its handshake is on the stack: the
+  // gate and HostInitLink have returned.
   FreeHostLibrary();
   if (result == kLinkFailed) ReportLoadFailure();
   return result;
 }
 
 int Uninitialize() {
-  int result = kLinkFailed;
-  if (IsReady()) result = state.table.HostUninitLink(state.hostContext);
-  FreeHostLibrary();
+  EntryScope entry;
+  // A host that asks again from inside the shut-down, or before the start
+  // has returned, gets a failure and changes nothing.
+  if (!IsReady() || state.starting || state.stopping) return kLinkFailed;
+  state.stopping = true;
+  const int result = state.table.HostUninitLink(state.hostContext);
+  state.stopping = false;
+  ReleaseHostLibrary();
   return result;
 }
 
 uint32_t GetCaps(uint32_t a, uint32_t b, uint32_t c) {
+  EntryScope entry;
   if (!IsReady()) return kLinkFailed;
   return state.table.HostGetCaps(state.hostContext, a, b, c);
 }
 
 uint32_t Send(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f, uint32_t g) {
+  EntryScope entry;
   if (!IsReady()) return kLinkFailed;
   return state.table.HostSend(state.hostContext, a, b, c, d, e, f, g);
 }
 
 uint32_t Get(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
+  EntryScope entry;
   if (!IsReady()) return kLinkFailed;
   return state.table.HostGet(state.hostContext, a, b, c, d, e);
 }
 
 uint32_t Setup(uint32_t a, uint32_t b) {
+  EntryScope entry;
   if (!IsReady()) return kLinkFailed;
-  return state.table.HostSetup(state.hostContext, a, b);
+  auto runPage = [a, b]() -> uint32_t { return state.table.HostSetup(state.hostContext, a, b); };
+  return state.holdServiceDuring ? state.holdServiceDuring(a, runPage) : runPage();
 }
 
 }  // namespace link_frame

@@ -2,6 +2,7 @@
 // host link library, and the module state every other part reads.
 #pragma once
 
+#include "frame/function_ref.h"
 #include "frame/link_abi.h"
 #include "frame/platform.h"
 
@@ -15,11 +16,18 @@ struct LinkHandlers {
   LinkSetupHandlerFn setupPage;
 };
 
+// Runs a call of the host's with the module's record of the service
+// `serviceHandle` held in use for the call's length: the setup page that
+// DOCKLINK_Setup asks for is modal within its call, and a deletion or a
+// shut-down during it must not free the record under the page.
+using ServiceCallHold = uint32_t (*)(uint32_t serviceHandle, FunctionRef<uint32_t()> call);
+
 // What differs between the two modules at the frame.
 struct LinkFrameOptions {
   uint32_t interfaceVersion;  // announced in the request
   uint32_t tableCapacity;     // bytes of the reply table the module keeps
   LinkHandlers handlers;
+  ServiceCallHold holdServiceDuring = nullptr;  // null: DOCKLINK_Setup holds nothing
 };
 
 inline constexpr size_t kPathBufferSize = 260;
@@ -32,6 +40,22 @@ inline constexpr char kHostUtilitiesValue[] = "OrbUtilities";
 inline constexpr DWORD kHostLocationReadRoom = 240;
 
 namespace link_frame {
+
+// Every call of the host into the module (an export, a handler, a timer
+// callback) holds an EntryScope for its length. The host may shut the link
+// down from inside such a call, while the module waits in one of the host's
+// services or in one of its own boxes: DOCKLINK_Uninitialize then does at
+// once what the host must see, but the host link library, whose code is
+// still on the stack below, is freed only when the outermost call returns.
+class EntryScope {
+ public:
+  EntryScope();
+  ~EntryScope();
+  EntryScope(const EntryScope&) = delete;
+  EntryScope& operator=(const EntryScope&) = delete;
+};
+// The calls of the host into the module that have not returned.
+int EntryDepth();
 
 // Library entry point: keeps the first instance handle it is given.
 void RecordModuleInstance(HINSTANCE instance);

@@ -28,7 +28,7 @@ LifecycleState life;
 
 void Uninitialise() {
   TrackerShutdown();
-  life.services.DestroyAll();
+  life.services.ShutDown();
   // A SnapLink still pending belongs to this run: the next start reads its
   // definition with the others, and creating it again would only report its
   // name as taken.
@@ -38,9 +38,18 @@ void Uninitialise() {
 
 }  // namespace
 
-const LinkHandlers kHandlers{LinkInitHandler, LinkUninitHandler, RecordCapsHandler<LinkService>,
-                             ServiceSendHandler, ServiceNotifyHandler,
-                             RecordSetupPageHandler<LinkService>};
+ServiceList<LinkService>& Services() { return life.services; }
+
+const LinkHandlers kHandlers{LinkInitHandler,
+                             LinkUninitHandler,
+                             RecordCapsHandler<LinkService, Services>,
+                             ServiceSendHandler,
+                             ServiceNotifyHandler,
+                             RecordSetupPageHandler<LinkService, Services>};
+
+uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call) {
+  return ::HoldServiceDuring<LinkService, Services>(serviceHandle, call);
+}
 
 LinkService* ServiceListHead() { return life.services.head(); }
 
@@ -102,16 +111,19 @@ void DeleteSnapLink(LinkService* service) {
   // name one that gave no link, which must not go with it. A service already
   // deleted during its own send waits for that send.
   if (service == nullptr || service->isAnyWordProcessor != 0 || !AskToDelete(*service)) return;
-  life.services.Unlink(service);
   DeleteSavedDefinition(service->keyName.c_str());  // a failure is not reported
-  DestroyWhenIdle(service);
+  life.services.Retire(service);
 }
 
 void WINAPI ServiceNotifyHandler(uint32_t, ::LinkService* service, const uint32_t* record) {
+  // The notification's own service is held for the handler: the creation of
+  // a pending SnapLink and the delete question may show a box, during which
+  // the host can delete the service or shut the link down.
+  auto held = life.services.Hold(RecordOf<LinkService>(service));
   if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
-  if (record == nullptr) return;
+  if (record == nullptr || (held && held->inUse.linkEnded)) return;
   uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(RecordOf<LinkService>(service));
+  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(held.get());
   if (code == kWatchNotification) TrackerSweep(0);
 }
 

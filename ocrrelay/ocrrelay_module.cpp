@@ -8,6 +8,7 @@ const LinkFrameOptions kOcrRelayFrame{
     kOcrRelayInterfaceVersion,
     kOcrRelayTableCapacity,
     ocrrelay::kHandlers,
+    ocrrelay::HoldServiceDuring,
 };
 
 }  // namespace

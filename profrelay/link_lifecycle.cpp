@@ -27,7 +27,7 @@ LifecycleState life;
 void Uninitialise() {
   process_watch::StopTimer();
   // Each record finishes its process records first.
-  life.services.DestroyAll();
+  life.services.ShutDown();
   // A SnapLink still pending belongs to this run: the next start reads its
   // section with the others.
   life.pendingSnapLink.Forget();
@@ -54,9 +54,18 @@ bool CreateLink(const char* section) {
 
 }  // namespace
 
-const LinkHandlers kHandlers{LinkInitHandler, LinkUninitHandler, RecordCapsHandler<LinkService>,
-                             ServiceSendHandler, ServiceNotifyHandler,
-                             RecordSetupPageHandler<LinkService>};
+ServiceList<LinkService>& Services() { return life.services; }
+
+const LinkHandlers kHandlers{LinkInitHandler,
+                             LinkUninitHandler,
+                             RecordCapsHandler<LinkService, Services>,
+                             ServiceSendHandler,
+                             ServiceNotifyHandler,
+                             RecordSetupPageHandler<LinkService, Services>};
+
+uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call) {
+  return ::HoldServiceDuring<LinkService, Services>(serviceHandle, call);
+}
 
 const char* SettingsFile() { return life.settingsFilePath; }
 
@@ -92,7 +101,7 @@ int LoadIniTextLinks() {
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance) {
   life.moduleInstance = moduleInstance;
   SetIconInstance(moduleInstance);
-  process_watch::Init(ServiceListHead);
+  process_watch::Init(Services);
   if (HostCheckVersion(kProfRelayInterfaceVersion) == 0) return kLinkFailed;
   life.settingsFilePath = HostGetSettingsFile();
   if (life.settingsFilePath == nullptr) return kLinkFailed;
@@ -107,8 +116,8 @@ void WINAPI LinkUninitHandler() { Uninitialise(); }
 int WINAPI ServiceSendHandler(uint32_t handle, ::LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t) {
   if (service == nullptr) return kSendFailed;
-  return WhileInUse(RecordOf<LinkService>(service),
-                    [&](LinkService& s) { return s.SendItems(handle, items, count); });
+  auto held = life.services.Hold(RecordOf<LinkService>(service));
+  return held->SendItems(handle, items, count);
 }
 
 int SnapLinkCreate(const char* name) {
@@ -128,10 +137,14 @@ void CreatePendingSnapLink() {
 }
 
 void WINAPI ServiceNotifyHandler(uint32_t, ::LinkService* service, const uint32_t* record) {
+  // The notification's own service is held for the handler: the creation of
+  // a pending SnapLink and the delete question may show a box, during which
+  // the host can delete the service or shut the link down.
+  auto held = life.services.Hold(RecordOf<LinkService>(service));
   if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
-  if (record == nullptr) return;
+  if (record == nullptr || (held && held->inUse.linkEnded)) return;
   uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(RecordOf<LinkService>(service));
+  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(held.get());
   process_watch::OnNotification(code);
 }
 
@@ -143,11 +156,11 @@ void DeleteSnapLink(LinkService* service) {
       IsLinkListSection(service->keyName.c_str()) || !AskToDelete(*service)) {
     return;
   }
-  life.services.Unlink(service);
   RemoveIniTextLink(service->keyName.c_str());
   // Its word processors' files go first; its settings stay in the settings
-  // file. During one of its own sends it goes when the send returns.
-  DestroyWhenIdle(service);
+  // file. It goes when the notification that deleted it (or a send of its
+  // own under way) has returned.
+  life.services.Retire(service);
 }
 
 }  // namespace profrelay

@@ -3,7 +3,9 @@
 // and the user-made links (SnapLinks) that the host announces.
 #pragma once
 
+#include "frame/function_ref.h"
 #include "frame/link_frame.h"
+#include "services/service_list.h"
 
 namespace profrelay {
 
@@ -44,5 +46,9 @@ bool RemoveIniTextLink(const char* section);
 // The settings file that the host named at start-up (the host owns it).
 const char* SettingsFile();
 LinkService* ServiceListHead();
+// The module's records; every piece of work on one holds it there.
+ServiceList<LinkService>& Services();
+// DOCKLINK_Setup's page runs with the service's record held.
+uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call);
 
 }  // namespace profrelay

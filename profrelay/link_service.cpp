@@ -61,9 +61,12 @@ int RegisterWithHost(LinkService& service, char* reason) {
 
 }  // namespace
 
-LinkService::~LinkService() {
+LinkService::~LinkService() { ReleaseHostParts(); }
+
+void LinkService::ReleaseHostParts() {
   FinishAllProcesses();
   if (serviceHandle != 0) HostDestroyService(serviceHandle);
+  serviceHandle = 0;
   for (OwnedString* field : {&keyName, &linkName, &iconSpec, &iconNormalSpec, &iconSelectedSpec,
                              &ocrPackage, &documentFormat}) {
     field->Release();

@@ -38,6 +38,10 @@ class LinkService : public ::LinkService {
 
   int CreateFromIniSection(const char* section);
   int CreateAnyWordProcessor();
+  // Finishes the process records (their files go unless modified), destroys
+  // the host service and frees the texts' host memory: after it, destroying
+  // the record calls the host no more.
+  void ReleaseHostParts();
 
   int RefreshOcrChoices(HWND window);
   uint32_t MatchDocumentFormat(const char* const* formats, ocr_choice::TokenSet tokens,
@@ -90,7 +94,7 @@ class LinkService : public ::LinkService {
   int CreateFromSection(const char* section, char* reason);
   int CreateAnyWordProcessor(char* reason);
   int LoadSettings(const char* section, int displayIconDefault);
-  int RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* path);
+  int RunSend(uint32_t handle, ItemRef* items, uint32_t count, SendFile& file);
 };
 
 // The link's warning box: string stringId, then ": " and text when given;

@@ -1,6 +1,7 @@
 #include "profrelay/process_watch.h"
 
 #include "frame/host_services.h"
+#include "frame/link_frame.h"
 #include "profrelay/link_service.h"
 #include "services/file_time.h"
 #include "services/send_guard.h"
@@ -23,7 +24,7 @@ struct WatchState {
 
 WatchState watch;
 
-LinkService* FirstService() { return watch.services ? watch.services() : nullptr; }
+LinkService* FirstService() { return watch.services ? watch.services().head() : nullptr; }
 
 // The process records of every service.
 int CountAllRecords() {
@@ -34,36 +35,24 @@ int CountAllRecords() {
   return count;
 }
 
-// Every service looks at its processes; the records looked at. A service
-// deleted while it is polled goes when its poll has returned, so the next
-// one is taken from it before.
+// Every service looks at its processes; the records looked at. Each
+// service is held while it is polled, so one deleted meanwhile goes when its
+// poll has returned.
 int PollAllServices() {
   int seen = 0;
-  for (LinkService* service = FirstService(); service != nullptr;) {
-    LinkService* following = nullptr;
-    seen += WhileInUse(service, [&following](LinkService& s) {
-      int looked = s.PollProcesses();
-      following = s.next;
-      return looked;
-    });
-    service = following;
-  }
+  if (watch.services == nullptr) return 0;
+  watch.services().ForEachHeld([&seen](LinkService& s) { seen += s.PollProcesses(); });
   return seen;
 }
 
 }  // namespace
 
-ProcessRecord::ProcessRecord(const char* path) {
+ProcessRecord::ProcessRecord(const char* path, const FileStamp& ocrStamp) : stamp(ocrStamp) {
   const size_t length = strlen(path);
   tempPath = static_cast<char*>(HostMemAlloc(static_cast<uint32_t>(length + 1)));
-  if (tempPath == nullptr) {
-    // Nothing would ever delete the file: it goes now.
-    DeleteFileA(path);
-    return;
-  }
+  if (tempPath == nullptr) return;  // the send decides what becomes of the file
   memcpy(tempPath, path, length + 1);
   modifiedStamp = FileModifiedTime(tempPath);
-  stamp = TakeFileStamp(tempPath);
 }
 
 int ProcessRecord::SetProcess(uint32_t newProcess) {
@@ -110,9 +99,11 @@ int profrelay::LinkService::PollProcesses() {
   for (ProcessRecord* record = processes; record != nullptr;) {
     ProcessRecord* following = record->next;
     ++seen;
+    const int running = HostIsProcessRunning(record->process, kProcessRunningWord);
+    // A shut-down during the question has finished every record already.
+    if (inUse.linkEnded) return seen;
     // A file another process still holds keeps its record for the next poll.
-    if (HostIsProcessRunning(record->process, kProcessRunningWord) == 0 &&
-        FinishFile(*record) != FileFate::kInUse) {
+    if (running == 0 && FinishFile(*record) != FileFate::kInUse) {
       if (record->prev != nullptr) record->prev->next = record->next;
       else processes = record->next;
       if (record->next != nullptr) record->next->prev = record->prev;
@@ -139,8 +130,9 @@ namespace process_watch {
 using profrelay::LinkService;
 
 void Init(ServiceSource services) {
+  // The sends in progress are counted by their own guards, which a start
+  // from inside one of them must not forget.
   watch.timerId = 0;
-  watch.sendsInProgress = 0;
   watch.services = services;
   watch.polling = false;
 }
@@ -174,6 +166,7 @@ void OnNotification(uint32_t code) {
 }
 
 void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  link_frame::EntryScope entry;
   if (IsSendInProgress()) return;
   // The host answers with a notification, also for a service without a
   // host handle.

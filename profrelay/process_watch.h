@@ -7,6 +7,7 @@
 
 #include "frame/platform.h"
 #include "services/file_time.h"
+#include "services/service_list.h"
 
 namespace profrelay {
 class LinkService;
@@ -15,9 +16,10 @@ class LinkService;
 inline constexpr UINT kWatchTimerEventId = 1;
 inline constexpr UINT kWatchIntervalMs = 55000;
 
-// One started word processor and its file.
+// One started word processor and its file, with the file's stamp as the
+// OCR left it (taken by the send before the word processor could see it).
 struct ProcessRecord {
-  explicit ProcessRecord(const char* path);
+  ProcessRecord(const char* path, const FileStamp& ocrStamp);
   ProcessRecord(const ProcessRecord&) = delete;
   ProcessRecord& operator=(const ProcessRecord&) = delete;
 
@@ -39,8 +41,8 @@ int FinishProcessRecord(ProcessRecord* record);
 
 namespace process_watch {
 
-// Where the watch finds the services: the head of the module's list.
-using ServiceSource = profrelay::LinkService* (*)();
+// Where the watch finds the services: the module's list.
+using ServiceSource = ServiceList<profrelay::LinkService>& (*)();
 void Init(ServiceSource services);
 
 // Starts the timer when none runs.

@@ -8,6 +8,7 @@ const LinkFrameOptions kProfRelayFrame{
     kProfRelayInterfaceVersion,
     kProfRelayTableCapacity,
     profrelay::kHandlers,
+    profrelay::HoldServiceDuring,
 };
 
 }  // namespace

@@ -107,10 +107,14 @@ int profrelay::LinkService::MakeTempDocName(char* path, int start) const {
   return number;
 }
 
-int profrelay::LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count, char* path) {
+// Each host service and each box below lets the host call the link back. A
+// deletion of the service meanwhile stops the send before the OCR's file is
+// handed on; a shut-down (inUse.linkEnded) stops it wherever it regains
+// control, before it calls the host again.
+int profrelay::LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t count,
+                                    SendFile& file) {
+  char* path = file.path;
   bool setupShown = false;
-  // The service may be deleted while the host shows its setup page or runs
-  // the OCR: the send then stops.
   if (!EnsureSendSettings(*this, handle, setupShown) || inUse.deletionPending) return kSendFailed;
   if (MakeTempDocName(path, 0) == 0) return kSendFailed;
   ReservedTempName reservation;
@@ -120,25 +124,39 @@ int profrelay::LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t co
     return kSendFailed;
   }
   if (FileExists(path, kProfRelayPathRules) == 0) return kSendFailed;
+  file.NoteWritten();
 
   process_watch::SendInProgress starting;
   char commandLine[kCommandLineSize];
   uint32_t process = 0;
-  if (!WordProcessorCommandLine(wordProcessor.c_str(), path, commandLine) ||
-      HostStartProcess(commandLine, kStartProcessMode, &process, kStartProcessWord) == 0) {
+  const bool started =
+      WordProcessorCommandLine(wordProcessor.c_str(), path, commandLine) &&
+      HostStartProcess(commandLine, kStartProcessMode, &process, kStartProcessWord) != 0;
+  if (inUse.linkEnded) return kSendFailed;
+  if (!started) {
     ShowProblemMessage(IDS_CANNOT_LAUNCH, nullptr);
     return kSendFailed;
   }
   // A program that ended at once may have handed the file to a running
-  // instance: the user says when the work is done.
-  if (HostIsProcessRunning(process, kProcessRunningWord) == 0) ShowTransferPrompt(linkName.c_str());
+  // instance: the user says when the work is done, and may have saved an
+  // edit by then, which the stamp taken after the OCR tells apart.
+  const bool running = HostIsProcessRunning(process, kProcessRunningWord) != 0;
+  if (inUse.linkEnded) return kSendFailed;
+  if (!running) {
+    ShowTransferPrompt(linkName.c_str());
+    if (inUse.linkEnded) return kSendFailed;
+  }
 
   sendBusy = 0;
-  // Without a record the file stays unwatched: it is the user's document now.
-  if (auto* record = new (std::nothrow) ProcessRecord(path)) {
+  auto* record = new (std::nothrow) ProcessRecord(path, file.stamp);
+  const bool watched = record != nullptr && record->tempPath != nullptr;
+  if (record != nullptr) {
     record->SetProcess(process);
     AddProcess(record);
   }
+  // A record without the path's host memory (or no record at all) cannot
+  // finish the file later: it goes now, unless the user changed it.
+  if (!watched) DeleteUnlessModified(path, file.stamp);
   process_watch::StartTimer();
   if (setupShown) DispatchWaitingMessages();
   return kSendStarted;
@@ -146,8 +164,8 @@ int profrelay::LinkService::RunSend(uint32_t handle, ItemRef* items, uint32_t co
 
 int profrelay::LinkService::SendItems(uint32_t handle, ItemRef* items, uint32_t count) {
   sendBusy = 1;
-  char path[kSendPathSize] = {};
-  const int result = RunSend(handle, items, count, path);
-  if (result != kSendStarted && path[0] != '\0') DeleteFileA(path);
+  SendFile file;
+  const int result = RunSend(handle, items, count, file);
+  if (result != kSendStarted) file.FinishFailed();
   return result;
 }

@@ -8,6 +8,7 @@
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
 #include "frame/trace.h"
+#include "ocrrelay/link_lifecycle.h"
 #include "send/temp_file_tracker.h"
 #include "services/format_extension.h"
 #include "services/send_guard.h"
@@ -29,7 +30,7 @@ namespace ocrrelay {
 // What one send keeps while it runs: its file, the tracker's record of it,
 // whether it suspended the tracker, and the claim on the file's name.
 struct LinkService::SendState {
-  char path[kOcrPathSize] = {};
+  SendFile file;
   uint32_t trackedRecord = 0;
   bool suspended = false;
   ReservedTempName reservation;
@@ -63,12 +64,14 @@ bool LinkService::UsesMakersOcr() const {
   return brand[0] != '\0' && strstr(ocrPackage.c_str(), brand) != nullptr;
 }
 
+// Each host service and each box below lets the host call the link back. A
+// deletion of the service meanwhile stops the send before the OCR's file is
+// handed on; a shut-down (inUse.linkEnded) stops it wherever it regains
+// control, before it calls the host again.
 int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
-  char* path = send.path;
-  if (CheckResolutions(items, count) == 0) return kSendFailed;
+  char* path = send.file.path;
+  if (CheckResolutions(items, count) == 0 || inUse.linkEnded) return kSendFailed;
   bool setupShown = false;
-  // The service may be deleted while the host shows its setup page or runs
-  // the OCR: the send then stops.
   if (!EnsureSendSettings(*this, serviceHandle, setupShown) || inUse.deletionPending) {
     return kSendFailed;
   }
@@ -76,6 +79,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
     ShowLinkProblem(IDS_NOT_BLACK_AND_WHITE, nullptr);
     return kSendFailed;
   }
+  if (inUse.linkEnded) return kSendFailed;
 
   TraceLine("OCR Vendor: \"%s\"\n", ocrPackage.c_str());
   TraceLine("OCR Format: \"%s\"\n", documentFormat.c_str());
@@ -94,7 +98,10 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
     TraceLine("Unable to locate OCR output file.\n");
     return kSendFailed;
   }
-  send.trackedRecord = TrackTempFile(path);
+  send.file.NoteWritten();
+  send.trackedRecord = TrackTempFile(path, send.file.stamp);
+  // Untracked, the file is never deleted by the tracker: it stays.
+  if (send.trackedRecord == 0) TraceLine("Unable to track OCR output file.\n");
   TrackerSuspend();
   send.suspended = true;
 
@@ -104,14 +111,17 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
   const bool fits = WordProcessorCommandLine(wordProcessor.c_str(), path, commandLine);
   uint32_t process = 0;
   if (fits) TraceLine("Starting: \"%s\".\n", commandLine);
-  if (!fits || HostStartProcess(commandLine, kStartProcessMode, &process, kStartProcessWord) == 0) {
+  const bool started =
+      fits && HostStartProcess(commandLine, kStartProcessMode, &process, kStartProcessWord) != 0;
+  if (inUse.linkEnded) return kSendFailed;
+  if (!started) {
     TraceLine("Failed to create process.\n");
     ShowLinkProblem(IDS_CANNOT_LAUNCH, nullptr);
     return kSendFailed;
   }
-  if (HostIsProcessRunning(process, kProcessRunningWord) == 0) {
-    TraceLine("Failed to locate process.\n");
-  }
+  const bool running = HostIsProcessRunning(process, kProcessRunningWord) != 0;
+  if (inUse.linkEnded) return kSendFailed;
+  if (!running) TraceLine("Failed to locate process.\n");
 
   sendBusy = 0;
   TrackerSetProcess(send.trackedRecord, process);
@@ -127,9 +137,10 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
   if (send.suspended) TrackerResume();
   if (result != kSendStarted) {
     // The record of a file this send registered goes with the send: no
-    // later send's process is ever given to it.
+    // later send's process is ever given to it. The file itself is kept
+    // when the word processor may have changed it.
     if (send.trackedRecord != 0) TrackerFinish(send.trackedRecord);
-    if (send.path[0] != '\0') DeleteFileA(send.path);
+    send.file.FinishFailed();
     TraceLine("Send failed.\n");
   } else {
     TraceLine("Send succeeded.\n");
@@ -142,6 +153,6 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
 int WINAPI ServiceSendHandler(uint32_t, LinkService* service, ItemRef* items, uint32_t count,
                               uint32_t) {
   if (service == nullptr) return kSendFailed;
-  return WhileInUse(RecordOf<ocrrelay::LinkService>(service),
-                    [&](ocrrelay::LinkService& s) { return s.SendItems(items, count); });
+  auto held = ocrrelay::Services().Hold(RecordOf<ocrrelay::LinkService>(service));
+  return held->SendItems(items, count);
 }

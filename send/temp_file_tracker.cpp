@@ -2,6 +2,7 @@
 
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
+#include "frame/link_frame.h"
 #include "frame/trace.h"
 #include "services/file_time.h"
 
@@ -18,6 +19,11 @@ struct TrackerState {
   // A sweep asks the host about each process, and the host may notify the
   // link again from inside: that notification does not sweep a second time.
   bool sweeping = false;
+  // The record whose process a sweep is asking about, and the shut-downs so
+  // far: a sweep or finish that finds the count changed when the host
+  // answers was overtaken by a shut-down.
+  TempFileRecord* asking = nullptr;
+  uint32_t shutdowns = 0;
 };
 
 TrackerState tracker;
@@ -43,13 +49,18 @@ void Unlink(TempFileRecord* record) {
 }  // namespace
 
 void TrackerInit(TrackerServiceSource serviceSource) {
+  // The suspensions are counted by the sends that hold them, which a start
+  // from inside one of them must not forget.
   tracker.timerId = 0;
-  tracker.suspended = 0;
   tracker.sweeping = false;
   tracker.serviceSource = serviceSource;
 }
 
 uint32_t TrackTempFile(const char* path) {
+  return TrackTempFile(path, TakeFileStamp(path));
+}
+
+uint32_t TrackTempFile(const char* path, const FileStamp& stamp) {
   // A path cut to fit could name another file, which the sweep would then
   // delete: such a path is not tracked at all.
   if (path == nullptr || text::BoundedLength(path, kTempPathSize) >= kTempPathSize) return 0;
@@ -61,7 +72,7 @@ uint32_t TrackTempFile(const char* path) {
   TraceLine("Tracking tempfile \"%s\" ", record->tempPath);
   TraceLine("\n");
   record->modifiedStamp = FileModifiedTime(record->tempPath);
-  record->stamp = TakeFileStamp(record->tempPath);
+  record->stamp = stamp;
   record->next = tracker.head;
   tracker.head = record;
   return record->id;
@@ -94,6 +105,7 @@ void TrackerResume() {
 }
 
 void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  link_frame::EntryScope entry;
   if (tracker.suspended > 0 || tracker.serviceSource == nullptr) return;
   uint32_t service = tracker.serviceSource();
   if (service != 0) HostNotifyService(service, 0);
@@ -101,7 +113,10 @@ void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD) {
 
 int FinishRecord(TempFileRecord& record, int force) {
   if (force == 0 && record.process != 0) {
-    if (HostIsProcessRunning(record.process, 0) != 0) return 0;
+    const uint32_t shutdowns = tracker.shutdowns;
+    const int running = HostIsProcessRunning(record.process, 0);
+    if (tracker.shutdowns != shutdowns) return 1;
+    if (running != 0) return 0;
     TraceLine("Process 0x%08X has ended\n", record.process);
     HostReleaseProcess(record.process);
     record.process = 0;
@@ -126,11 +141,19 @@ int FinishRecord(TempFileRecord& record, int force) {
 void TrackerSweep(int force) {
   if (tracker.sweeping || (force == 0 && tracker.suspended > 0)) return;
   tracker.sweeping = true;
+  const uint32_t shutdowns = tracker.shutdowns;
   for (TempFileRecord* record = tracker.head; record != nullptr;) {
     // A send that the host runs from inside a question about a process
     // pushes its record at the head: the record is unlinked from where it
     // stands after the question, not from where it stood before.
+    tracker.asking = record;
     int done = FinishRecord(*record, force);
+    tracker.asking = nullptr;
+    if (tracker.shutdowns != shutdowns) {
+      // The shut-down finished and unlinked every record, this one too.
+      delete record;
+      return;  // the shut-down started afresh; `sweeping` belongs to it now
+    }
     TempFileRecord* following = record->next;
     if (done == 1) {
       Unlink(record);
@@ -142,7 +165,22 @@ void TrackerSweep(int force) {
 }
 
 void TrackerShutdown() {
-  TrackerSweep(1);
+  if (tracker.sweeping) {
+    // Inside a sweep: every record is finished here, the one the sweep asks
+    // about too, which that sweep destroys when the host answers.
+    while (TempFileRecord* record = tracker.head) {
+      tracker.head = record->next;
+      record->next = nullptr;
+      FinishRecord(*record, 1);
+      if (record != tracker.asking) delete record;
+    }
+    ++tracker.shutdowns;
+    tracker.asking = nullptr;
+    tracker.sweeping = false;
+  } else {
+    TrackerSweep(1);
+    ++tracker.shutdowns;
+  }
   if (tracker.timerId != 0) {
     KillTimer(nullptr, tracker.timerId);
     tracker.timerId = 0;

@@ -32,7 +32,9 @@ using TrackerServiceSource = uint32_t (*)();
 
 void TrackerInit(TrackerServiceSource serviceSource);
 // A path longer than a record holds is not tracked (never cut). The record's
-// id, or 0 when nothing is tracked.
+// id, or 0 when nothing is tracked. `stamp` is the file as the OCR left it;
+// without one the record takes the file's stamp now.
+uint32_t TrackTempFile(const char* path, const FileStamp& stamp);
 uint32_t TrackTempFile(const char* path);
 // Gives the process to the record of the send that started it, and to no
 // other: a record whose send failed never gets another send's process.
@@ -51,8 +53,12 @@ void TrackerResume();
 void TrackerSweep(int force);
 // 1 when the record is done (the caller unlinks and destroys it); 0 while
 // its process runs, or, outside shut-down, while another process still
-// holds its unmodified file.
+// holds its unmodified file. A shut-down while it asks whether the process
+// runs has finished the record already: it then returns 1 and does no more.
 int FinishRecord(TempFileRecord& record, int force);
+// The last sweep over every record and the end of the timer. A sweep under
+// way (waiting for the host's answer about one record's process) stops when
+// the answer comes, and destroys that record, whose file is finished here.
 void TrackerShutdown();
 void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD);
 

@@ -73,12 +73,16 @@ struct InlineText {
   bool empty() const { return text[0] == '\0'; }
 };
 
-// Sends (and polls) of a service that have not returned, and whether the
-// service was deleted meanwhile (services/send_guard.h).
+// The pieces of work on a record that have not returned (handlers, sends,
+// polls), and what happened to it meanwhile (services/service_list.h).
 struct RecordInUse {
   int32_t callsInFlight = 0;
-  bool deletionPending = false;
-  bool deletionAsked = false;  // the delete question is up
+  bool deletionPending = false;  // it has left the list: the last work destroys it
+  bool deletionAsked = false;    // the delete question is up
+  // The link shut down while work on the record was in flight: its host
+  // service and host memory are gone, and the work stops where it regains
+  // control, calling the host no more.
+  bool linkEnded = false;
 };
 
 // The record's fields as the capability answers read them.

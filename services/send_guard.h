@@ -1,47 +1,29 @@
 // A send or a poll calls out to the host (setup page, OCR, process start,
 // the question whether a process runs), and the host may call the link back
 // before the call returns: a notification, the delete command of the very
-// service that is at work, another send. These guards keep the record and
-// a send's temporary file its own until the work has returned.
+// service that is at work, another send. The records are held by the
+// service list (services/service_list.h); these guards keep the delete
+// question and a send's temporary file name its own until the work has
+// returned.
 #pragma once
 
 #include "frame/platform.h"
 #include "services/send_steps.h"
 #include "services/snaplinks.h"
 
-// A record counts the pieces of work on it that have not returned
-// (inUse.callsInFlight) and is marked (inUse.deletionPending) when it is
-// deleted meanwhile; the last piece of work to return destroys it.
-template <class Record, class Work>
-int WhileInUse(Record* record, Work work) {
-  ++record->inUse.callsInFlight;
-  int result = work(*record);
-  if (--record->inUse.callsInFlight == 0 && record->inUse.deletionPending) delete record;
-  return result;
-}
-
-// Destroys a record that has already left the service list, or, while work
-// on it is in flight, leaves that to the work.
-template <class Record>
-void DestroyWhenIdle(Record* record) {
-  if (record->inUse.callsInFlight > 0) {
-    record->inUse.deletionPending = true;
-  } else {
-    delete record;
-  }
-}
-
 // The user's answer to the question whether to delete a user-made link.
 // The question box lets the host call the link back; a second delete
 // command for the same service meanwhile, or one for a service already
 // deleted, asks nothing and deletes nothing.
+// A shut-down while the question is up leaves nothing to delete: the
+// answer then changes nothing.
 template <class Record>
 bool AskToDelete(Record& record) {
   if (record.inUse.deletionPending || record.inUse.deletionAsked) return false;
   record.inUse.deletionAsked = true;
   const bool yes = ConfirmSnapLinkDeletion(record.linkName.c_str());
   record.inUse.deletionAsked = false;
-  return yes;
+  return yes && !record.inUse.linkEnded;
 }
 
 // The temporary file names that sends have claimed and not finished with.

@@ -4,6 +4,20 @@
 #include "frame/bounded_text.h"
 #include "frame/unique_handle.h"
 
+void SendFile::NoteWritten() {
+  stamp = TakeFileStamp(path);
+  written = true;
+}
+
+void SendFile::FinishFailed() const {
+  if (path[0] == '\0') return;
+  if (written) {
+    DeleteUnlessModified(path, stamp);
+  } else {
+    DeleteFileA(path);  // a file that does not exist is no error
+  }
+}
+
 bool EndWithBackslash(char (&dir)[kSendPathSize]) {
   size_t length = strlen(dir);
   if (length > 0 && dir[length - 1] == '\\') return true;

@@ -7,6 +7,7 @@
 #include "frame/host_services.h"
 #include "frame/platform.h"
 #include "services/command_line.h"
+#include "services/file_time.h"
 #include "services/link_record.h"
 
 // Send results at the host boundary.
@@ -24,6 +25,22 @@ inline constexpr size_t kSendPathSize = 260;
 // "<word processor> <file>" (BuildCommandLine); room for both parts at their
 // longest, each with a pair of quotes, and the blank.
 inline constexpr size_t kCommandLineSize = 2 * kSendPathSize + 4;
+
+// A send's temporary file: its path once named, and, once the OCR has
+// written it, its stamp as the OCR left it, taken before the word processor
+// could see the file. Whatever differs from that stamp later is the user's
+// edit, whenever the record that watches the file is made.
+struct SendFile {
+  char path[kSendPathSize] = {};
+  bool written = false;
+  FileStamp stamp;
+
+  // The OCR has written the file: its stamp is taken now.
+  void NoteWritten();
+  // The file of a send that failed: it goes at once while only the OCR has
+  // had it, and after that only when it is provably unchanged.
+  void FinishFailed() const;
+};
 
 // Ends the directory in dir with a backslash; false when it does not fit.
 bool EndWithBackslash(char (&dir)[kSendPathSize]);

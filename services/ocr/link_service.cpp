@@ -23,8 +23,11 @@ int Fail(char* errorText, const char* text, int result) {
 
 }  // namespace
 
-LinkService::~LinkService() {
+LinkService::~LinkService() { ReleaseHostParts(); }
+
+void LinkService::ReleaseHostParts() {
   if (serviceHandle != 0) HostDestroyService(serviceHandle);
+  serviceHandle = 0;
   for (OwnedString* field : {&ocrPackage, &documentFormat, &wordProcessor, &keyName, &linkName,
                              &iconSpec, &iconNormalSpec, &iconSelectedSpec}) {
     field->Release();
@@ -138,6 +141,8 @@ int LinkService::CreateAnyWordProcessor() {
 }
 
 void LinkService::ShowLinkProblem(UINT stringId, const char* message) const {
+  // Once the link has shut down there is no link to have a problem with.
+  if (inUse.linkEnded) return;
   HINSTANCE instance = link_frame::ModuleInstance();
   char title[512];
   text::Copy(title, linkName.c_str());

@@ -29,6 +29,9 @@ class LinkService : public ::LinkService {
 
   int CreateFromDefinition(const char* name);
   int CreateAnyWordProcessor();
+  // Destroys the host service and frees the texts' host memory: after it,
+  // destroying the record calls the host no more.
+  void ReleaseHostParts();
   int LoadCommonSettings(const char* key, const char* name, int& result, char* errorText);
   int ChooseIcons(const char* keyPath);
   void ShowLinkProblem(UINT stringId, const char* text) const;
