@@ -34,7 +34,11 @@ constexpr size_t kMaxLoggedServiceCalls = 100000;
 void RecordServiceCall(uint32_t bytePosition, const uint32_t* words, uint32_t count) {
   HostState& state = State();
   ++state.stats.serviceCalls;
-  if (state.openBrackets.empty()) ++state.stats.unbracketedServiceCalls;
+  if (state.openBrackets.empty()) {
+    ++state.stats.unbracketedServiceCalls;
+  } else if (FindSession(state.openBrackets.back().context) == nullptr) {
+    ++state.stats.endedSessionCalls;
+  }
   if (state.serviceCalls.size() >= kMaxLoggedServiceCalls) return;
   HostSimServiceCall call{};
   call.bytePosition = bytePosition;
@@ -54,6 +58,7 @@ namespace {
 uint32_t Open(HostContext context, uint32_t kind, uint32_t& counter) {
   HostState& state = State();
   ++counter;
+  if (FindSession(context) == nullptr) ++state.stats.endedSessionCalls;
   uint32_t token = state.nextToken++;
   state.openBrackets.push_back({context, token, kind});
   return token;

@@ -53,6 +53,10 @@ struct HostSimStats {
   uint32_t unbracketedServiceCalls;  // service entries called outside a bracket
   uint32_t badLeaveCalls;            // leave with a wrong context or token
   uint32_t serviceCalls;             // every service entry call
+  // Enter calls and service calls of a link whose session has ended
+  // (HostUninitLink has returned for it): a link shut down from inside one
+  // of its calls must not call the host again.
+  uint32_t endedSessionCalls;
 };
 
 // The last handshake request, as the gate copied it.

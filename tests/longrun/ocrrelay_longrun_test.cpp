@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/case_watchdog.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"
@@ -19,6 +20,9 @@
 #include "tests/ocrrelay/trace_viewer.h"
 
 namespace {
+
+// A guard that breaks fails its case within seconds instead of hanging.
+[[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
 
 using longrun::EndEveryProcess;
 using longrun::Numbered;

@@ -11,12 +11,16 @@
 
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/case_watchdog.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/kit/timer_recorder.h"
 #include "tests/longrun/longrun_kit.h"
 #include "tests/profrelay/prof_link.h"
 
 namespace {
+
+// A guard that breaks fails its case within seconds instead of hanging.
+[[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
 
 using longrun::EndEveryProcess;
 using longrun::Numbered;

@@ -8,16 +8,22 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/case_watchdog.h"
+#include "tests/kit/guarded_heap.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/scratch_files.h"
 #include "tests/profrelay/prof_link.h"
 
 namespace bothlinks {
+
+// The size of ocrrelay's record of a tracked file (tracker_record_size.cpp).
+size_t TrackerRecordSize();
 
 using testkit::kAsciiText;
 using testkit::kDeleteCommand;
@@ -73,6 +79,11 @@ class Driver {
   void Notify(uint32_t service, uint32_t code) {
     link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
   }
+  // The service's setup page, owned by the host's main window.
+  uint32_t Setup(uint32_t service) {
+    return link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
+        service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
+  }
 
  private:
   testkit::LoadedLink& link_;
@@ -103,20 +114,42 @@ class OcrRelayLink : public ::testing::Test {
     HostSim_SetSettingString("Notes", "OCRVendor", kHostSimPackage);
     HostSim_SetSettingString("Notes", "DocumentFormat", kAsciiText);
     ASSERT_TRUE(link_.Load());
+    heap_.emplace(link_.module());
+    ASSERT_TRUE(heap_->active());
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  void TearDown() override {
+    if (link_.initialized()) {
+      EXPECT_EQ(link_.Uninitialize(), 0);
+    }
+    ExpectNothingOfTheModuleLeft();
+    link_.Unload();
+    ExpectNoBadReleasesOrFrees();
+    HostSim_Reset();
+  }
+  // DOCKLINK_Initialize, and the handle of the link "Notes".
+  void Start() {
     ASSERT_EQ(link_.Initialize(), 0);
     ASSERT_EQ(HostSim_GetServiceCount(), 1u);
     HostSimService s{};
     HostSim_GetService(0, &s);
     service_ = s.handle;
   }
-  void TearDown() override {
-    if (link_.initialized()) {
-      EXPECT_EQ(link_.Uninitialize(), 0);
-    }
-    link_.Unload();
-    ExpectNoBadReleasesOrFrees();
-    HostSim_Reset();
+  bool DisplayIconSaved() const {
+    int value = 0;
+    return HostSim_GetSettingInt("Notes", "DisplayIcon", &value) != 0;
   }
+  // The module's heap after its shut-down: every block it took is given back.
+  void ExpectNothingOfTheModuleLeft() {
+    if (heap_) {
+      EXPECT_EQ(heap_->LiveBlocks(), 0u);
+    }
+    heap_.reset();
+  }
+  // The record that watches a send's file cannot be had: the send stops
+  // before it starts the word processor.
+  void FailTheWatchRecord() { heap_->FailAllocationsOfSize(TrackerRecordSize()); }
+  static constexpr uint32_t kResultWithoutWatchRecord = 2;
   // ocrrelay gives back the process words of ended word processors.
   static constexpr bool kReleasesProcesses = true;
   // Its tracker, not the service, owns the files: deleting the link leaves
@@ -138,6 +171,7 @@ class OcrRelayLink : public ::testing::Test {
   testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
   testkit::LoadedLink link_{"ocrrelay.dll"};
+  std::optional<testkit::GuardedModuleHeap> heap_;
   Driver driver_{link_};
   uint32_t service_ = 0;
 };
@@ -152,22 +186,42 @@ class ProfRelayLink : public proftest::ProfRelayTest {
     AddLink("Notes", "Notes", "notepad.exe", {{"CreatedBySnapLink", "1"}});
     SetSetting("Notes", "OCRVendor", kHostSimPackage);
     SetSetting("Notes", "DocumentFormat", kAsciiText);
+    heap_.emplace(link_.module());
+    ASSERT_TRUE(heap_->active());
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  void TearDown() override {
+    if (link_.initialized()) Uninitialize();
+    ExpectNothingOfTheModuleLeft();
+    ExpectNoBadReleasesOrFrees();  // before the host forgets what it counted
+    ProfRelayTest::TearDown();
+  }
+  // DOCKLINK_Initialize, and the handle of the link "Notes".
+  void Start() {
     ASSERT_EQ(Initialize(), 0);
     service_ = ServiceNamed("Notes");
     ASSERT_NE(service_, 0u);
   }
-  void TearDown() override {
-    if (link_.initialized()) Uninitialize();
-    ExpectNoBadReleasesOrFrees();  // before the host forgets what it counted
-    ProfRelayTest::TearDown();
+  void ExpectNothingOfTheModuleLeft() {
+    if (heap_) {
+      EXPECT_EQ(heap_->LiveBlocks(), 0u);
+    }
+    heap_.reset();
   }
+  // The host has no memory for the path of the record that watches a
+  // send's file (the send's first host allocation): the word processor was
+  // started already, and the file goes unless the user changed it.
+  void FailTheWatchRecord() { HostSim_FailAllocations(1, 1); }
+  static constexpr uint32_t kResultWithoutWatchRecord = 0;
 
   static constexpr bool kReleasesProcesses = false;
   // A service's process records, and their files, go with it.
   static constexpr bool kDeletionFinishesFiles = true;
   bool DefinitionGone() { return !HostProfileEntry("Notes", "noun").has_value(); }
+  bool DisplayIconSaved() { return Setting("Notes", "DisplayIcon").has_value(); }
 
   testkit::ScopedEnvironmentVariable temp_{"TEMP"};
+  std::optional<testkit::GuardedModuleHeap> heap_;
   Driver driver_{link_};
   uint32_t service_ = 0;
 };

@@ -11,10 +11,14 @@
 #include <string>
 
 #include "frame/unique_handle.h"
+#include "tests/kit/case_watchdog.h"
 #include "tests/kit/paths.h"
 #include "tests/races/both_links.h"
 
 namespace {
+
+// A guard that breaks fails its case within seconds instead of hanging.
+[[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
 
 using namespace bothlinks;
 

@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/case_watchdog.h"
 #include "tests/kit/import_hook.h"
 #include "tests/races/both_links.h"
 
 namespace {
+
+// A guard that breaks fails its case within seconds instead of hanging.
+[[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
 
 using namespace bothlinks;
 

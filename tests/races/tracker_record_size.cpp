@@ -1,0 +1,9 @@
+// Apart from the tests' other sources, whose names of the host's numbers
+// would meet the module's own here.
+#include "send/temp_file_tracker.h"
+
+namespace bothlinks {
+
+size_t TrackerRecordSize() { return sizeof(TempFileRecord); }
+
+}  // namespace bothlinks
