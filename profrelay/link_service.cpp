@@ -36,8 +36,10 @@ int ReadSettingInt(const char* section, const char* entry, int defaultValue) {
       GetPrivateProfileIntA(section, entry, defaultValue, profrelay::SettingsFile()));
 }
 
+// Written so that ReadSetting gives back exactly the text saved: a program
+// typed as "c:\w p.exe" "/x" keeps its quotes over a restart.
 void WriteSetting(const char* section, const char* entry, const char* value) {
-  WritePrivateProfileStringA(section, entry, value, profrelay::SettingsFile());
+  WriteWholeProfileString(section, entry, value, profrelay::SettingsFile());
 }
 
 bool NameIsFree(const OwnedString& name) {

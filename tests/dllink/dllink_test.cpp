@@ -482,6 +482,22 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
   EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Keep", "noun"), "Keep");
 }
 
+// profrelay's values go into VEVAZAZ.INI so that its read gives them back as
+// given: outer quotes and blanks are kept.
+TEST_F(DllinkTest, AddedProfRelayValuesReadBackAsGiven) {
+  for (const char* noun : {"\"Quoted\" \"Pad\"", "'Single Pad'", "  Blank Pad  "}) {
+    SCOPED_TRACE(noun);
+    RunResult add = RunDllink(
+        {"add", "--module", "profrelay", "Given", "--noun", noun, "--exe", "notepad.exe"},
+        scratch_);
+    EXPECT_EQ(add.exitCode, kAllWork) << add.err;
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+    EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Given", "noun"), std::string(noun));
+    RunResult remove = RunDllink({"remove", "Given", "--module", "profrelay"}, scratch_);
+    EXPECT_EQ(remove.exitCode, kAllWork) << remove.err;
+  }
+}
+
 TEST_F(DllinkTest, RemoveNeverTouchesTheListOfLinkSections) {
   AddProfileDefinition("Keep", {{"noun", "Keep"}, {"exe_name", "notepad.exe"}});
   const auto before = Stores();

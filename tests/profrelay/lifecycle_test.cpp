@@ -167,6 +167,14 @@ class ProfRelayLifecycle : public ProfRelayTest {
     return call.serviceHandle;
   }
 
+  // The module shut down and started again on the same profile files.
+  void Restart() {
+    ASSERT_NO_FATAL_FAILURE(Uninitialize());
+    link_.Unload();
+    ASSERT_TRUE(link_.Load());
+    ASSERT_EQ(Initialize(), kLinkOk);
+  }
+
   // Opens the service's setup page; the script plays the user, and a page
   // still open when it returns is closed with OK by the host.
   uint32_t RunPage(uint32_t service, testkit::PageScript script) {
@@ -553,6 +561,41 @@ TEST_F(ProfRelayLifecycle, SetupOkWritesTheSettingsSectionInOrder) {
         SendMessageA(page, WM_COMMAND, IDCANCEL, 0);
       });
     }
+  }
+}
+
+// The settings file's read trims a text's ends and drops one pair of outer
+// quotes: what the page saved is still what the link holds after a restart.
+TEST_F(ProfRelayLifecycle, TypedProgramIsReadBackAsSavedAfterARestart) {
+  static const struct {
+    const char* name;
+    const char* typed;
+  } cases[] = {
+      {"QuotedProgramWithQuotedArgument", "\"c:\\w p.exe\" \"/x\""},
+      {"SingleQuoted", "'c:\\tools\\wp.exe'"},
+      {"BlanksAround", "  c:\\tools\\wp.exe  "},
+      {"LoneQuote", "\"c:\\w p.exe"},
+      {"Plain", "c:\\tools\\wp.exe"},
+      {"Empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(NextCase());
+    Add(kA);
+    SetSetting(kLinkListSection, "WordProcessor", "c:\\before\\wp.exe");
+    ASSERT_EQ(Initialize(), kLinkOk);
+    RunPage(ServiceNamed(kAnyWordProcessor), [&](HWND page) {
+      SetDlgItemTextA(page, IDC_WORD_PROCESSOR, c.typed);
+      SendMessageA(page, WM_COMMAND, IDOK, 0);
+    });
+    // Any reader of the file gets it back too.
+    EXPECT_EQ(Setting(kLinkListSection, "WordProcessor"), std::string(c.typed));
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    RunPage(ServiceNamed(kAnyWordProcessor), [&](HWND page) {
+      EXPECT_EQ(testkit::WindowText(page, IDC_WORD_PROCESSOR), c.typed);
+      SendMessageA(page, WM_COMMAND, IDCANCEL, 0);
+    });
   }
 }
 
