@@ -55,6 +55,9 @@ int Fail(char* reason, const char* text, int result) {
   return result;
 }
 
+// A cause that ocrrelay does not have.
+constexpr char kLinkListSectionReason[] = "Section is the list of link sections";
+
 // The host service for the record, activated; -1 when the host refuses it.
 int RegisterWithHost(LinkService& service, char* reason) {
   if (!CreateHostService(service)) return Fail(reason, kCreateServiceFailedReason, kCreationError);
@@ -90,6 +93,9 @@ int LinkService::CreateFromIniSection(const char* section) {
 }
 
 int LinkService::CreateFromSection(const char* section, char* reason) {
+  // The list itself, under any of the names the profile functions take for
+  // it: a link made of it would take the list with it when deleted.
+  if (IsLinkListSection(section)) return Fail(reason, kLinkListSectionReason, kNotCreated);
   char noun[kProfileTextRoom];
   ReadHostProfile(section, kNounValue, noun, sizeof(noun));
   if (noun[0] == '\0') return Fail(reason, kMissingNounReason, kNotCreated);

@@ -323,6 +323,49 @@ TEST_F(ProfRelayLifecycle, UnusableSectionIsSkippedSilently) {
   }
 }
 
+// The profile functions trim blanks, tabs and the like around a section
+// name and ignore its letter case: such a name is the list of link sections
+// itself, never a link, listed or made by SnapLink, even when the list holds
+// what a link needs (deleting that link would remove the list). A name with
+// blanks inside is a link's own.
+TEST_F(ProfRelayLifecycle, NoLinkIsMadeOfTheListOfLinkSections) {
+  static const struct {
+    const char* name;
+    const char* section;
+    bool ownLink;  // the section of "Spaced Writer"
+  } cases[] = {
+      {"Plain", "IniTextLink", false},
+      {"LeadingBlank", " IniTextLink", false},
+      {"TrailingTab", "IniTextLink\t", false},
+      {"BlanksAndTabsAround", " \tIniTextLink\t ", false},
+      {"OtherCase", "iniTEXTlink", false},
+      {"InnerBlanks", "Ini Text Link", true},
+  };
+  for (const auto& c : cases) {
+    for (bool bySnapLink : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (bySnapLink ? ", SnapLink" : ", listed"));
+      ASSERT_NO_FATAL_FAILURE(NextCase());
+      std::string listed = bySnapLink ? "" : std::string(c.section) + "=1\r\n";
+      ASSERT_NO_FATAL_FAILURE(WriteHostProfileFile(
+          "[IniTextLink]\r\nsecA=1\r\n" + listed +
+          "noun=List Writer\r\nexe_name=notepad.exe\r\nCreatedBySnapLink=1\r\n"
+          "[secA]\r\nnoun=A Writer\r\nexe_name=notepad.exe\r\n"
+          "[Ini Text Link]\r\nnoun=Spaced Writer\r\nexe_name=notepad.exe\r\n"));
+      ASSERT_EQ(Initialize(), kLinkOk);
+      if (bySnapLink) {
+        EXPECT_NE(SnapLinkCreate(c.section), 0);
+        Notify(ServiceNamed(kA.noun), 1);
+      }
+      std::vector<std::string> expected{"A Writer", kAnyWordProcessor};
+      if (c.ownLink) {
+        expected.insert(bySnapLink ? expected.end() : expected.begin() + 1, "Spaced Writer");
+      }
+      EXPECT_EQ(ServiceNames(), expected);
+      EXPECT_TRUE(Boxes().empty()) << BoxTexts();
+    }
+  }
+}
+
 TEST_F(ProfRelayLifecycle, TakenNameIsSkippedWithAProblemBox) {
   const Link gone{"secGone", "Gone Writer", "alive_no_such_wp.exe"};
   const Link noNoun{"secNoNoun", nullptr, "notepad.exe"};
