@@ -1,5 +1,6 @@
 #include "catalog/registry_helpers.h"
 
+#include "catalog/profile_text.h"
 #include "catalog/read_observer.h"
 #include "frame/bounded_text.h"
 #include "frame/registry_text.h"
@@ -120,9 +121,11 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
   if (out == nullptr || size == 0) return {};
   out[0] = '\0';
   if (section == nullptr || entry == nullptr || size > kWholeProfileTextRoom) return {};
-  // One byte more than the caller's room: a text that fills it was longer.
-  char whole[kWholeProfileTextRoom + 1];
-  DWORD length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 1),
+  // Two bytes more than the caller's room: a text that fills it was longer.
+  // The room is for the text, not for outer quotes that the read drops: the
+  // system gives such a text cut to two characters less than its buffer.
+  char whole[kWholeProfileTextRoom + 2];
+  DWORD length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 2),
                                           file);
   const bool fits = length < size;
   NoteRead({ReadStepKind::kProfileEntry, file, section, entry, fits ? whole : nullptr,
@@ -130,6 +133,23 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
   if (!fits) return {0, true};
   memcpy(out, whole, length + 1);
   return {length, false};
+}
+
+bool WriteWholeProfileString(const char* section, const char* entry, const char* text,
+                             const char* file) {
+  if (text == nullptr || strlen(text) >= kWholeProfileTextRoom) return false;
+  switch (profile_text::FormToKeep(text)) {
+    case profile_text::ValueForm::kAsItIs:
+      return WritePrivateProfileStringA(section, entry, text, file) != FALSE;
+    case profile_text::ValueForm::kInQuotes: {
+      char quoted[kWholeProfileTextRoom + 2];
+      return text::Format(quoted, sizeof(quoted), "\"%s\"", text) &&
+             WritePrivateProfileStringA(section, entry, quoted, file) != FALSE;
+    }
+    case profile_text::ValueForm::kNotKept:
+      break;
+  }
+  return false;
 }
 
 int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file) {

@@ -77,6 +77,14 @@ struct WholeProfileText {
 };
 WholeProfileText ReadWholeProfileText(const char* section, const char* entry, char* out,
                                       size_t size, const char* file);
+// Writes text as an entry of a profile file so that ReadWholeProfileString
+// gives it back exactly (profile_text.h): a text whose ends the read would
+// trim, or whose outer quotes it would drop, goes in one more pair of double
+// quotes. False, and nothing written, for a null text, one with a line break
+// (it would add lines of its own to the file), one longer than a whole read
+// takes (kWholeProfileTextRoom - 1 characters), or when the write fails.
+bool WriteWholeProfileString(const char* section, const char* entry, const char* text,
+                             const char* file);
 // A number of a profile file as GetPrivateProfileIntA reads it.
 int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file);
 // A double-null list of the subkeys, sorted case-insensitively: the count,

@@ -218,7 +218,7 @@ bool DefinitionIconValues::Text(const char* name, char* buffer, size_t size) {
 void DefinitionIconValues::Write(const char* name, const char* value) {
   if (policy_.store == IconValueStore::ProfileFile) {
     Forget(name);
-    WritePrivateProfileStringA(keyPath_, name, value, policy_.profileFile);
+    WriteWholeProfileString(keyPath_, name, value, policy_.profileFile);
   } else {
     WriteRegString(HKEY_LOCAL_MACHINE, keyPath_, name, value);
   }

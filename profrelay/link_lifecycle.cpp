@@ -2,6 +2,7 @@
 
 #include "catalog/app_locator.h"
 #include "catalog/definition_values.h"
+#include "catalog/profile_text.h"
 #include "frame/host_services.h"
 #include "icons/link_icons.h"
 #include "profrelay/link_service.h"
@@ -72,7 +73,7 @@ const char* SettingsFile() { return life.settingsFilePath; }
 bool LinkListLooksCut(DWORD length) { return length + 2 == kLinkListRoom; }
 
 bool IsLinkListSection(const char* section) {
-  return section == nullptr || lstrcmpiA(section, kLinkListSection) == 0;
+  return section == nullptr || profile_text::SameSectionName(section, kLinkListSection);
 }
 
 bool RemoveIniTextLink(const char* section) {

@@ -37,7 +37,9 @@ void CreatePendingSnapLink();
 void DeleteSnapLink(LinkService* service);
 
 // The list of link sections, under whose name the Any Word Processor keeps
-// its settings: never a link's own section (any letter case; null too).
+// its settings: never a link's own section. Any letter case, and with the
+// blanks, tabs and other characters that the profile functions trim around
+// a section name, which name the list too (" IniTextLink"); null too.
 bool IsLinkListSection(const char* section);
 // A link's entry of the list of link sections and its own section, removed
 // from the host's profile file; false (nothing touched) for the list itself.

@@ -36,8 +36,10 @@ int ReadSettingInt(const char* section, const char* entry, int defaultValue) {
       GetPrivateProfileIntA(section, entry, defaultValue, profrelay::SettingsFile()));
 }
 
+// Written so that ReadSetting gives back exactly the text saved: a program
+// typed as "c:\w p.exe" "/x" keeps its quotes over a restart.
 void WriteSetting(const char* section, const char* entry, const char* value) {
-  WritePrivateProfileStringA(section, entry, value, profrelay::SettingsFile());
+  WriteWholeProfileString(section, entry, value, profrelay::SettingsFile());
 }
 
 bool NameIsFree(const OwnedString& name) {
@@ -52,6 +54,9 @@ int Fail(char* reason, const char* text, int result) {
   text::Copy(reason, kCreationReasonRoom, text);
   return result;
 }
+
+// A cause that ocrrelay does not have.
+constexpr char kLinkListSectionReason[] = "Section is the list of link sections";
 
 // The host service for the record, activated; -1 when the host refuses it.
 int RegisterWithHost(LinkService& service, char* reason) {
@@ -91,6 +96,9 @@ int LinkService::CreateFromIniSection(const char* section) {
 }
 
 int LinkService::CreateFromSection(const char* section, char* reason) {
+  // The list itself, under any of the names the profile functions take for
+  // it: a link made of it would take the list with it when deleted.
+  if (IsLinkListSection(section)) return Fail(reason, kLinkListSectionReason, kNotCreated);
   char noun[kProfileTextRoom];
   ReadHostProfile(section, kNounValue, noun, sizeof(noun));
   if (noun[0] == '\0') return Fail(reason, kMissingNounReason, kNotCreated);

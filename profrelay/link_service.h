@@ -36,6 +36,8 @@ class LinkService : public ::LinkService {
   LinkService(const LinkService&) = delete;
   LinkService& operator=(const LinkService&) = delete;
 
+  // A link section's service; none for the list of link sections itself
+  // (IsLinkListSection), whatever it holds.
   int CreateFromIniSection(const char* section);
   int CreateAnyWordProcessor();
   // Finishes the process records (their files go unless modified), destroys

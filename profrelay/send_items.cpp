@@ -44,6 +44,16 @@ bool WindowsTempDirectory(char (&dir)[kDirectoryRoom]) {
   return true;
 }
 
+// The full path of the directory that TEMP names: a drive-relative value
+// ("C:temp") is relative to that drive's current directory, which the word
+// processor that is given the file's path does not share.
+bool FullTempDirectory(const char* temp, char (&dir)[kDirectoryRoom]) {
+  const DWORD length = GetFullPathNameA(temp, sizeof(dir), dir, nullptr);
+  if (length > 0 && length < sizeof(dir)) return true;
+  dir[0] = '\0';
+  return false;
+}
+
 // The directory of the temporary files, ending in a backslash. A directory
 // that does not fit is refused, never cut: a cut one names another place.
 bool TempDocDirectory(char (&dir)[kDirectoryRoom]) {
@@ -51,7 +61,7 @@ bool TempDocDirectory(char (&dir)[kDirectoryRoom]) {
   const char* temp = getenv(kTempVariable);
   switch (temp_doc_names::ChooseDirectorySource(temp)) {
     case DirectorySource::kTempValue:
-      if (!text::Copy(dir, temp)) return false;
+      if (!FullTempDirectory(temp, dir)) return false;
       break;
     case DirectorySource::kSystemTemp:
       if (!SystemTempDirectory(dir)) return false;

@@ -24,7 +24,7 @@ inline constexpr int kMaxPassingFailures = 1000;
 
 // Where the directory comes from, by the value of TEMP.
 enum class DirectorySource {
-  kTempValue,         // TEMP has a colon as its second character: taken as it is
+  kTempValue,         // TEMP has a colon as its second character: its full path
   kSystemTemp,        // TEMP set otherwise: the system's temporary path
   kWindowsDirectory,  // TEMP missing or empty: the Windows directory's TEMP
 };

@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "catalog/profile_text.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/registry_fixture.h"
 #include "tests/kit/scratch_files.h"
@@ -524,6 +525,136 @@ TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
             0u);
   EXPECT_EQ(missing.text(), "");
   EXPECT_EQ(ReadWholeProfileString("Section", "Entry", nullptr, 16, profile.path().c_str()), 0u);
+}
+
+// The room is for the text, not for the outer quotes that the read drops: a
+// quoted text one character too long is refused, not taken cut.
+TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
+  ScratchDirectory dir;
+  testkit::ScratchProfileFile profile(dir, "quoted.ini");
+  static const struct {
+    const char* label;
+    size_t length;  // of the text inside the quotes
+    size_t room;
+    bool taken;
+  } cases[] = {
+      {"128 in 129", 128, 129, true},
+      {"129 in 129", 129, 129, false},
+      {"259 in 260", 259, 260, true},
+      {"260 in 260", 260, 260, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string text(c.length, 'q');
+    ASSERT_TRUE(profile.Set("Section", "Entry", "\"" + text + "\""));
+    GuardedBuffer out(c.room);
+    const WholeProfileText read =
+        ReadWholeProfileText("Section", "Entry", out.data(), out.size(), profile.path().c_str());
+    EXPECT_EQ(read.length, c.taken ? c.length : 0u);
+    EXPECT_EQ(read.longer, !c.taken);
+    EXPECT_EQ(out.text(), c.taken ? text : "");
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+// What the system's own write and read of a profile entry change, and the
+// form that keeps each text: written by WriteWholeProfileString, it reads
+// back exactly.
+TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
+  using profile_text::ValueForm;
+  ScratchDirectory dir;
+  testkit::ScratchProfileFile profile(dir, "texts.ini");
+  const char* file = profile.path().c_str();
+  const std::string longest(kWholeProfileTextRoom - 1, 'w');
+  std::string longestQuoted = longest;
+  longestQuoted.front() = longestQuoted.back() = '\'';
+  const struct {
+    const char* label;
+    std::string text;
+    ValueForm form;
+  } cases[] = {
+      {"plain", "c:\\tools\\wp.exe", ValueForm::kAsItIs},
+      {"inner blanks", "c:\\w p.exe /x", ValueForm::kAsItIs},
+      {"empty", "", ValueForm::kAsItIs},
+      {"quoted program, quoted argument", "\"c:\\w p.exe\" \"/x\"", ValueForm::kInQuotes},
+      {"in double quotes", "\"c:\\w p.exe\"", ValueForm::kInQuotes},
+      {"in single quotes", "'c:\\wp.exe'", ValueForm::kInQuotes},
+      {"two quotes", "\"\"", ValueForm::kInQuotes},
+      {"quotes that differ", "\"c:\\wp.exe'", ValueForm::kAsItIs},
+      {"lone quote", "\"", ValueForm::kAsItIs},
+      {"opening quote only", "\"c:\\w p.exe", ValueForm::kAsItIs},
+      {"closing quote only", "c:\\w p.exe\"", ValueForm::kAsItIs},
+      {"blanks around", "  c:\\wp.exe  ", ValueForm::kInQuotes},
+      {"leading blank", " wp.exe", ValueForm::kInQuotes},
+      {"trailing tab", "wp.exe\t", ValueForm::kInQuotes},
+      {"vertical tab and form feed", "\vwp.exe\f", ValueForm::kInQuotes},
+      {"end-of-file mark", "wp.exe\x1a", ValueForm::kInQuotes},
+      {"blanks only", "   ", ValueForm::kInQuotes},
+      {"blank outside quotes", " 'wp' ", ValueForm::kInQuotes},
+      {"no-break space", "wp.exe\xa0", ValueForm::kAsItIs},
+      {"longest, in quotes", longestQuoted, ValueForm::kInQuotes},
+      {"line feed", "wp.exe\n[IniTextLink]", ValueForm::kNotKept},
+      {"carriage return", "wp.exe\rx=1", ValueForm::kNotKept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(profile_text::FormToKeep(c.text.c_str()), c.form);
+    ASSERT_TRUE(profile.Set("Section", "Entry", "before"));
+    if (c.form == ValueForm::kNotKept) {
+      EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", c.text.c_str(), file));
+      EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry"), "before");
+      continue;
+    }
+    // The system's own pair changes exactly the texts that need the quotes.
+    ASSERT_TRUE(profile.Set("Section", "Entry", c.text));
+    EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry") == c.text,
+              c.form == ValueForm::kAsItIs);
+
+    ASSERT_TRUE(WriteWholeProfileString("Section", "Entry", c.text.c_str(), file));
+    char out[kWholeProfileTextRoom];
+    EXPECT_EQ(ReadWholeProfileString("Section", "Entry", out, sizeof(out), file), c.text.size());
+    EXPECT_EQ(std::string(out), c.text);
+  }
+  // Longer than any whole read takes, and no text at all: nothing written.
+  ASSERT_TRUE(profile.Set("Section", "Entry", "before"));
+  EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", (longest + "w").c_str(), file));
+  EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", nullptr, file));
+  EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry"), "before");
+}
+
+// The names under which the profile functions find a section, checked
+// against the system's own read of an entry.
+TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
+  ScratchDirectory dir;
+  testkit::ScratchProfileFile profile(dir, "sections.ini");
+  ASSERT_TRUE(profile.Set("IniTextLink", "noun", "List"));
+  static const struct {
+    const char* name;
+    bool same;
+  } cases[] = {
+      {"IniTextLink", true},
+      {"initextlink", true},
+      {" IniTextLink", true},
+      {"IniTextLink\t", true},
+      {" \tIniTEXTLink\t ", true},
+      {"\v\fIniTextLink\r\n", true},
+      {"\x1aIniTextLink", true},
+      {"Ini TextLink", false},
+      {"IniTextLinks", false},
+      {"IniTextLin", false},
+      {"\xa0IniTextLink", false},
+      {"", false},
+      {"  ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(profile_text::SameSectionName(c.name, "IniTextLink"), c.same);
+    EXPECT_EQ(profile_text::SameSectionName("IniTextLink", c.name), c.same);
+    EXPECT_EQ(testkit::ReadProfileEntry(profile.path(), c.name, "noun") == "List", c.same);
+  }
+  EXPECT_TRUE(profile_text::SameSectionName(" a\t", "A "));
+  EXPECT_FALSE(profile_text::SameSectionName(nullptr, "IniTextLink"));
+  EXPECT_FALSE(profile_text::SameSectionName("IniTextLink", nullptr));
 }
 
 TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {

@@ -12,9 +12,23 @@
 namespace dllinktest {
 namespace {
 
+// One argument as the C run-time splits a command line: in quotes, a quote
+// inside as \", and the backslashes before a quote, the closing one too,
+// doubled. Other backslashes stay as they are.
 std::string Quoted(const std::string& text) {
   std::string quoted(1, '"');
-  quoted.append(text).push_back('"');
+  size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(2 * backslashes, '\\');
+  quoted.push_back('"');
   return quoted;
 }
 

@@ -482,6 +482,60 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
   EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Keep", "noun"), "Keep");
 }
 
+// The first and the last dir_type the locator knows are accepted: 1, the
+// search path, and 5, the program of the class that an extension's key
+// names (its directory must hold the exe file).
+TEST_F(DllinkTest, AddAcceptsTheFirstAndLastDirType) {
+  const std::string program = scratch_.WriteFile("app\\dlwp.exe");
+  ASSERT_FALSE(program.empty());
+  testkit::ScratchKey classKey(HKEY_CLASSES_ROOT, testkit::UniqueName("DllinkClass"));
+  ASSERT_TRUE(classKey.SetString("", program + " %1", "shell\\open\\command"));
+  testkit::ScratchKey extensionKey(HKEY_CLASSES_ROOT, testkit::UniqueName(".dlk"));
+  ASSERT_TRUE(extensionKey.SetString("", classKey.path()));
+  const struct {
+    const char* dirType;
+    std::vector<std::string> more;
+  } cases[] = {
+      {"1", {"--exe", "notepad.exe"}},
+      {"5", {"--exe", "dlwp.exe", "--reg-key", extensionKey.path()}},
+  };
+  for (const char* module : {"ocrrelay", "profrelay"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(module) + " dir_type " + c.dirType);
+      std::vector<std::string> arguments = {"add",   "--module", module,     "Edge",
+                                            "--noun", "Edge",    "--dir-type", c.dirType};
+      arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+      RunResult add = RunDllink(arguments, scratch_);
+      EXPECT_EQ(add.exitCode, kAllWork) << add.err;
+      EXPECT_EQ(add.out.rfind(std::string("added Edge to ") + module + ": created", 0), 0u)
+          << add.out;
+      RunResult list = RunDllink({"list", "--module", module}, scratch_);
+      EXPECT_EQ(SplitVerdictLine(list.LineOf("Edge"), "Edge").first, "created") << list.out;
+
+      RunResult remove = RunDllink({"remove", "Edge", "--module", module}, scratch_);
+      EXPECT_EQ(remove.exitCode, kAllWork) << remove.err;
+      list = RunDllink({"list", "--module", module}, scratch_);
+      EXPECT_EQ(list.LineOf("Edge"), "") << list.out;
+    }
+  }
+}
+
+// profrelay's values go into VEVAZAZ.INI so that its read gives them back as
+// given: outer quotes and blanks are kept.
+TEST_F(DllinkTest, AddedProfRelayValuesReadBackAsGiven) {
+  for (const char* noun : {"\"Quoted\" \"Pad\"", "'Single Pad'", "  Blank Pad  "}) {
+    SCOPED_TRACE(noun);
+    RunResult add = RunDllink(
+        {"add", "--module", "profrelay", "Given", "--noun", noun, "--exe", "notepad.exe"},
+        scratch_);
+    EXPECT_EQ(add.exitCode, kAllWork) << add.err;
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+    EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Given", "noun"), std::string(noun));
+    RunResult remove = RunDllink({"remove", "Given", "--module", "profrelay"}, scratch_);
+    EXPECT_EQ(remove.exitCode, kAllWork) << remove.err;
+  }
+}
+
 TEST_F(DllinkTest, RemoveNeverTouchesTheListOfLinkSections) {
   AddProfileDefinition("Keep", {{"noun", "Keep"}, {"exe_name", "notepad.exe"}});
   const auto before = Stores();

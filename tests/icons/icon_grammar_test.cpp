@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -290,6 +291,31 @@ std::vector<unsigned char> IcoWithImage(const std::vector<unsigned char>& image)
   return b;
 }
 
+// Two entries whose second image starts inside the directory, at the first
+// entry's size: read from there, the entries' own fields make a sound
+// bitmap header (size 40, width 64 = the first image's offset, height 2 =
+// the second entry's width byte, one plane, one bit), and its 64 bytes hold
+// that 64 x 1 image whole. The first image is a PNG image past the directory.
+constexpr size_t kImageInDirectoryAt = 6 + 8;
+constexpr uint32_t kImageInDirectorySize = 64;
+std::vector<unsigned char> IcoWithAnImageInItsDirectory() {
+  constexpr size_t kSecondEntry = 6 + 16;
+  constexpr size_t kPngAt = 64;
+  const std::vector<unsigned char> png = PngImage(16, 16);
+  std::vector<unsigned char> b(kPngAt + 40, 0);
+  PutLe16(b, 2, 1);
+  PutLe16(b, 4, 2);
+  PutLe32(b, 6 + 8, 40);
+  PutLe32(b, 6 + 12, kPngAt);
+  std::copy(png.begin(), png.end(), b.begin() + kPngAt);
+  b[kSecondEntry] = 2;
+  PutLe16(b, kSecondEntry + 4, 1);
+  PutLe16(b, kSecondEntry + 6, 1);
+  PutLe32(b, kSecondEntry + 8, kImageInDirectorySize);
+  PutLe32(b, kSecondEntry + 12, kImageInDirectoryAt);
+  return b;
+}
+
 TEST(IcoFile, StatedSizesMustLieWithinTheFile) {
   using Bytes = std::vector<unsigned char>;
   static const struct {
@@ -303,6 +329,8 @@ TEST(IcoFile, StatedSizesMustLieWithinTheFile) {
       {"no images", [](Bytes& b) { PutLe16(b, 4, 0); }, false},
       {"more entries than the file holds", [](Bytes& b) { PutLe16(b, 4, 60000); }, false},
       {"image inside the directory", [](Bytes& b) { PutLe32(b, 6 + 12, 6); }, false},
+      {"image inside the directory that reads as a sound one",
+       [](Bytes& b) { b = IcoWithAnImageInItsDirectory(); }, false},
       {"image past the end", [](Bytes& b) { PutLe32(b, 6 + 12, 0xFFFFFFF0u); }, false},
       {"size past the end", [](Bytes& b) { PutLe32(b, 6 + 8, kImageSize + 1); }, false},
       {"size of zero", [](Bytes& b) { PutLe32(b, 6 + 8, 0); }, false},
@@ -325,6 +353,9 @@ TEST(IcoFile, StatedSizesMustLieWithinTheFile) {
     c.change(bytes);
     EXPECT_EQ(IsUsableIcoFile(bytes.data(), bytes.size()), c.usable);
   }
+  // Only where it starts refuses that image.
+  const Bytes overlapping = IcoWithAnImageInItsDirectory();
+  EXPECT_TRUE(IsUsableIconImage(overlapping.data() + kImageInDirectoryAt, kImageInDirectorySize));
   const Bytes sound = SoundIco();
   for (size_t cut = 0; cut < sound.size(); cut += 7) {
     EXPECT_FALSE(IsUsableIcoFile(sound.data(), cut)) << "cut to " << cut;

@@ -252,6 +252,18 @@ ScopedSearchPath::~ScopedSearchPath() {
   SetEnvironmentVariableA("PATH", hadPath_ ? oldPath_.c_str() : nullptr);
 }
 
+ScopedCurrentDirectory::ScopedCurrentDirectory(const std::string& directory) {
+  char old[MAX_PATH] = {};
+  DWORD length = GetCurrentDirectoryA(sizeof(old), old);
+  if (length == 0 || length >= sizeof(old)) return;
+  oldDirectory_.assign(old, length);
+  valid_ = SetCurrentDirectoryA(directory.c_str()) != FALSE;
+}
+
+ScopedCurrentDirectory::~ScopedCurrentDirectory() {
+  if (valid_) SetCurrentDirectoryA(oldDirectory_.c_str());
+}
+
 std::string ShortPathOf(const std::string& path) {
   char shortForm[MAX_PATH];
   DWORD length = GetShortPathNameA(path.c_str(), shortForm, sizeof(shortForm));

@@ -1,7 +1,7 @@
 // Scratch file-system and profile state that a test owns: a temporary
 // directory deleted with everything in it, a profile file inside it, sections
 // of a shared profile file, a win.ini entry put back as it was, and the
-// process's search path.
+// process's search path and current directory.
 #pragma once
 
 #include "frame/platform.h"
@@ -155,6 +155,23 @@ class ScopedSearchPath {
  private:
   bool hadPath_ = false;
   std::string oldPath_;
+};
+
+// Makes a directory the process's current directory, and so the current
+// directory of its drive, for its lifetime; the one before comes back.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& directory);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+  // Whether the directory was made current.
+  bool valid() const { return valid_; }
+
+ private:
+  std::string oldDirectory_;
+  bool valid_ = false;
 };
 
 // The 8.3 form of an existing path ("" when there is none).

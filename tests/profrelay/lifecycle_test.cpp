@@ -167,6 +167,14 @@ class ProfRelayLifecycle : public ProfRelayTest {
     return call.serviceHandle;
   }
 
+  // The module shut down and started again on the same profile files.
+  void Restart() {
+    ASSERT_NO_FATAL_FAILURE(Uninitialize());
+    link_.Unload();
+    ASSERT_TRUE(link_.Load());
+    ASSERT_EQ(Initialize(), kLinkOk);
+  }
+
   // Opens the service's setup page; the script plays the user, and a page
   // still open when it returns is closed with OK by the host.
   uint32_t RunPage(uint32_t service, testkit::PageScript script) {
@@ -312,6 +320,49 @@ TEST_F(ProfRelayLifecycle, UnusableSectionIsSkippedSilently) {
     ASSERT_EQ(Initialize(), kLinkOk);
     EXPECT_EQ(ServiceNames(), c.registered);
     EXPECT_TRUE(Boxes().empty()) << BoxTexts();
+  }
+}
+
+// The profile functions trim blanks, tabs and the like around a section
+// name and ignore its letter case: such a name is the list of link sections
+// itself, never a link, listed or made by SnapLink, even when the list holds
+// what a link needs (deleting that link would remove the list). A name with
+// blanks inside is a link's own.
+TEST_F(ProfRelayLifecycle, NoLinkIsMadeOfTheListOfLinkSections) {
+  static const struct {
+    const char* name;
+    const char* section;
+    bool ownLink;  // the section of "Spaced Writer"
+  } cases[] = {
+      {"Plain", "IniTextLink", false},
+      {"LeadingBlank", " IniTextLink", false},
+      {"TrailingTab", "IniTextLink\t", false},
+      {"BlanksAndTabsAround", " \tIniTextLink\t ", false},
+      {"OtherCase", "iniTEXTlink", false},
+      {"InnerBlanks", "Ini Text Link", true},
+  };
+  for (const auto& c : cases) {
+    for (bool bySnapLink : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (bySnapLink ? ", SnapLink" : ", listed"));
+      ASSERT_NO_FATAL_FAILURE(NextCase());
+      std::string listed = bySnapLink ? "" : std::string(c.section) + "=1\r\n";
+      ASSERT_NO_FATAL_FAILURE(WriteHostProfileFile(
+          "[IniTextLink]\r\nsecA=1\r\n" + listed +
+          "noun=List Writer\r\nexe_name=notepad.exe\r\nCreatedBySnapLink=1\r\n"
+          "[secA]\r\nnoun=A Writer\r\nexe_name=notepad.exe\r\n"
+          "[Ini Text Link]\r\nnoun=Spaced Writer\r\nexe_name=notepad.exe\r\n"));
+      ASSERT_EQ(Initialize(), kLinkOk);
+      if (bySnapLink) {
+        EXPECT_NE(SnapLinkCreate(c.section), 0);
+        Notify(ServiceNamed(kA.noun), 1);
+      }
+      std::vector<std::string> expected{"A Writer", kAnyWordProcessor};
+      if (c.ownLink) {
+        expected.insert(bySnapLink ? expected.end() : expected.begin() + 1, "Spaced Writer");
+      }
+      EXPECT_EQ(ServiceNames(), expected);
+      EXPECT_TRUE(Boxes().empty()) << BoxTexts();
+    }
   }
 }
 
@@ -553,6 +604,41 @@ TEST_F(ProfRelayLifecycle, SetupOkWritesTheSettingsSectionInOrder) {
         SendMessageA(page, WM_COMMAND, IDCANCEL, 0);
       });
     }
+  }
+}
+
+// The settings file's read trims a text's ends and drops one pair of outer
+// quotes: what the page saved is still what the link holds after a restart.
+TEST_F(ProfRelayLifecycle, TypedProgramIsReadBackAsSavedAfterARestart) {
+  static const struct {
+    const char* name;
+    const char* typed;
+  } cases[] = {
+      {"QuotedProgramWithQuotedArgument", "\"c:\\w p.exe\" \"/x\""},
+      {"SingleQuoted", "'c:\\tools\\wp.exe'"},
+      {"BlanksAround", "  c:\\tools\\wp.exe  "},
+      {"LoneQuote", "\"c:\\w p.exe"},
+      {"Plain", "c:\\tools\\wp.exe"},
+      {"Empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(NextCase());
+    Add(kA);
+    SetSetting(kLinkListSection, "WordProcessor", "c:\\before\\wp.exe");
+    ASSERT_EQ(Initialize(), kLinkOk);
+    RunPage(ServiceNamed(kAnyWordProcessor), [&](HWND page) {
+      SetDlgItemTextA(page, IDC_WORD_PROCESSOR, c.typed);
+      SendMessageA(page, WM_COMMAND, IDOK, 0);
+    });
+    // Any reader of the file gets it back too.
+    EXPECT_EQ(Setting(kLinkListSection, "WordProcessor"), std::string(c.typed));
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    RunPage(ServiceNamed(kAnyWordProcessor), [&](HWND page) {
+      EXPECT_EQ(testkit::WindowText(page, IDC_WORD_PROCESSOR), c.typed);
+      SendMessageA(page, WM_COMMAND, IDCANCEL, 0);
+    });
   }
 }
 

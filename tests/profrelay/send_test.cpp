@@ -377,6 +377,31 @@ TEST_F(ProfRelaySend, TemporaryDirectoryFollowsTheTempVariable) {
   }
 }
 
+// A TEMP of a drive and a relative path ("C:docs") names a directory below
+// that drive's current directory. The file goes there, and the OCR, the
+// word processor and the watch are given its full path, which still names
+// the file once the current directory has moved on.
+TEST_F(ProfRelaySend, DriveRelativeTemporaryDirectoryIsMadeFull) {
+  const std::string drive = scratch_.path().substr(0, 2);
+  ASSERT_EQ(drive[1], ':');
+  const std::string dir = scratch_.AddDirectory("relative");
+  {
+    testkit::ScopedCurrentDirectory current(scratch_.path());
+    ASSERT_TRUE(current.valid());
+    ASSERT_TRUE(temp_.Set(drive + "relative"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(SendPage(any_), 0u);
+  }
+  const std::string path = dir + "\\DOC0001.Tex";
+  EXPECT_EQ(LastOcr().targetPath, path);
+  EXPECT_TRUE(PathExists(path));
+  EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
+
+  ASSERT_TRUE(HostSim_EndProcess(LastProcess().processWord));
+  Poll();
+  EXPECT_FALSE(PathExists(path));
+}
+
 // A full path of up to 259 characters works whatever its length (the file
 // calls are not held to 128); one that would be longer is refused before
 // anything is made.

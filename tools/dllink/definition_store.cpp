@@ -78,10 +78,6 @@ std::string CheckValue(ModuleId module, const ValueOption& option, const std::st
       return Join({"dir_type ", text, " is not one the locator knows (1 to 5)"});
     }
   }
-  if (module == ModuleId::kProfRelay && !text.empty() &&
-      (text.front() == ' ' || text.back() == ' ')) {
-    return Join({option.valueName, " begins or ends with a blank, which a profile file drops"});
-  }
   return {};
 }
 
@@ -152,8 +148,9 @@ std::string WriteRegistryDefinition(const NewDefinition& d) {
 
 std::string WriteProfileDefinition(const NewDefinition& d) {
   for (const auto& [option, text] : d.values) {
-    if (!WritePrivateProfileStringA(d.name.c_str(), option->valueName, text.c_str(),
-                                    kHostProfileFile)) {
+    // Read back as given, outer quotes and blanks included.
+    if (!WriteWholeProfileString(d.name.c_str(), option->valueName, text.c_str(),
+                                 kHostProfileFile)) {
       profrelay::RemoveIniTextLink(d.name.c_str());
       return Join({"cannot write ", option->valueName, " into ", kHostProfileFile});
     }

@@ -1,0 +1,54 @@
+#include "catalog/profile_text.h"
+
+#include <cstring>
+
+#include "frame/banned_calls.h"
+
+namespace profile_text {
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The part of text without its trimmed ends: [begin, end).
+struct Span {
+  const char* begin;
+  const char* end;
+};
+
+Span Trimmed(const char* text) {
+  const char* begin = text;
+  const char* end = text + strlen(text);
+  while (begin < end && IsTrimmed(*begin)) ++begin;
+  while (end > begin && IsTrimmed(end[-1])) --end;
+  return {begin, end};
+}
+
+}  // namespace
+
+bool IsTrimmed(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }
+
+bool SameSectionName(const char* name, const char* other) {
+  if (name == nullptr || other == nullptr) return false;
+  const Span a = Trimmed(name);
+  const Span b = Trimmed(other);
+  if (a.end - a.begin != b.end - b.begin) return false;
+  for (const char *p = a.begin, *q = b.begin; p < a.end; ++p, ++q) {
+    if (FoldAscii(*p) != FoldAscii(*q)) return false;
+  }
+  return true;
+}
+
+ValueForm FormToKeep(const char* text) {
+  if (text == nullptr || text[0] == '\0') return ValueForm::kAsItIs;
+  if (strpbrk(text, "\r\n") != nullptr) return ValueForm::kNotKept;
+  const size_t length = strlen(text);
+  const char first = text[0];
+  const char last = text[length - 1];
+  if (IsTrimmed(first) || IsTrimmed(last)) return ValueForm::kInQuotes;
+  if (length >= 2 && IsQuote(first) && last == first) return ValueForm::kInQuotes;
+  return ValueForm::kAsItIs;
+}
+
+}  // namespace profile_text
