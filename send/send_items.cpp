@@ -100,8 +100,13 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
   }
   send.file.NoteWritten();
   send.trackedRecord = TrackTempFile(path, send.file.stamp);
-  // Untracked, the file is never deleted by the tracker: it stays.
-  if (send.trackedRecord == 0) TraceLine("Unable to track OCR output file.\n");
+  if (send.trackedRecord == 0) {
+    // Without its record nothing would ever delete the file: the send stops
+    // before a word processor can see it, and the file, as the OCR left
+    // it, goes.
+    TraceLine("Unable to track OCR output file.\n");
+    return kSendFailed;
+  }
   TrackerSuspend();
   send.suspended = true;
 

@@ -150,6 +150,8 @@ class OcrRelayLink : public ::testing::Test {
   // before it starts the word processor.
   void FailTheWatchRecord() { heap_->FailAllocationsOfSize(TrackerRecordSize()); }
   static constexpr uint32_t kResultWithoutWatchRecord = 2;
+  // It shows no box when the word processor ended at once.
+  static constexpr bool kAsksWhenTheWorkIsDone = false;
   // ocrrelay gives back the process words of ended word processors.
   static constexpr bool kReleasesProcesses = true;
   // Its tracker, not the service, owns the files: deleting the link leaves
@@ -213,6 +215,9 @@ class ProfRelayLink : public proftest::ProfRelayTest {
   // started already, and the file goes unless the user changed it.
   void FailTheWatchRecord() { HostSim_FailAllocations(1, 1); }
   static constexpr uint32_t kResultWithoutWatchRecord = 0;
+  // A word processor that ended at once brings the box that the document
+  // was transferred, which the user answers when the work is done.
+  static constexpr bool kAsksWhenTheWorkIsDone = true;
 
   static constexpr bool kReleasesProcesses = false;
   // A service's process records, and their files, go with it.

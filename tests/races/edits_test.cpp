@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frame/unique_handle.h"
+#include "tests/kit/import_hook.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/paths.h"
 #include "tests/races/both_links.h"
@@ -78,6 +79,10 @@ const struct EditCase {
      }},
 };
 
+// How the word processor's time ends: it ends and the next sweep or poll
+// finds it, or the link shuts down while it still runs.
+enum class End { kProcessEnds, kShutDown };
+
 template <class Link>
 class Edits : public Link {
  protected:
@@ -85,6 +90,14 @@ class Edits : public Link {
     ItemRef item = NewImage();
     EXPECT_EQ(this->driver_.Send(this->service_, &item), 0u);
     return OcrTargets().back();
+  }
+  void FinishWordProcessor(End end) {
+    if (end == End::kShutDown) {
+      ASSERT_EQ(this->link_.Uninitialize(), 0);
+      return;
+    }
+    ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
+    this->driver_.Notify(this->service_, kWatchNotification);
   }
 };
 TYPED_TEST_SUITE(Edits, BothLinks, LinkNames);
@@ -122,6 +135,90 @@ TYPED_TEST(Edits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
       this->TearDown();
       this->SetUp();
     }
+  }
+}
+
+// --- edits saved while the send is still under way ---------------------------
+
+// The word processor saves before the start has returned to the link: the
+// link's stamp is the file as the OCR left it, not as it was by then.
+TYPED_TEST(Edits, AnEditSavedWhileTheWordProcessorStartsIsKept) {
+  for (const EditCase& c : kEdits) {
+    for (End end : {End::kProcessEnds, End::kShutDown}) {
+      SCOPED_TRACE(std::string(c.what) + (end == End::kShutDown ? ", shut down" : ", ended"));
+      std::string file;
+      std::function<void()> save = [&] {
+        file = OcrTargets().back();
+        ASSERT_TRUE(Edit(file, c.edit));
+      };
+      CallBackInside(kHostSimInStartProcess, save);
+      ItemRef item = NewImage();
+      ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
+      ASSERT_FALSE(file.empty());
+      ASSERT_NO_FATAL_FAILURE(this->FinishWordProcessor(end));
+      EXPECT_EQ(PathExists(file), c.kept);
+      DeleteFileA(file.c_str());
+      this->TearDown();
+      this->SetUp();
+    }
+  }
+}
+
+// Many word processors, started on a file, hand it to the copy already
+// running and end at once. profrelay then asks the user to say when the
+// work is done, and the user saves before answering; ocrrelay asks nothing,
+// and the user saves before its next sweep.
+TYPED_TEST(Edits, AWordProcessorThatHandsTheFileOnLosesNoEdit) {
+  for (const EditCase& c : kEdits) {
+    for (End end : {End::kProcessEnds, End::kShutDown}) {
+      SCOPED_TRACE(std::string(c.what) + (end == End::kShutDown ? ", shut down" : ", ended"));
+      HostSim_SetProcessRunningAnswer(0, 0);
+      bool saved = false;
+      auto save = [&] {
+        saved = true;
+        ASSERT_TRUE(Edit(OcrTargets().back(), c.edit));
+      };
+      using BoxHook = testkit::ImportHook<int(HWND, LPCSTR, LPCSTR, UINT)>;
+      BoxHook prompt(this->link_.module(), "user32.dll", "MessageBoxA",
+                     [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
+                         UINT style) {
+                       if (strstr(text, "transferred your document") != nullptr) save();
+                       return recorded(owner, text, caption, style);
+                     });
+      ItemRef item = NewImage();
+      ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
+      EXPECT_EQ(saved, TypeParam::kAsksWhenTheWorkIsDone);
+      if (!saved) save();
+      const std::string file = OcrTargets().back();
+      ASSERT_NO_FATAL_FAILURE(this->FinishWordProcessor(end));
+      EXPECT_EQ(PathExists(file), c.kept);
+      DeleteFileA(file.c_str());
+    }
+    this->TearDown();
+    this->SetUp();
+  }
+}
+
+// No record can be made to watch the file. ocrrelay makes its record
+// before it starts the word processor, so it stops there and the file, as
+// the OCR left it, goes; profrelay makes it after the start, and keeps the
+// file when the word processor changed it meanwhile.
+TYPED_TEST(Edits, WithoutAWatchRecordOnlyAnUntouchedFileGoes) {
+  for (const EditCase& c : kEdits) {
+    const bool stopsBeforeTheStart = TypeParam::kResultWithoutWatchRecord != 0;
+    if (stopsBeforeTheStart && c.kept) continue;  // no word processor to save anything
+    SCOPED_TRACE(c.what);
+    std::function<void()> save = [&] { ASSERT_TRUE(Edit(OcrTargets().back(), c.edit)); };
+    CallBackInside(kHostSimInStartProcess, save);
+    this->FailTheWatchRecord();
+    ItemRef item = NewImage();
+    EXPECT_EQ(this->driver_.Send(this->service_, &item), TypeParam::kResultWithoutWatchRecord);
+    EXPECT_EQ(HostSim_GetProcessCount(), stopsBeforeTheStart ? 0u : 1u);
+    const std::string file = OcrTargets().back();
+    EXPECT_EQ(PathExists(file), c.kept);
+    DeleteFileA(file.c_str());
+    this->TearDown();
+    this->SetUp();
   }
 }
 

@@ -177,6 +177,29 @@ TYPED_TEST(BothRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
   ExpectOneDeletionFromTwoCommands(this->link_, this->service_, this->driver_);
 }
 
+// The host shows a service's page through DOCKLINK_Setup, and the user
+// deletes the link while the page is open: the page works on its record to
+// the end, and the record goes when the page has closed.
+TYPED_TEST(BothRaces, DeletingTheServiceFromItsOpenSetupPageWaitsForThePage) {
+  bool registeredAfterDelete = false;
+  testkit::PageScript page = [&](HWND window) {
+    this->link_.boxes().Answer(IDYES);
+    this->driver_.Notify(this->service_, kDeleteCommand);
+    HostSimService left{};
+    registeredAfterDelete = HostSim_FindService(this->service_, &left) != 0;
+    CheckDlgButton(window, 2005, BST_UNCHECKED);
+  };
+  HostSim_SetSetupPageScript(testkit::RunPageScript, &page);
+  EXPECT_EQ(this->driver_.Setup(this->service_), static_cast<uint32_t>(IDOK));
+  EXPECT_TRUE(registeredAfterDelete);
+  HostSimService gone{};
+  EXPECT_FALSE(HostSim_FindService(this->service_, &gone));
+  EXPECT_TRUE(this->DefinitionGone());
+  // The page was confirmed after the deletion: its values were saved.
+  EXPECT_TRUE(this->DisplayIconSaved());
+  ExpectNoBadReleasesOrFrees();
+}
+
 // --- ocrrelay ---------------------------------------------------------------
 
 class OcrRelayRaces : public OcrRelayLink {};
