@@ -9,7 +9,6 @@
 #include "profrelay/process_watch.h"
 #include "services/link_record.h"
 #include "services/record_handlers.h"
-#include "services/send_guard.h"
 #include "services/service_list.h"
 #include "services/snaplinks.h"
 

@@ -11,7 +11,7 @@
 #include "services/link_record.h"
 #include "services/owned_string.h"
 #include "services/service_caps.h"
-#include "services/send_steps.h"
+#include "send/send_steps.h"
 
 struct ProcessRecord;
 

@@ -3,9 +3,8 @@
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "profrelay/link_service.h"
-#include "services/file_time.h"
-#include "services/send_guard.h"
-#include "services/send_steps.h"
+#include "send/file_time.h"
+#include "send/send_steps.h"
 
 namespace {
 

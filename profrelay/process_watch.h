@@ -6,7 +6,7 @@
 #pragma once
 
 #include "frame/platform.h"
-#include "services/file_time.h"
+#include "send/file_time.h"
 #include "services/service_list.h"
 
 namespace profrelay {

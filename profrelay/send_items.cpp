@@ -15,8 +15,8 @@
 #include "frame/string_ids.h"
 #include "profrelay/process_watch.h"
 #include "profrelay/temp_doc_names.h"
-#include "services/format_extension.h"
-#include "services/send_guard.h"
+#include "send/format_extension.h"
+#include "send/temp_names.h"
 
 namespace {
 

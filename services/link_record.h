@@ -13,6 +13,7 @@
 #include "icons/icon_grammar.h"
 #include "icons/link_icons.h"
 #include "services/owned_string.h"
+#include "services/record_use.h"
 #include "services/service_caps.h"
 
 // Creation results.
@@ -71,18 +72,6 @@ struct InlineText {
   }
   const char* c_str() const { return text; }
   bool empty() const { return text[0] == '\0'; }
-};
-
-// The pieces of work on a record that have not returned (handlers, sends,
-// polls), and what happened to it meanwhile (services/service_list.h).
-struct RecordInUse {
-  int32_t callsInFlight = 0;
-  bool deletionPending = false;  // it has left the list: the last work destroys it
-  bool deletionAsked = false;    // the delete question is up
-  // The link shut down while work on the record was in flight: its host
-  // service and host memory are gone, and the work stops where it regains
-  // control, calling the host no more.
-  bool linkEnded = false;
 };
 
 // The record's fields as the capability answers read them.

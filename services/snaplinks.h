@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/platform.h"
+#include "services/record_use.h"
 
 // The name announced last and not yet created. A name that does not fit
 // the room the module gives it is refused and leaves a pending name as it
@@ -37,3 +38,18 @@ bool ConfirmSnapLinkDeletion(const char* linkName);
 // link creates it. 1 when the name was taken, 0 when it was refused.
 int AnnounceSnapLink(PendingSnapLink& pending, const char* name, bool haveService,
                      uint32_t serviceToNotify);
+
+// The user's answer to the question whether to delete a user-made link.
+// The question box lets the host call the link back; a second delete
+// command for the same service meanwhile, or one for a service already
+// deleted, asks nothing and deletes nothing.
+// A shut-down while the question is up leaves nothing to delete: the
+// answer then changes nothing.
+template <class Record>
+bool AskToDelete(Record& record) {
+  if (record.inUse.deletionPending || record.inUse.deletionAsked) return false;
+  record.inUse.deletionAsked = true;
+  const bool yes = ConfirmSnapLinkDeletion(record.linkName.c_str());
+  record.inUse.deletionAsked = false;
+  return yes && !record.inUse.linkEnded;
+}

@@ -14,7 +14,7 @@
 #include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
 #include "profrelay/link_service.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/scratch_files.h"
 

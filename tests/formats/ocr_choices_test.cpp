@@ -15,7 +15,7 @@
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "services/format_matching.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/registry_fixture.h"
 

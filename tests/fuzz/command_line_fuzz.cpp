@@ -1,4 +1,4 @@
-// fuzz-sources: services/command_line.cpp frame/bounded_text.cpp
+// fuzz-sources: send/command_line.cpp frame/bounded_text.cpp
 //
 // Asserts: the line never exceeds its buffer (guard bytes follow) and is
 // always terminated; it is refused, and left "", exactly when the whole line
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "services/command_line.h"
+#include "send/command_line.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

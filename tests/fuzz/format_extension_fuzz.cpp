@@ -1,4 +1,4 @@
-// fuzz-sources: services/format_extension.cpp frame/bounded_text.cpp
+// fuzz-sources: send/format_extension.cpp frame/bounded_text.cpp
 //
 // Asserts: the extension stays within its 4 bytes (guard bytes follow) and
 // is terminated; it is the first characters, at most 3, of the last token
@@ -6,7 +6,7 @@
 // without a token leaves the caller's default untouched.
 #include <string>
 
-#include "services/format_extension.h"
+#include "send/format_extension.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // link module: the frame's handshake with hostsim gives the checks their host
 // services, hostsim holds the images and stacks and counts every page
 // reference, and the warning texts are loaded from ocrrelay.dll's strings.
-#include "send/image_checks.h"
+#include "ocrrelay/image_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/registry_fixture.h"

@@ -2,7 +2,7 @@
 // link module: the frame's handshake with hostsim gives the tracker its host
 // services, one service of ours receives the host's notifications, and a
 // small word processor of our own (ocrrelay_wordproc.exe) works on the files.
-#include "send/temp_file_tracker.h"
+#include "ocrrelay/temp_file_tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "frame/link_frame.h"
 #include "frame/trace.h"
 #include "hostsim/hostsim_api.h"
-#include "services/file_time.h"
+#include "send/file_time.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/paths.h"
 #include "tests/kit/registry_fixture.h"

@@ -1,6 +1,6 @@
 // Apart from the tests' other sources, whose names of the host's numbers
 // would meet the module's own here.
-#include "send/temp_file_tracker.h"
+#include "ocrrelay/temp_file_tracker.h"
 
 namespace bothlinks {
 

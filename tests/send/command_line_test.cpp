@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "send/send_items.h"
+#include "ocrrelay/send_items.h"
 
 namespace {
 

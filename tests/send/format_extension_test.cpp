@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "services/format_extension.h"
+#include "send/format_extension.h"
 
 namespace {
 

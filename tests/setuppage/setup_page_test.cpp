@@ -14,7 +14,7 @@
 
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/open_file_recorder.h"

@@ -9,7 +9,7 @@
 #include "ocrrelay/link_lifecycle.h"
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/link_service.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 #include "tools/dllink/join_text.h"
 
 namespace dllink {

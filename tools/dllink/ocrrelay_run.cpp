@@ -6,7 +6,7 @@
 #include "catalog/registry_helpers.h"
 #include "icons/link_icons.h"
 #include "ocrrelay/link_lifecycle.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 
 namespace dllink {
 

@@ -3,7 +3,7 @@
 // Word Processor service when none gives one, so it is started twice.
 #include "catalog/registry_helpers.h"
 #include "hostsim/hostsim_api.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 #include "tests/kit/registry_fixture.h"
 #include "tools/pictures/module_pages.h"
 

@@ -1,4 +1,4 @@
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 
 #include "catalog/app_locator.h"
 #include "catalog/definition_values.h"
@@ -9,11 +9,21 @@
 #include "frame/string_ids.h"
 #include "frame/trace.h"
 #include "icons/link_icons.h"
+#include "services/format_matching.h"
 #include "services/creation_observer.h"
 
 namespace ocrrelay {
 
 namespace {
+
+// A definition name too long for its key path has no tokens to read; it
+// scores like a definition without any.
+void ReadDefinitionTokens(const char* definition, char* tokens, size_t room) {
+  tokens[0] = '\0';
+  char keyPath[kFlowLinkKeyPathSize];
+  if (!FlowLinkKeyPath(kTextCategory, definition, keyPath, sizeof(keyPath))) return;
+  ReadLinkString(keyPath, kFormatTokensValue, "", tokens, room);
+}
 
 // The error texts and results of a creation step that failed.
 int Fail(char* errorText, const char* text, int result) {
@@ -165,6 +175,32 @@ void TraceCreationResult(int result, const char* name, const char* errorText) {
     TraceLine("Not created: %s.\n", errorText);
   } else {
     TraceLine("Created successfully.\n");
+  }
+}
+
+// The choice of OCR package and document format: the record reads its own
+// tokens from the saved definition and compares names byte for byte.
+uint32_t LinkService::MatchDocumentFormat(const char* const* formats, FormatTokens tokens,
+                                          int* score) const {
+  format_matching::FormatChoice choice = ocr_choice::MatchWithTokens(
+      formats, tokens, isAnyWordProcessor != 0, kFormatTokensTextSize,
+      [this](char* buffer, size_t room) { ReadDefinitionTokens(keyName.c_str(), buffer, room); });
+  if (score != nullptr) *score = choice.score;
+  return choice.index;
+}
+
+int LinkService::RefreshOcrChoices(HWND window) {
+  return ocr_choice::RefreshRecord(*this, window, format_matching::NameComparison::kBytes);
+}
+
+// The setup page's values go into the host's settings under keyName.
+void LinkService::SaveSetupSettings() const {
+  const char* key = keyName.c_str();
+  HostWriteSettingString(key, kOcrVendorSetting, ocrPackage.c_str());
+  HostWriteSettingString(key, kDocumentFormatSetting, documentFormat.c_str());
+  HostWriteSettingInt(key, kDisplayIconSetting, displayIcon);
+  if (isAnyWordProcessor != 0) {
+    HostWriteSettingString(key, kWordProcessorSetting, wordProcessor.c_str());
   }
 }
 

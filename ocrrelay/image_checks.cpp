@@ -1,10 +1,10 @@
-#include "send/image_checks.h"
+#include "ocrrelay/image_checks.h"
 
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/link_service.h"
 
 namespace {
 

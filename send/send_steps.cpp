@@ -1,4 +1,4 @@
-#include "services/send_steps.h"
+#include "send/send_steps.h"
 
 #include "catalog/registry_helpers.h"
 #include "frame/bounded_text.h"

@@ -1,4 +1,4 @@
-#include "services/command_line.h"
+#include "send/command_line.h"
 
 #include <cstring>
 

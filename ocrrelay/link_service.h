@@ -36,7 +36,7 @@ class LinkService : public ::LinkService {
   int ChooseIcons(const char* keyPath);
   void ShowLinkProblem(UINT stringId, const char* text) const;
 
-  // Choice of OCR package and document format (services/ocr/ocr_choices.cpp).
+  // Choice of OCR package and document format.
   using FormatTokens = ocr_choice::TokenSet;
   int RefreshOcrChoices(HWND window);
   uint32_t MatchDocumentFormat(const char* const* formats, FormatTokens tokens, int* score) const;
@@ -46,11 +46,11 @@ class LinkService : public ::LinkService {
   static constexpr size_t kComboTextRoom = kSettingTextSize;
   void SaveSetupSettings() const;
 
-  // Image suitability checks before OCR (send/image_checks.cpp).
+  // Image suitability checks before OCR (ocrrelay/image_checks.cpp).
   int CheckResolutions(const ItemRef* items, uint32_t count) const;
   int CheckBlackAndWhite(const ItemRef* items, uint32_t count) const;
 
-  // The send (send/send_items.cpp): 0 when the word processor was started,
+  // The send (ocrrelay/send_items.cpp): 0 when the word processor was started,
   // 2 otherwise. MakeOcrFileName writes a free temporary OCR file name into
   // out (260 bytes) and returns 1, or leaves "" and returns 0.
   int SendItems(ItemRef* items, uint32_t count);

@@ -1,4 +1,4 @@
-#include "services/send_guard.h"
+#include "send/temp_names.h"
 
 #include "frame/bounded_text.h"
 

@@ -1,4 +1,4 @@
-#include "services/file_time.h"
+#include "send/file_time.h"
 
 #include <sys/stat.h>
 

@@ -6,7 +6,7 @@
 
 #include "frame/platform.h"
 #include "frame/link_abi.h"
-#include "services/send_steps.h"
+#include "send/send_steps.h"
 
 // The temporary OCR file: "<temp dir>\OCR<nnnn>.<ext>", n from 1 to 9999.
 inline constexpr char kOcrFileNameFormat[] = "OCR%04d.%s";

@@ -1,4 +1,4 @@
-#include "services/format_extension.h"
+#include "send/format_extension.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "send/temp_file_tracker.h"
+#include "ocrrelay/temp_file_tracker.h"
 
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "frame/trace.h"
-#include "services/file_time.h"
+#include "send/file_time.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "frame/platform.h"
-#include "services/file_time.h"
+#include "send/file_time.h"
 #include "services/link_record.h"
 
 inline constexpr UINT kTrackerTimerEventId = 1;

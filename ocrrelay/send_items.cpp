@@ -1,4 +1,4 @@
-#include "send/send_items.h"
+#include "ocrrelay/send_items.h"
 
 #include "services/record_handlers.h"
 
@@ -9,10 +9,10 @@
 #include "frame/string_ids.h"
 #include "frame/trace.h"
 #include "ocrrelay/link_lifecycle.h"
-#include "send/temp_file_tracker.h"
-#include "services/format_extension.h"
-#include "services/send_guard.h"
-#include "services/ocr/link_service.h"
+#include "ocrrelay/temp_file_tracker.h"
+#include "send/format_extension.h"
+#include "send/temp_names.h"
+#include "ocrrelay/link_service.h"
 
 namespace {
 

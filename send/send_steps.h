@@ -6,8 +6,8 @@
 
 #include "frame/host_services.h"
 #include "frame/platform.h"
-#include "services/command_line.h"
-#include "services/file_time.h"
+#include "send/command_line.h"
+#include "send/file_time.h"
 #include "services/link_record.h"
 
 // Send results at the host boundary.
