@@ -1,5 +1,7 @@
 #include "ocrrelay/send_items.h"
 
+#include <optional>
+
 #include "services/record_handlers.h"
 
 #include "catalog/registry_helpers.h"
@@ -28,12 +30,13 @@ bool ClaimName(const char* path) {
 namespace ocrrelay {
 
 // What one send keeps while it runs: its file, the tracker's record of it,
-// whether it suspended the tracker, and the claim on the file's name.
+// the claim on the file's name, and the tracker's suspension while the word
+// processor starts (ended when the send returns).
 struct LinkService::SendState {
   SendFile file;
   uint32_t trackedRecord = 0;
-  bool suspended = false;
   ReservedTempName reservation;
+  std::optional<TrackerSuspension> suspension;
 };
 
 int LinkService::MakeOcrFileName(char* out) const {
@@ -107,8 +110,7 @@ int LinkService::RunSend(ItemRef* items, uint32_t count, SendState& send) {
     TraceLine("Unable to track OCR output file.\n");
     return kSendFailed;
   }
-  TrackerSuspend();
-  send.suspended = true;
+  send.suspension.emplace();
 
   // A command line that does not fit is not started: a cut one would name
   // another file, or another program.
@@ -139,7 +141,6 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
   sendBusy = 1;
   SendState send;
   const int result = RunSend(items, count, send);
-  if (send.suspended) TrackerResume();
   if (result != kSendStarted) {
     // The record of a file this send registered goes with the send: no
     // later send's process is ever given to it. The file itself is kept

@@ -5,25 +5,40 @@
 #include "frame/link_frame.h"
 #include "frame/trace.h"
 #include "send/file_time.h"
+#include "send/watch_core.h"
 
 namespace {
 
+// What the tracker adds to the watch core: it hands each process word back
+// once its process has ended, and traces what became of each file.
+struct TrackerPolicy {
+  static void ProcessEnded(TempFileRecord& record) {
+    TraceLine("Process 0x%08X has ended\n", record.process);
+    HostReleaseProcess(record.process);
+    record.process = 0;
+  }
+  static void FileFinished(const TempFileRecord& record, FileFate fate, bool force) {
+    if (fate == FileFate::kKeptAsModified) {
+      TraceLine("**NOT** deleting tempfile \"%s\"\n", record.tempPath);
+      return;
+    }
+    TraceLine("Deleting tempfile \"%s\"\n", record.tempPath);
+    // A file another process still holds is tried again by later sweeps;
+    // the last sweep at shut-down gives it up.
+    if (fate == FileFate::kInUse && !force) {
+      TraceLine("Tempfile \"%s\" is still in use\n", record.tempPath);
+    }
+  }
+};
+
 struct TrackerState {
+  WatchCore core{kTrackerIntervalMs, TrackerTimerProc};
   TempFileRecord* head = nullptr;
-  UINT_PTR timerId = 0;
-  // Sends that are starting their word processor: a host may run a second
-  // send while the first waits in a host service.
-  int suspended = 0;
   TrackerServiceSource serviceSource = nullptr;
   uint32_t lastId = 0;
-  // A sweep asks the host about each process, and the host may notify the
-  // link again from inside: that notification does not sweep a second time.
-  bool sweeping = false;
-  // The record whose process a sweep is asking about, and the shut-downs so
-  // far: a sweep or finish that finds the count changed when the host
-  // answers was overtaken by a shut-down.
+  // The record whose process a sweep is asking about: a shut-down during
+  // the question finishes it with the others and leaves it to that sweep.
   TempFileRecord* asking = nullptr;
-  uint32_t shutdowns = 0;
 };
 
 TrackerState tracker;
@@ -49,10 +64,7 @@ void Unlink(TempFileRecord* record) {
 }  // namespace
 
 void TrackerInit(TrackerServiceSource serviceSource) {
-  // The suspensions are counted by the sends that hold them, which a start
-  // from inside one of them must not forget.
-  tracker.timerId = 0;
-  tracker.sweeping = false;
+  tracker.core.Restart();
   tracker.serviceSource = serviceSource;
 }
 
@@ -94,65 +106,39 @@ void TrackerFinish(uint32_t id) {
   delete record;
 }
 
-void TrackerStartTimer() {
-  if (tracker.timerId != 0) return;
-  tracker.timerId = SetTimer(nullptr, kTrackerTimerEventId, kTrackerIntervalMs, TrackerTimerProc);
-}
+void TrackerStartTimer() { tracker.core.StartTimer(); }
 
-void TrackerSuspend() { ++tracker.suspended; }
-void TrackerResume() {
-  if (tracker.suspended > 0) --tracker.suspended;
-}
+void TrackerSuspend() { tracker.core.Suspend(); }
+void TrackerResume() { tracker.core.Resume(); }
 
 void CALLBACK TrackerTimerProc(HWND, UINT, UINT_PTR, DWORD) {
   link_frame::EntryScope entry;
-  if (tracker.suspended > 0 || tracker.serviceSource == nullptr) return;
-  uint32_t service = tracker.serviceSource();
-  if (service != 0) HostNotifyService(service, 0);
+  if (tracker.core.SendsStarting() || tracker.serviceSource == nullptr) return;
+  const uint32_t service = tracker.serviceSource();
+  tracker.core.AskForNotification(service != 0, service);
 }
 
 int FinishRecord(TempFileRecord& record, int force) {
-  if (force == 0 && record.process != 0) {
-    const uint32_t shutdowns = tracker.shutdowns;
-    const int running = HostIsProcessRunning(record.process, 0);
-    if (tracker.shutdowns != shutdowns) return 1;
-    if (running != 0) return 0;
-    TraceLine("Process 0x%08X has ended\n", record.process);
-    HostReleaseProcess(record.process);
-    record.process = 0;
-  }
   // Whether the file was modified is decided now that the process has
   // ended, so a save just before its end counts.
-  FileFate fate = DeleteUnlessModified(record.tempPath, record.stamp);
-  if (fate == FileFate::kKeptAsModified) {
-    TraceLine("**NOT** deleting tempfile \"%s\"\n", record.tempPath);
-    return 1;
-  }
-  TraceLine("Deleting tempfile \"%s\"\n", record.tempPath);
-  // A file another process still holds is tried again by later sweeps; the
-  // last sweep at shut-down gives it up.
-  if (fate == FileFate::kInUse && force == 0) {
-    TraceLine("Tempfile \"%s\" is still in use\n", record.tempPath);
-    return 0;
-  }
-  return 1;
+  return LookAt<TrackerPolicy>(tracker.core, record, force != 0) == LookResult::kStays ? 0 : 1;
 }
 
 void TrackerSweep(int force) {
-  if (tracker.sweeping || (force == 0 && tracker.suspended > 0)) return;
-  tracker.sweeping = true;
-  const uint32_t shutdowns = tracker.shutdowns;
+  if (force == 0 && tracker.core.SendsStarting()) return;
+  WatchCore::Look look(tracker.core);
+  if (!look.entered()) return;
   for (TempFileRecord* record = tracker.head; record != nullptr;) {
     // A send that the host runs from inside a question about a process
     // pushes its record at the head: the record is unlinked from where it
     // stands after the question, not from where it stood before.
     tracker.asking = record;
-    int done = FinishRecord(*record, force);
+    const int done = FinishRecord(*record, force);
     tracker.asking = nullptr;
-    if (tracker.shutdowns != shutdowns) {
+    if (look.Overtaken()) {
       // The shut-down finished and unlinked every record, this one too.
       delete record;
-      return;  // the shut-down started afresh; `sweeping` belongs to it now
+      return;
     }
     TempFileRecord* following = record->next;
     if (done == 1) {
@@ -161,11 +147,10 @@ void TrackerSweep(int force) {
     }
     record = following;
   }
-  tracker.sweeping = false;
 }
 
 void TrackerShutdown() {
-  if (tracker.sweeping) {
+  if (tracker.core.Looking()) {
     // Inside a sweep: every record is finished here, the one the sweep asks
     // about too, which that sweep destroys when the host answers.
     while (TempFileRecord* record = tracker.head) {
@@ -174,19 +159,13 @@ void TrackerShutdown() {
       FinishRecord(*record, 1);
       if (record != tracker.asking) delete record;
     }
-    ++tracker.shutdowns;
     tracker.asking = nullptr;
-    tracker.sweeping = false;
   } else {
     TrackerSweep(1);
-    ++tracker.shutdowns;
   }
-  if (tracker.timerId != 0) {
-    KillTimer(nullptr, tracker.timerId);
-    tracker.timerId = 0;
-  }
+  tracker.core.NoteShutDown();
 }
 
 const TempFileRecord* TrackerRecords() { return tracker.head; }
-UINT_PTR TrackerTimerId() { return tracker.timerId; }
-bool TrackerIsSuspended() { return tracker.suspended > 0; }
+UINT_PTR TrackerTimerId() { return tracker.core.TimerId(); }
+bool TrackerIsSuspended() { return tracker.core.SendsStarting(); }

@@ -1,17 +1,19 @@
-// The temporary-file tracker: remembers each OCR output file with the
-// process of the word processor that works on it, and deletes the file once
-// that process has ended, unless the word processor saved into it.
+// The temporary-file tracker: ocrrelay's policy of the watch core
+// (send/watch_core.h). It remembers each OCR output file with the process of
+// the word processor that works on it, in one list for the whole module, and
+// deletes the file once that process has ended, unless the word processor
+// saved into it; the process word then goes back to the host.
 //
-// It has no thread: a 5-second timer asks the host for a notification, and
-// the host's notification kWatchNotification makes the link sweep (TrackerSweep). At link
-// shut-down every file is finished at once.
+// It has no thread: a 5-second timer asks the host for a notification about
+// the first service, and the host's notification kWatchNotification makes
+// the link sweep (TrackerSweep). At link shut-down every file is finished at
+// once.
 #pragma once
 
 #include "frame/platform.h"
 #include "send/file_time.h"
 #include "services/link_record.h"
 
-inline constexpr UINT kTrackerTimerEventId = 1;
 inline constexpr UINT kTrackerIntervalMs = 5000;
 inline constexpr size_t kTempPathSize = 260;
 
@@ -44,9 +46,17 @@ void TrackerSetProcess(uint32_t record, uint32_t process);
 void TrackerFinish(uint32_t record);
 void TrackerStartTimer();
 // Each suspension is ended by one resumption; a resumption without one does
-// nothing.
+// nothing. A send holds a TrackerSuspension for the stretch in which it
+// starts its word processor.
 void TrackerSuspend();
 void TrackerResume();
+class TrackerSuspension {
+ public:
+  TrackerSuspension() { TrackerSuspend(); }
+  ~TrackerSuspension() { TrackerResume(); }
+  TrackerSuspension(const TrackerSuspension&) = delete;
+  TrackerSuspension& operator=(const TrackerSuspension&) = delete;
+};
 // While the tracker is suspended (a send is starting its word processor) a
 // sweep that is not forced does nothing, from whichever path it comes: the
 // new record has no process yet, and its file is being opened.

@@ -25,7 +25,7 @@ struct LifecycleState {
 LifecycleState life;
 
 void Uninitialise() {
-  process_watch::StopTimer();
+  process_watch::NoteShutDown();
   // Each record finishes its process records first.
   life.services.ShutDown();
   // A SnapLink still pending belongs to this run: the next start reads its

@@ -10,15 +10,16 @@ namespace {
 
 using profrelay::LinkService;
 
+// What profrelay adds to the watch core: nothing is traced, and a process
+// word is never handed back to the host.
+struct WatchPolicy {
+  static void ProcessEnded(ProcessRecord&) {}
+  static void FileFinished(const ProcessRecord&, FileFate, bool) {}
+};
+
 struct WatchState {
-  UINT_PTR timerId = 0;
-  // Sends that are starting their word processor (a host may run a second
-  // send while the first waits in a host service).
-  int sendsInProgress = 0;
+  WatchCore core{kWatchIntervalMs, process_watch::TimerProc};
   process_watch::ServiceSource services = nullptr;
-  // A poll asks the host about each process, and the host may notify the
-  // link again from inside: that notification does not poll a second time.
-  bool polling = false;
 };
 
 WatchState watch;
@@ -62,11 +63,6 @@ int ProcessRecord::SetProcess(uint32_t newProcess) {
 
 namespace {
 
-FileFate FinishFile(const ProcessRecord& record) {
-  if (record.tempPath == nullptr) return FileFate::kNotDeleted;
-  return DeleteUnlessModified(record.tempPath, record.stamp);
-}
-
 void Destroy(ProcessRecord* record) {
   if (record->tempPath != nullptr) HostMemFree(record->tempPath);
   delete record;
@@ -75,7 +71,8 @@ void Destroy(ProcessRecord* record) {
 }  // namespace
 
 int FinishProcessRecord(ProcessRecord* record) {
-  FileFate fate = FinishFile(*record);
+  FileFate fate = FileFate::kNotDeleted;
+  LookAt<WatchPolicy>(watch.core, *record, true, &fate);
   Destroy(record);
   return fate == FileFate::kDeleted || fate == FileFate::kInUse ? 1 : 0;
 }
@@ -98,11 +95,11 @@ int profrelay::LinkService::PollProcesses() {
   for (ProcessRecord* record = processes; record != nullptr;) {
     ProcessRecord* following = record->next;
     ++seen;
-    const int running = HostIsProcessRunning(record->process, kProcessRunningWord);
-    // A shut-down during the question has finished every record already.
-    if (inUse.linkEnded) return seen;
     // A file another process still holds keeps its record for the next poll.
-    if (running == 0 && FinishFile(*record) != FileFate::kInUse) {
+    const LookResult look = LookAt<WatchPolicy>(watch.core, *record, false);
+    // A shut-down during the question has finished every record already.
+    if (look == LookResult::kOvertaken) return seen;
+    if (look == LookResult::kFinished) {
       if (record->prev != nullptr) record->prev->next = record->next;
       else processes = record->next;
       if (record->next != nullptr) record->next->prev = record->prev;
@@ -129,47 +126,34 @@ namespace process_watch {
 using profrelay::LinkService;
 
 void Init(ServiceSource services) {
-  // The sends in progress are counted by their own guards, which a start
-  // from inside one of them must not forget.
-  watch.timerId = 0;
+  watch.core.Restart();
   watch.services = services;
-  watch.polling = false;
 }
 
-void StartTimer() {
-  if (watch.timerId != 0) return;
-  watch.timerId = SetTimer(nullptr, kWatchTimerEventId, kWatchIntervalMs, TimerProc);
-}
-
-void StopTimer() {
-  if (watch.timerId == 0) return;
-  KillTimer(nullptr, watch.timerId);
-  watch.timerId = 0;
-}
-
-UINT_PTR TimerId() { return watch.timerId; }
-
-SendInProgress::SendInProgress() { ++watch.sendsInProgress; }
-SendInProgress::~SendInProgress() { --watch.sendsInProgress; }
-bool IsSendInProgress() { return watch.sendsInProgress > 0; }
+void StartTimer() { watch.core.StartTimer(); }
+void StopTimer() { watch.core.StopTimer(); }
+UINT_PTR TimerId() { return watch.core.TimerId(); }
+void NoteShutDown() { watch.core.NoteShutDown(); }
+WatchCore& Core() { return watch.core; }
+bool IsSendInProgress() { return watch.core.SendsStarting(); }
 
 void OnNotification(uint32_t code) {
-  if (IsSendInProgress() || watch.polling) return;
+  if (IsSendInProgress()) return;
+  WatchCore::Look look(watch.core);
+  if (!look.entered()) return;
   // On the watch's notification every record is looked at; any other
   // notification only counts them. The timer stops only when no service
   // holds a record, so no running word processor is left unwatched.
-  watch.polling = true;
   const int seen = code == kWatchNotification ? PollAllServices() : CountAllRecords();
-  watch.polling = false;
-  if (seen == 0) StopTimer();
+  if (!look.Overtaken() && seen == 0) StopTimer();
 }
 
 void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD) {
   link_frame::EntryScope entry;
-  if (IsSendInProgress()) return;
   // The host answers with a notification, also for a service without a
   // host handle.
-  if (LinkService* head = FirstService()) HostNotifyService(head->serviceHandle, 0);
+  const LinkService* head = FirstService();
+  watch.core.AskForNotification(head != nullptr, head ? head->serviceHandle : 0);
 }
 
 }  // namespace process_watch

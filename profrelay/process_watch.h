@@ -1,19 +1,21 @@
-// profrelay's watch over the word processors it started. Each service keeps
-// a record of every process it started together with its temporary file; a
-// window-system timer of 55 seconds asks the host for a notification, and on
-// notification kWatchNotification every service looks at its processes: the
-// file of a process that has ended is deleted unless it was modified.
+// profrelay's watch over the word processors it started: its policy of the
+// watch core (send/watch_core.h). Each service keeps a record of every
+// process it started together with its temporary file; a window-system
+// timer of 55 seconds asks the host for a notification, and on notification
+// kWatchNotification every service looks at its processes: the file of a
+// process that has ended is deleted unless it was modified. Process words
+// are never handed back, and the timer stops once no service has a record.
 #pragma once
 
 #include "frame/platform.h"
 #include "send/file_time.h"
+#include "send/watch_core.h"
 #include "services/service_list.h"
 
 namespace profrelay {
 class LinkService;
 }
 
-inline constexpr UINT kWatchTimerEventId = 1;
 inline constexpr UINT kWatchIntervalMs = 55000;
 
 // One started word processor and its file, with the file's stamp as the
@@ -49,15 +51,18 @@ void Init(ServiceSource services);
 void StartTimer();
 void StopTimer();
 UINT_PTR TimerId();
+// The link shuts down: the timer stops, and a poll under way stops where it
+// regains control (the shut-down finishes every record).
+void NoteShutDown();
+
+// The module's watch core.
+WatchCore& Core();
 
 // While a send starts its word processor, ticks and notifications do not
 // poll: the new process has no record yet.
-class SendInProgress {
+class SendInProgress : public WatchCore::SendStarting {
  public:
-  SendInProgress();
-  ~SendInProgress();
-  SendInProgress(const SendInProgress&) = delete;
-  SendInProgress& operator=(const SendInProgress&) = delete;
+  SendInProgress() : SendStarting(Core()) {}
 };
 bool IsSendInProgress();
 
