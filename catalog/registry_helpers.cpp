@@ -120,11 +120,11 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
                                       size_t size, const char* file) {
   if (out == nullptr || size == 0) return {};
   out[0] = '\0';
-  if (section == nullptr || entry == nullptr || size > kWholeProfileTextRoom) return {};
+  if (section == nullptr || entry == nullptr || size > kWholeProfileTextSize) return {};
   // Two bytes more than the caller's room: a text that fills it was longer.
   // The room is for the text, not for outer quotes that the read drops: the
   // system gives such a text cut to two characters less than its buffer.
-  char whole[kWholeProfileTextRoom + 2];
+  char whole[kWholeProfileTextSize + 2];
   DWORD length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 2),
                                           file);
   const bool fits = length < size;
@@ -137,12 +137,12 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
 
 bool WriteWholeProfileString(const char* section, const char* entry, const char* text,
                              const char* file) {
-  if (text == nullptr || strlen(text) >= kWholeProfileTextRoom) return false;
+  if (text == nullptr || strlen(text) >= kWholeProfileTextSize) return false;
   switch (profile_text::FormToKeep(text)) {
     case profile_text::ValueForm::kAsItIs:
       return WritePrivateProfileStringA(section, entry, text, file) != FALSE;
     case profile_text::ValueForm::kInQuotes: {
-      char quoted[kWholeProfileTextRoom + 2];
+      char quoted[kWholeProfileTextSize + 2];
       return text::Format(quoted, sizeof(quoted), "\"%s\"", text) &&
              WritePrivateProfileStringA(section, entry, quoted, file) != FALSE;
     }
@@ -175,8 +175,8 @@ int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size) {
   size_t room = size;
   int count = 0;
   for (DWORD index = 0;; ++index) {
-    char name[kSubkeyNameRoom + 1];
-    DWORD length = kSubkeyNameRoom;
+    char name[kSubkeyNameSize + 1];
+    DWORD length = kSubkeyNameSize;
     LONG status = RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
     // A name too long for the room is left out, and the names after it are
     // still listed: one long name must not hide every later definition.
@@ -211,7 +211,7 @@ void ToShortPath(char* text, size_t capacity) {
   char* path = text[0] == '"' ? text + 1 : text;
   size_t length = strlen(path);
   if (length > 0 && path[length - 1] == '"') path[length - 1] = '\0';
-  char shortForm[kShortPathRoom];
+  char shortForm[kShortPathSize];
   DWORD got = GetShortPathNameA(path, shortForm, sizeof(shortForm));
   if (got == 0 || got >= sizeof(shortForm)) return;
   if (strlen(shortForm) >= capacity) return;

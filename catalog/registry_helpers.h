@@ -14,7 +14,7 @@ inline constexpr size_t kFlowLinkKeyPathSize = 255;
 // ReadLinkInt reads its text into this many bytes.
 inline constexpr size_t kLinkIntTextSize = 100;
 // RegEnumKeyExA is given this much room for a subkey name (terminator included).
-inline constexpr DWORD kSubkeyNameRoom = 255;
+inline constexpr DWORD kSubkeyNameSize = 255;
 // FindAssociatedProgram builds its key texts in this many bytes.
 inline constexpr size_t kClassKeyTextSize = 100;
 inline constexpr char kServerKeySuffix[] = "\\protocol\\StdFileEditing\\server";
@@ -25,7 +25,7 @@ inline constexpr size_t kLongestClassKeySuffix =
 inline constexpr size_t kMaxClassNameLength = kClassKeyTextSize - 1 - kLongestClassKeySuffix;
 static_assert(kMaxClassNameLength == 68);
 // GetShortPathNameA is given this much room.
-inline constexpr DWORD kShortPathRoom = 260;
+inline constexpr DWORD kShortPathSize = 260;
 
 // kFlowLinksKeyPath\category\name into out; 0 without writing when an
 // argument is null or the path is longer than size - 2.
@@ -66,7 +66,7 @@ HKEY HeldKeyFor(const char* subkey);
 // and "" when it is missing or longer than size - 1 characters. The system
 // cuts a long text silently, and the start of a link name, a program path or
 // a package name may name another one.
-inline constexpr size_t kWholeProfileTextRoom = 260;
+inline constexpr size_t kWholeProfileTextSize = 260;
 size_t ReadWholeProfileString(const char* section, const char* entry, char* out, size_t size,
                               const char* file);
 // The same read, telling an entry longer than the room from a missing or
@@ -82,7 +82,7 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
 // trim, or whose outer quotes it would drop, goes in one more pair of double
 // quotes. False, and nothing written, for a null text, one with a line break
 // (it would add lines of its own to the file), one longer than a whole read
-// takes (kWholeProfileTextRoom - 1 characters), or when the write fails.
+// takes (kWholeProfileTextSize - 1 characters), or when the write fails.
 bool WriteWholeProfileString(const char* section, const char* entry, const char* text,
                              const char* file);
 // A number of a profile file as GetPrivateProfileIntA reads it.

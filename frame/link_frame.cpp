@@ -142,22 +142,22 @@ RegistryTextRead ReadUtilitiesFromRegistry(char (&directory)[kPathBufferSize]) {
     parent = keys[level].get();
   }
   // The keys close in reverse order as the array unwinds.
-  return QueryRegistryValueText(parent, kHostUtilitiesValue, directory, kHostLocationReadRoom);
+  return QueryRegistryValueText(parent, kHostUtilitiesValue, directory, kHostLocationReadSize);
 }
 
 // The profile functions cut a long value silently: a text that fills the room
 // may have been cut, so it counts as too long.
-bool FitsProfileRoom(DWORD length) { return length + 1 < kHostLocationReadRoom; }
+bool FitsProfileRoom(DWORD length) { return length + 1 < kHostLocationReadSize; }
 
 bool ReadUtilitiesFromOptionsFile(char (&directory)[kPathBufferSize]) {
   char optionsFile[kPathBufferSize] = {};
   DWORD length = GetProfileStringA(kWinIniSection, kWinIniOptionsFile, "", optionsFile,
-                                   kHostLocationReadRoom);
+                                   kHostLocationReadSize);
   directory[0] = '\0';
   if (!FitsProfileRoom(length)) return false;
   if (optionsFile[0] == '\0') return true;
   length = GetPrivateProfileStringA(kOptionsFileSection, kHostUtilitiesValue, "", directory,
-                                    kHostLocationReadRoom, optionsFile);
+                                    kHostLocationReadSize, optionsFile);
   if (FitsProfileRoom(length)) return true;
   directory[0] = '\0';
   return false;

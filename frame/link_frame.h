@@ -37,7 +37,7 @@ inline constexpr char kHostLibraryNameKey[] = "Software\\Brightmoor\\Docklyn\\Ze
 inline constexpr char kHostLibraryNameValue[] = "ZezIrod32DllName";
 inline constexpr char kHostDirectoriesKey[] = "Software\\Brightmoor\\Docklyn\\Directories";
 inline constexpr char kHostUtilitiesValue[] = "OrbUtilities";
-inline constexpr DWORD kHostLocationReadRoom = 240;
+inline constexpr DWORD kHostLocationReadSize = 240;
 
 namespace link_frame {
 

@@ -10,7 +10,7 @@ namespace {
 HINSTANCE iconInstance = nullptr;
 
 // Room for the "icon" value that a conversion writes ("APP#-2147483648").
-constexpr size_t kConvertedIconValueRoom = 32;
+constexpr size_t kConvertedIconValueSize = 32;
 // .bmp files are read in pieces of this size.
 constexpr DWORD kBmpReadPiece = 32768;
 
@@ -160,7 +160,7 @@ bool MayExtractIconsFrom(const char* name) {
 
 DefinitionIconValues::DefinitionIconValues(const char* keyPath, const IconPolicy& policy,
                                            size_t room)
-    : keyPath_(keyPath), policy_(policy), room_(std::min(room, kWholeProfileTextRoom)) {}
+    : keyPath_(keyPath), policy_(policy), room_(std::min(room, kWholeProfileTextSize)) {}
 
 const DefinitionIconValues::ProfileEntry& DefinitionIconValues::Read(const char* name) {
   ProfileEntry* entry = &other_;
@@ -238,7 +238,7 @@ void SetIconInstance(HINSTANCE instance) { iconInstance = instance; }
 HINSTANCE IconInstance() { return iconInstance; }
 
 int MigrateIconValues(const char* keyPath, const IconPolicy& policy) {
-  DefinitionIconValues values(keyPath, policy, kWholeProfileTextRoom);
+  DefinitionIconValues values(keyPath, policy, kWholeProfileTextSize);
   return MigrateIconValues(values);
 }
 
@@ -257,7 +257,7 @@ int MigrateIconValues(DefinitionIconValues& values) {
 
   const LegacyIconRow* row = FindLegacyIconRow(normal, selected);
   if (row == nullptr) return 0;
-  char value[kConvertedIconValueRoom];
+  char value[kConvertedIconValueSize];
   FormatLegacyIcon(row->icon, value, sizeof(value));
   values.Write(kIconValue, value);
   values.Remove(kIconNormalValue);

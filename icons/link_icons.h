@@ -60,7 +60,7 @@ class DefinitionIconValues {
   struct ProfileEntry {
     const char* name = nullptr;
     WholeProfileText found{};
-    char text[kWholeProfileTextRoom] = {};
+    char text[kWholeProfileTextSize] = {};
   };
   // The entry, read when it is not held yet.
   const ProfileEntry& Read(const char* name);

@@ -17,13 +17,13 @@
 namespace ocrrelay {
 namespace {
 
-struct LifecycleState {
+struct OcrRelayLife {
   HINSTANCE moduleInstance = nullptr;
   ServiceList<LinkService> services;
   PendingSnapLink pendingSnapLink{kPendingNameSize};
 };
 
-LifecycleState life;
+OcrRelayLife life;
 
 void Uninitialise() {
   TrackerShutdown();

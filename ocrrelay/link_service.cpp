@@ -38,11 +38,10 @@ LinkService::~LinkService() { ReleaseHostParts(); }
 void LinkService::ReleaseHostParts() {
   if (serviceHandle != 0) HostDestroyService(serviceHandle);
   serviceHandle = 0;
-  for (OwnedString* field : {&ocrPackage, &documentFormat, &wordProcessor, &keyName, &linkName,
-                             &iconSpec, &iconNormalSpec, &iconSelectedSpec}) {
-    field->Release();
-  }
+  ReleaseHostTexts(*this);
 }
+
+static_assert(LinkServiceRecord<LinkService>);
 
 int LinkService::LoadHostString(const char* setting, OwnedString& field) {
   // The host cuts a text to the buffer it is given, so the buffer has one
@@ -57,97 +56,100 @@ int LinkService::LoadHostString(const char* setting, OwnedString& field) {
   return field.Set(buffer);
 }
 
-int LinkService::LoadCommonSettings(const char* key, const char* name, int& result,
-                                    char* errorText) {
+// The key, the name, whether the host has the name free, and the settings
+// the host keeps under the key. kCreated when the creation may go on.
+int LinkService::LoadCommonSettings(const char* key, const char* name, char* errorText) {
   if (!keyName.Set(key) || !linkName.Set(name)) {
-    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
-    return 0;
+    return Fail(errorText, kMemAllocFailedReason, kCreationError);
   }
   if (HostIsServiceNameFree(kServiceNameKind, linkName.c_str()) == 0) {
     ShowLinkProblem(IDS_LINK_NAME_IN_USE, nullptr);
-    result = Fail(errorText, kDuplicateServiceReason, kNotCreated);
-    return 0;
+    return Fail(errorText, kDuplicateServiceReason, kNotCreated);
   }
   int value = displayIcon;
   HostReadSettingInt(keyName.c_str(), kDisplayIconSetting, 1, &value);
   displayIcon = value;
   if (!LoadHostString(kOcrVendorSetting, ocrPackage) ||
       !LoadHostString(kDocumentFormatSetting, documentFormat)) {
-    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
-    return 0;
+    return Fail(errorText, kMemAllocFailedReason, kCreationError);
   }
-  return 1;
+  return kCreated;
 }
 
 int LinkService::ChooseIcons(const char* keyPath) {
   return ChooseIconsFor(*this, keyPath, kOcrRelayIconPolicy, kPathBufferSize);
 }
 
+// The host service for the record, activated; -1 when the host refuses it.
+int LinkService::RegisterWithHost(char* errorText) {
+  if (!CreateHostService(*this)) return Fail(errorText, kCreateServiceFailedReason, kCreationError);
+  return kCreated;
+}
+
 int LinkService::CreateFromDefinition(const char* name) {
   char errorText[kErrorTextSize] = {};
-  int result = kNotCreated;
-  char keyPath[kFlowLinkKeyPathSize];
-  char noun[kPathBufferSize];
-  char exeName[kPathBufferSize];
-  char privateIni[kPathBufferSize];
-
-  const bool havePath = FlowLinkKeyPath(kTextCategory, name, keyPath, sizeof(keyPath)) != 0;
-  // Every value of the definition is read through one open handle of its key.
-  HeldDefinitionKey held(havePath ? keyPath : nullptr);
-  if (!havePath) {
-    result = Fail(errorText, "Definition name too long", kNotCreated);
-  } else if (ReadLinkString(keyPath, kNounValue, "", noun, sizeof(noun)) == 0) {
-    result = Fail(errorText, kMissingNounReason, kNotCreated);
-  } else if (!LoadCommonSettings(name, noun, result, errorText)) {
-    // result and text as LoadCommonSettings left them
-  } else if (ReadLinkString(keyPath, kExeNameValue, "", exeName, sizeof(exeName)) == 0) {
-    result = Fail(errorText, kMissingExeNameReason, kNotCreated);
-  } else {
-    dirType = ReadLinkInt(keyPath, kDirTypeValue, 1);
-    ReadLinkString(keyPath, kPrivateIniValue, kDefaultPrivateIni, privateIni, sizeof(privateIni));
-    if (!LocateApplication(keyPath, dirType, exeName, privateIni, errorText)) {
-      result = kNotCreated;
-    } else if (!wordProcessor.Set(exeName) || !ChooseIcons(keyPath)) {
-      result = Fail(errorText, kMemAllocFailedReason, kCreationError);
-    } else {
-      createdBySnapLink = ReadLinkInt(keyPath, kCreatedBySnapLinkValue, 0);
-      result = CreateHostService(*this)
-                   ? kCreated
-                   : Fail(errorText, kCreateServiceFailedReason, kCreationError);
-    }
-  }
+  const int result = CreateFromKey(name, errorText);
   NoteCreation(name, result, errorText);
   TraceCreationResult(result, name, errorText);
   return result;
 }
 
+int LinkService::CreateFromKey(const char* name, char* errorText) {
+  char keyPath[kFlowLinkKeyPathSize];
+  const bool havePath = FlowLinkKeyPath(kTextCategory, name, keyPath, sizeof(keyPath)) != 0;
+  // Every value of the definition is read through one open handle of its key.
+  HeldDefinitionKey held(havePath ? keyPath : nullptr);
+  if (!havePath) return Fail(errorText, "Definition name too long", kNotCreated);
+
+  char noun[kPathBufferSize];
+  if (ReadLinkString(keyPath, kNounValue, "", noun, sizeof(noun)) == 0) {
+    return Fail(errorText, kMissingNounReason, kNotCreated);
+  }
+  if (const int result = LoadCommonSettings(name, noun, errorText); result != kCreated) {
+    return result;
+  }
+  char exeName[kPathBufferSize];
+  if (ReadLinkString(keyPath, kExeNameValue, "", exeName, sizeof(exeName)) == 0) {
+    return Fail(errorText, kMissingExeNameReason, kNotCreated);
+  }
+  dirType = ReadLinkInt(keyPath, kDirTypeValue, 1);
+  char privateIni[kPathBufferSize];
+  ReadLinkString(keyPath, kPrivateIniValue, kDefaultPrivateIni, privateIni, sizeof(privateIni));
+  if (!LocateApplication(keyPath, dirType, exeName, privateIni, errorText)) return kNotCreated;
+  if (!wordProcessor.Set(exeName) || !ChooseIcons(keyPath)) {
+    return Fail(errorText, kMemAllocFailedReason, kCreationError);
+  }
+  createdBySnapLink = ReadLinkInt(keyPath, kCreatedBySnapLinkValue, 0);
+  return RegisterWithHost(errorText);
+}
+
 int LinkService::CreateAnyWordProcessor() {
   char errorText[kErrorTextSize] = {};
-  int result = kNotCreated;
-  char name[kPathBufferSize];
-  isAnyWordProcessor = 1;
-  if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
-    result = Fail(errorText, kLoadStringFailedReason, kCreationError);
-  } else if (!LoadCommonSettings(kAnyWordProcessorKey, name, result, errorText)) {
-    // result and text as LoadCommonSettings left them
-  } else if (!iconSpec.Set(kDefaultIconSpec)) {
-    result = Fail(errorText, kMemAllocFailedReason, kCreationError);
-  } else {
-    iconNormalKind = iconSelectedKind = 0;
-    iconKind = SPEC_OWN_ICON;
-    if (!LoadHostString(kWordProcessorSetting, wordProcessor)) {
-      result = Fail(errorText, kMemAllocFailedReason, kCreationError);
-    } else {
-      TraceLine("WP app = \"%s\"; ", wordProcessor.c_str());
-      // Never a user-made link (createdBySnapLink stays 0): no delete command.
-      result = CreateHostService(*this)
-                   ? kCreated
-                   : Fail(errorText, kCreateServiceFailedReason, kCreationError);
-    }
-  }
+  const int result = CreateAnyWordProcessor(errorText);
   NoteCreation(kAnyWordProcessorKey, result, errorText);
   TraceCreationResult(result, kAnyWordProcessorKey, errorText);
   return result;
+}
+
+int LinkService::CreateAnyWordProcessor(char* errorText) {
+  isAnyWordProcessor = 1;
+  char name[kPathBufferSize];
+  if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
+    return Fail(errorText, kLoadStringFailedReason, kCreationError);
+  }
+  if (const int result = LoadCommonSettings(kAnyWordProcessorKey, name, errorText);
+      result != kCreated) {
+    return result;
+  }
+  if (!iconSpec.Set(kDefaultIconSpec)) return Fail(errorText, kMemAllocFailedReason, kCreationError);
+  iconNormalKind = iconSelectedKind = 0;
+  iconKind = SPEC_OWN_ICON;
+  if (!LoadHostString(kWordProcessorSetting, wordProcessor)) {
+    return Fail(errorText, kMemAllocFailedReason, kCreationError);
+  }
+  TraceLine("WP app = \"%s\"; ", wordProcessor.c_str());
+  // Never a user-made link (createdBySnapLink stays 0): no delete command.
+  return RegisterWithHost(errorText);
 }
 
 void LinkService::ShowLinkProblem(UINT stringId, const char* message) const {

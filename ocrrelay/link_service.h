@@ -32,7 +32,6 @@ class LinkService : public ::LinkService {
   // Destroys the host service and frees the texts' host memory: after it,
   // destroying the record calls the host no more.
   void ReleaseHostParts();
-  int LoadCommonSettings(const char* key, const char* name, int& result, char* errorText);
   int ChooseIcons(const char* keyPath);
   void ShowLinkProblem(UINT stringId, const char* text) const;
 
@@ -43,7 +42,7 @@ class LinkService : public ::LinkService {
 
   // The setup page (services/setup_page.h): the room of its combo box
   // reads, and where its values go: the host settings under keyName.
-  static constexpr size_t kComboTextRoom = kSettingTextSize;
+  static constexpr size_t kComboTextSize = kSettingTextSize;
   void SaveSetupSettings() const;
 
   // Image suitability checks before OCR (ocrrelay/image_checks.cpp).
@@ -78,6 +77,12 @@ class LinkService : public ::LinkService {
   RecordInUse inUse;
 
  private:
+  // The creations themselves; errorText (kErrorTextSize bytes) says why one
+  // ended without a service.
+  int CreateFromKey(const char* name, char* errorText);
+  int CreateAnyWordProcessor(char* errorText);
+  int LoadCommonSettings(const char* key, const char* name, char* errorText);
+  int RegisterWithHost(char* errorText);
   int LoadHostString(const char* setting, OwnedString& field);
   // Steps of the send: the maker's-package test, and everything up to the
   // start of the word processor, naming the temporary file in path.

@@ -15,14 +15,14 @@
 namespace profrelay {
 namespace {
 
-struct LifecycleState {
+struct ProfRelayLife {
   HINSTANCE moduleInstance = nullptr;
   const char* settingsFilePath = nullptr;
   ServiceList<LinkService> services;
-  PendingSnapLink pendingSnapLink{kPendingNameRoom};
+  PendingSnapLink pendingSnapLink{kPendingNameSize};
 };
 
-LifecycleState life;
+ProfRelayLife life;
 
 void Uninitialise() {
   process_watch::NoteShutDown();
@@ -69,7 +69,7 @@ uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call)
 
 const char* SettingsFile() { return life.settingsFilePath; }
 
-bool LinkListLooksCut(DWORD length) { return length + 2 == kLinkListRoom; }
+bool LinkListLooksCut(DWORD length) { return length + 2 == kLinkListSize; }
 
 bool IsLinkListSection(const char* section) {
   return section == nullptr || profile_text::SameSectionName(section, kLinkListSection);
@@ -84,7 +84,7 @@ bool RemoveIniTextLink(const char* section) {
 LinkService* ServiceListHead() { return life.services.head(); }
 
 int LoadIniTextLinks() {
-  char names[kLinkListRoom] = {};
+  char names[kLinkListSize] = {};
   DWORD length = GetPrivateProfileStringA(kLinkListSection, nullptr, "", names, sizeof(names),
                                           kHostProfileFile);
   if (length == 0) return 1;
@@ -128,7 +128,7 @@ void CreatePendingSnapLink() {
   life.pendingSnapLink.Clear();
   const char* section = life.pendingSnapLink.name();
   // The section's noun, read as its creation reads it.
-  char noun[kProfileTextRoom] = {};
+  char noun[kProfileTextSize] = {};
   ReadWholeProfileString(section, kNounValue, noun, sizeof(noun), kHostProfileFile);
   for (LinkService* s = life.services.head(); s != nullptr; s = s->next) {
     if (lstrcmpiA(s->linkName.c_str(), noun) == 0) return;  // that link exists already

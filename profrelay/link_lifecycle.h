@@ -14,12 +14,12 @@ class LinkService;
 extern const LinkHandlers kHandlers;
 
 // The key names of the host's list of link sections are read into this room.
-inline constexpr size_t kLinkListRoom = 1024;
+inline constexpr size_t kLinkListSize = 1024;
 // A list read as `length` bytes fills the room to its last two bytes: it may
 // have been cut, so its last name is left out.
 bool LinkListLooksCut(DWORD length);
 // A pending SnapLink's section name: any name of up to 259 characters.
-inline constexpr size_t kPendingNameRoom = 260;
+inline constexpr size_t kPendingNameSize = 260;
 
 int WINAPI LinkInitHandler(HINSTANCE moduleInstance);
 void WINAPI LinkUninitHandler();
@@ -30,7 +30,7 @@ void WINAPI ServiceNotifyHandler(uint32_t handle, ::LinkService* service,
 
 int LoadIniTextLinks();
 // Serves the SnapLink_Create export: 1 when the name was taken, 0 for a
-// null name or one of kPendingNameRoom characters or more, which leaves a
+// null name or one of kPendingNameSize characters or more, which leaves a
 // name still pending as it was.
 int SnapLinkCreate(const char* name);
 void CreatePendingSnapLink();

@@ -51,7 +51,7 @@ bool NameIsFree(const OwnedString& name) {
 // Why a creation ended as it did, in the words of ocrrelay's trace where the
 // cause is the same (profrelay itself writes no trace); the result.
 int Fail(char* reason, const char* text, int result) {
-  text::Copy(reason, kCreationReasonRoom, text);
+  text::Copy(reason, kCreationReasonSize, text);
   return result;
 }
 
@@ -72,16 +72,15 @@ void LinkService::ReleaseHostParts() {
   FinishAllProcesses();
   if (serviceHandle != 0) HostDestroyService(serviceHandle);
   serviceHandle = 0;
-  for (OwnedString* field : {&keyName, &linkName, &iconSpec, &iconNormalSpec, &iconSelectedSpec,
-                             &ocrPackage, &documentFormat}) {
-    field->Release();
-  }
+  ReleaseHostTexts(*this);
 }
+
+static_assert(LinkServiceRecord<LinkService>);
 
 // "DisplayIcon", "OCRVendor" and "DocumentFormat" of the settings file.
 int LinkService::LoadSettings(const char* section, int displayIconDefault) {
   displayIcon = ReadSettingInt(section, kDisplayIconSetting, displayIconDefault);
-  char text[kProfileTextRoom];
+  char text[kProfileTextSize];
   ReadSetting(section, kOcrVendorSetting, text, sizeof(text));
   if (!ocrPackage.Set(text)) return 0;
   ReadSetting(section, kDocumentFormatSetting, text, sizeof(text));
@@ -89,7 +88,7 @@ int LinkService::LoadSettings(const char* section, int displayIconDefault) {
 }
 
 int LinkService::CreateFromIniSection(const char* section) {
-  char reason[kCreationReasonRoom] = {};
+  char reason[kCreationReasonSize] = {};
   int result = CreateFromSection(section, reason);
   NoteCreation(section, result, reason);
   return result;
@@ -99,7 +98,7 @@ int LinkService::CreateFromSection(const char* section, char* reason) {
   // The list itself, under any of the names the profile functions take for
   // it: a link made of it would take the list with it when deleted.
   if (IsLinkListSection(section)) return Fail(reason, kLinkListSectionReason, kNotCreated);
-  char noun[kProfileTextRoom];
+  char noun[kProfileTextSize];
   ReadHostProfile(section, kNounValue, noun, sizeof(noun));
   if (noun[0] == '\0') return Fail(reason, kMissingNounReason, kNotCreated);
   if (!linkName.Set(noun)) return Fail(reason, kMemAllocFailedReason, kCreationError);
@@ -112,7 +111,7 @@ int LinkService::CreateFromSection(const char* section, char* reason) {
     return kNotCreated;
   }
 
-  if (!ChooseIconsFor(*this, section, ProfRelayIconPolicy(kHostProfileFile), kProfileTextRoom)) {
+  if (!ChooseIconsFor(*this, section, ProfRelayIconPolicy(kHostProfileFile), kProfileTextSize)) {
     return Fail(reason, kMemAllocFailedReason, kCreationError);
   }
   createdBySnapLink = ReadHostProfileInt(section, kCreatedBySnapLinkValue, 0);
@@ -123,14 +122,14 @@ int LinkService::CreateFromSection(const char* section, char* reason) {
 }
 
 int LinkService::CreateAnyWordProcessor() {
-  char reason[kCreationReasonRoom] = {};
+  char reason[kCreationReasonSize] = {};
   int result = CreateAnyWordProcessor(reason);
   NoteCreation(kAnyWordProcessorSection, result, reason);
   return result;
 }
 
 int LinkService::CreateAnyWordProcessor(char* reason) {
-  char name[kProfileTextRoom];
+  char name[kProfileTextSize];
   if (!keyName.Set(kAnyWordProcessorSection)) return Fail(reason, kMemAllocFailedReason, kCreationError);
   if (LoadStringA(link_frame::ModuleInstance(), IDS_ANY_WORD_PROCESSOR, name, sizeof(name)) <= 0) {
     return Fail(reason, kLoadStringFailedReason, kCreationError);
@@ -153,7 +152,7 @@ int LinkService::CreateAnyWordProcessor(char* reason) {
 uint32_t LinkService::MatchDocumentFormat(const char* const* formats, ocr_choice::TokenSet tokens,
                                           int* score) const {
   format_matching::FormatChoice choice = ocr_choice::MatchWithTokens(
-      formats, tokens, isAnyWordProcessor != 0, kProfileTextRoom,
+      formats, tokens, isAnyWordProcessor != 0, kProfileTextSize,
       [this](char* buffer, size_t room) {
         ReadHostProfile(keyName.c_str(), kFormatTokensValue, buffer, room);
       });

@@ -24,10 +24,10 @@ inline constexpr char kAnyWordProcessorSection[] = "IniTextLink";
 
 // Texts read from the profile files: names, icon values and token texts
 // in 129 bytes, programs in 260.
-inline constexpr size_t kProfileTextRoom = 129;
-inline constexpr size_t kProfilePathRoom = 260;
+inline constexpr size_t kProfileTextSize = 129;
+inline constexpr size_t kProfilePathSize = 260;
 // A creation's reason holds the locator's diagnostic.
-inline constexpr size_t kCreationReasonRoom = kLocatorErrorTextSize;
+inline constexpr size_t kCreationReasonSize = kLocatorErrorTextSize;
 
 class LinkService : public ::LinkService {
  public:
@@ -53,7 +53,7 @@ class LinkService : public ::LinkService {
   // reads, and where its values go: into the settings file, section
   // keyName, in this order: "OCRVendor", "DocumentFormat", "WordProcessor"
   // (for every service), "DisplayIcon".
-  static constexpr size_t kComboTextRoom = kProfileTextRoom;
+  static constexpr size_t kComboTextSize = kProfileTextSize;
   void SaveSetupSettings() const;
 
   // The send (send_items.cpp): 0 when the word processor was started, 2
@@ -75,7 +75,7 @@ class LinkService : public ::LinkService {
   int16_t setupResult = 0;
   OwnedString ocrPackage;
   OwnedString documentFormat;
-  InlineText<kProfilePathRoom> wordProcessor;
+  InlineText<kProfilePathSize> wordProcessor;
   ProcessRecord* processes = nullptr;
   int32_t sendBusy = 1;
   int32_t dirType = 1;
@@ -91,7 +91,7 @@ class LinkService : public ::LinkService {
   RecordInUse inUse;
 
  private:
-  // The creations themselves; reason (kCreationReasonRoom bytes) says why
+  // The creations themselves; reason (kCreationReasonSize bytes) says why
   // one ended without a service.
   int CreateFromSection(const char* section, char* reason);
   int CreateAnyWordProcessor(char* reason);

@@ -28,15 +28,15 @@ constexpr char kWindowsTempName[] = "TEMP";
 // Where the Windows directory's TEMP is made when the system does not say
 // where the Windows directory is.
 constexpr char kFallbackRoot[] = "c:\\";
-constexpr size_t kDirectoryRoom = kSendPathSize;
+constexpr size_t kDirectorySize = kSendPathSize;
 // String 18 is some 230 characters long.
-constexpr size_t kTransferPromptRoom = 512;
+constexpr size_t kTransferPromptSize = 512;
 
 // The Windows directory's TEMP, made when it is missing (an error is left
 // to the creation of the file).
-bool WindowsTempDirectory(char (&dir)[kDirectoryRoom]) {
+bool WindowsTempDirectory(char (&dir)[kDirectorySize]) {
   text::Copy(dir, kFallbackRoot);
-  char windows[kDirectoryRoom];
+  char windows[kDirectorySize];
   UINT length = GetWindowsDirectoryA(windows, sizeof(windows));
   if (length > 0 && length < sizeof(windows)) text::Copy(dir, windows);
   if (!EndWithBackslash(dir) || !text::Append(dir, kWindowsTempName)) return false;
@@ -47,7 +47,7 @@ bool WindowsTempDirectory(char (&dir)[kDirectoryRoom]) {
 // The full path of the directory that TEMP names: a drive-relative value
 // ("C:temp") is relative to that drive's current directory, which the word
 // processor that is given the file's path does not share.
-bool FullTempDirectory(const char* temp, char (&dir)[kDirectoryRoom]) {
+bool FullTempDirectory(const char* temp, char (&dir)[kDirectorySize]) {
   const DWORD length = GetFullPathNameA(temp, sizeof(dir), dir, nullptr);
   if (length > 0 && length < sizeof(dir)) return true;
   dir[0] = '\0';
@@ -56,7 +56,7 @@ bool FullTempDirectory(const char* temp, char (&dir)[kDirectoryRoom]) {
 
 // The directory of the temporary files, ending in a backslash. A directory
 // that does not fit is refused, never cut: a cut one names another place.
-bool TempDocDirectory(char (&dir)[kDirectoryRoom]) {
+bool TempDocDirectory(char (&dir)[kDirectorySize]) {
   dir[0] = '\0';
   const char* temp = getenv(kTempVariable);
   switch (temp_doc_names::ChooseDirectorySource(temp)) {
@@ -86,7 +86,7 @@ Probe ClaimTempDocName(const char* path) {
 }
 
 void ShowTransferPrompt(const char* linkName) {
-  char prompt[kTransferPromptRoom] = {};
+  char prompt[kTransferPromptSize] = {};
   LoadStringA(link_frame::ModuleInstance(), IDS_TRANSFER_DONE_PROMPT, prompt, sizeof(prompt));
   MessageBoxA(nullptr, prompt, linkName, MB_TASKMODAL | MB_ICONINFORMATION | MB_OK);
 }
@@ -95,15 +95,15 @@ void ShowTransferPrompt(const char* linkName) {
 
 int profrelay::LinkService::MakeTempDocName(char* path, int start) const {
   path[0] = '\0';
-  char extension[temp_doc_names::kExtensionRoom];
+  char extension[temp_doc_names::kDottedExtensionSize];
   text::Copy(extension, temp_doc_names::kDefaultExtension);
   FormatExtension(documentFormat.c_str(), extension + 1);
-  char prefix[temp_doc_names::kPrefixRoom];
+  char prefix[temp_doc_names::kPrefixSize];
   text::Copy(prefix, temp_doc_names::kDefaultPrefix);
   LoadStringA(link_frame::ModuleInstance(), IDS_TEMP_DOC_PREFIX, prefix, sizeof(prefix));
   prefix[sizeof(prefix) - 1] = '\0';
 
-  char dir[kDirectoryRoom];
+  char dir[kDirectorySize];
   if (!TempDocDirectory(dir)) return 0;
   char candidate[kSendPathSize];
   int number = temp_doc_names::FindFreeNumber(start, [&](int n) {

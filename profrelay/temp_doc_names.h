@@ -13,8 +13,8 @@ namespace temp_doc_names {
 
 inline constexpr int kFirstNumber = 1;
 inline constexpr int kLastNumber = 9999;
-inline constexpr size_t kPrefixRoom = 4;     // three characters and the zero
-inline constexpr size_t kExtensionRoom = 5;  // the period, three characters, the zero
+inline constexpr size_t kPrefixSize = 4;     // three characters and the zero
+inline constexpr size_t kDottedExtensionSize = 5;  // the period, three characters, the zero
 inline constexpr char kDefaultPrefix[] = "ABC";
 inline constexpr char kDefaultExtension[] = ".tmp";
 // Numbers whose file could not be created for a passing reason (another

@@ -77,7 +77,7 @@ int DispatchWaitingMessages();
 // shows the service's setup page (setupHandle: the service the host shall
 // run it for). False when the page could not be shown or was cancelled;
 // setupShown tells whether it was shown.
-template <class Record>
+template <LinkServiceRecord Record>
 bool EnsureSendSettings(Record& r, uint32_t setupHandle, bool& setupShown) {
   if (r.RefreshOcrChoices(nullptr) != 1 && !r.wordProcessor.empty()) return true;
   if (HostRunServiceSetup(setupHandle) == 0) return false;

@@ -26,14 +26,6 @@ using format_matching::FormatChoice;
 
 namespace {
 
-// The operation's copy of the token text, in host memory until it ends.
-struct KeptText {
-  OwnedString text;
-  KeptText() = default;
-  KeptText(const KeptText&) = delete;
-  KeptText& operator=(const KeptText&) = delete;
-  ~KeptText() { text.Release(); }
-};
 
 // A format no longer offered: the best by the service's own tokens, unless
 // the built-in tokens score higher. The Any Word Processor service's own
@@ -54,9 +46,10 @@ FormatChoice MatchFormats(const char* const* formats, const char* tokenText) {
   if (tokenText == nullptr || tokenText[0] == '\0') return FormatChoice{0, 0};
   char lowered[format_matching::kMatchTextSize];
   format_matching::LoweredCopy(tokenText, lowered);
-  KeptText kept;
-  if (!kept.text.Set(lowered)) return FormatChoice{0, 0};
-  return format_matching::ChooseFormat(formats, kept.text.c_str());
+  // The operation's copy of the token text, in host memory until it ends.
+  OwnedString kept;
+  if (!kept.Set(lowered)) return FormatChoice{0, 0};
+  return format_matching::ChooseFormat(formats, kept.c_str());
 }
 
 FormatChoice MatchWithTokens(const char* const* formats, TokenSet set, bool anyWordProcessor,

@@ -12,9 +12,13 @@
 #include "frame/platform.h"
 #include "icons/icon_grammar.h"
 #include "icons/link_icons.h"
+#include "services/format_matching.h"
 #include "services/owned_string.h"
 #include "services/record_use.h"
 #include "services/service_caps.h"
+
+#include <concepts>
+#include <type_traits>
 
 // Creation results.
 inline constexpr int kCreated = 1;
@@ -74,8 +78,55 @@ struct InlineText {
   bool empty() const { return text[0] == '\0'; }
 };
 
-// The record's fields as the capability answers read them.
+// What the shared operations ask of a module's record: the common fields
+// (both records have them under the same names; the word processor is an
+// OwnedString or an InlineText) and the record's own operations. Each
+// module's record states that it is one.
 template <class Record>
+concept LinkServiceRecord = requires(Record& r, const Record& c, HWND window) {
+  { r.serviceHandle } -> std::convertible_to<uint32_t>;
+  { r.displayIcon } -> std::convertible_to<int32_t>;
+  { r.isAnyWordProcessor } -> std::convertible_to<int32_t>;
+  { r.setupResult } -> std::convertible_to<int16_t>;
+  { r.ocrPackage } -> std::convertible_to<OwnedString&>;
+  { r.documentFormat } -> std::convertible_to<OwnedString&>;
+  { c.wordProcessor.c_str() } -> std::convertible_to<const char*>;
+  { r.wordProcessor.Set("") } -> std::convertible_to<int>;
+  { r.sendBusy } -> std::convertible_to<int32_t>;
+  { r.keyName } -> std::convertible_to<OwnedString&>;
+  { r.linkName } -> std::convertible_to<OwnedString&>;
+  { r.iconSpec } -> std::convertible_to<OwnedString&>;
+  { r.iconNormalSpec } -> std::convertible_to<OwnedString&>;
+  { r.iconSelectedSpec } -> std::convertible_to<OwnedString&>;
+  { r.iconKind } -> std::convertible_to<int32_t>;
+  { r.iconNormalKind } -> std::convertible_to<int32_t>;
+  { r.iconSelectedKind } -> std::convertible_to<int32_t>;
+  { r.createdBySnapLink } -> std::convertible_to<int32_t>;
+  { r.inUse } -> std::convertible_to<RecordInUse&>;
+  { r.next } -> std::convertible_to<Record*>;
+  { r.RefreshOcrChoices(window) } -> std::convertible_to<int>;
+  { c.MatchDocumentFormat(nullptr, ocr_choice::TokenSet::kOwn, nullptr) }
+      -> std::convertible_to<uint32_t>;
+  c.SaveSetupSettings();
+  { r.CreateAnyWordProcessor() } -> std::convertible_to<int>;
+  r.ReleaseHostParts();
+  { Record::kComboTextSize } -> std::convertible_to<size_t>;
+};
+
+// The texts of a record that the host's memory holds, given back at once:
+// when a shut-down finds the record still in use, the host must see them
+// freed before the record itself goes.
+template <LinkServiceRecord Record>
+void ReleaseHostTexts(Record& r) {
+  for (OwnedString* text : {&r.ocrPackage, &r.documentFormat, &r.keyName, &r.linkName,
+                            &r.iconSpec, &r.iconNormalSpec, &r.iconSelectedSpec}) {
+    text->Release();
+  }
+  if constexpr (std::is_same_v<decltype(r.wordProcessor), OwnedString>) r.wordProcessor.Release();
+}
+
+// The record's fields as the capability answers read them.
+template <LinkServiceRecord Record>
 ServiceCapsView CapsViewOf(const Record& r) {
   return ServiceCapsView{r.linkName.text,    r.iconSpec.c_str(),     r.iconNormalSpec.c_str(),
                          r.iconSelectedSpec.c_str(), r.wordProcessor.c_str(), r.iconKind,
@@ -85,19 +136,21 @@ ServiceCapsView CapsViewOf(const Record& r) {
 
 // Room of the icon value buffers, a path's; each module reads its values
 // into `room` bytes of them, which a whole profile read must allow.
-inline constexpr size_t kIconValueRoom = kPathBufferSize;
-static_assert(kIconValueRoom <= kWholeProfileTextRoom);
+inline constexpr size_t kIconValueSize = kPathBufferSize;
+static_assert(kIconValueSize <= kWholeProfileTextSize);
 
 // A pair of state bitmaps is used only when both are valid and of the same
 // kind; otherwise the service has an icon, at worst the default icon 200.
 // Old numbered bitmap values are converted into an "icon" value first. 1, or
 // 0 when storing one of the texts failed.
+// (Any record with the icon fields and a word processor text: a test plays
+// one with just those.)
 template <class Record>
 int ChooseIconsFor(Record& r, const char* keyPath, const IconPolicy& policy, size_t room) {
-  char icon[kIconValueRoom] = {};
-  char normal[kIconValueRoom] = {};
-  char selected[kIconValueRoom] = {};
-  room = std::min(room, kIconValueRoom);
+  char icon[kIconValueSize] = {};
+  char normal[kIconValueSize] = {};
+  char selected[kIconValueSize] = {};
+  room = std::min(room, kIconValueSize);
   DefinitionIconValues values(keyPath, policy, room);
   if (MigrateIconValues(values) == 0) {
     r.iconNormalKind = ReadBitmapSpec(values, kIconNormalValue, normal, room);
@@ -121,7 +174,7 @@ void AddDeleteSnapLinkCommand(uint32_t serviceHandle, int createdBySnapLink);
 
 // The record's host service: made, given the delete command when the record
 // is a user-made link, and activated. False when the host refuses it.
-template <class Record>
+template <LinkServiceRecord Record>
 bool CreateHostService(Record& r) {
   r.serviceHandle = HostCreateService(&r);
   if (r.serviceHandle == 0) return false;

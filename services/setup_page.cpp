@@ -32,20 +32,20 @@ bool TakeWhole(const char* whole, char* buffer, size_t room) {
 }  // namespace
 
 bool ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room) {
-  room = std::min(room, kWordProcessorRoom);
+  room = std::min(room, kWordProcessorSize);
   buffer[0] = '\0';
   if (room == 0) return false;
   // The host cuts the text to the buffer it gets: one byte more than the
   // room tells a text that fits from a longer one.
-  char whole[kWordProcessorRoom + 1] = {};
+  char whole[kWordProcessorSize + 1] = {};
   HostGetComboBoxText(window, controlId, whole, static_cast<uint32_t>(room + 1));
   whole[room] = '\0';
   return TakeWhole(whole, buffer, room);
 }
 
-bool ReadWordProcessorField(HWND window, char (&buffer)[kWordProcessorRoom]) {
+bool ReadWordProcessorField(HWND window, char (&buffer)[kWordProcessorSize]) {
   buffer[0] = '\0';
-  char whole[kWordProcessorRoom + 1] = {};
+  char whole[kWordProcessorSize + 1] = {};
   GetDlgItemTextA(window, IDC_WORD_PROCESSOR, whole, static_cast<int>(sizeof(whole)));
   return TakeWhole(whole, buffer, sizeof(buffer));
 }

@@ -7,7 +7,7 @@
 // A record offers: the common fields (ocrPackage, documentFormat,
 // wordProcessor, displayIcon, isAnyWordProcessor, setupResult),
 // RefreshOcrChoices(window), the room of its combo box reads
-// (kComboTextRoom), and SaveSetupSettings(), which stores the page's values
+// (kComboTextSize), and SaveSetupSettings(), which stores the page's values
 // where that module keeps them.
 #pragma once
 
@@ -19,22 +19,22 @@
 namespace setup_page {
 
 // The edit field of the word processor holds a path.
-inline constexpr size_t kWordProcessorRoom = 260;
+inline constexpr size_t kWordProcessorSize = 260;
 
 // The selected text of a combo box in `room` bytes (at most 260), or "" when
 // the host has none to give. False (and "") when the text is longer than
 // room - 1 characters: its cut start may name another package or format.
 bool ReadComboText(HWND window, uint32_t controlId, char* buffer, size_t room);
 // The word processor's edit field, whole; false (and "") when it holds more
-// than kWordProcessorRoom - 1 characters, whose cut start names another
+// than kWordProcessorSize - 1 characters, whose cut start names another
 // program.
-bool ReadWordProcessorField(HWND window, char (&buffer)[kWordProcessorRoom]);
+bool ReadWordProcessorField(HWND window, char (&buffer)[kWordProcessorSize]);
 
 // Lets the user pick a program; its full path goes into the edit field. The
 // record and the settings change only on OK.
 void BrowseForWordProcessor(HWND window);
 
-template <class Record>
+template <LinkServiceRecord Record>
 void Init(Record& r, HWND window) {
   r.RefreshOcrChoices(window);
   CheckDlgButton(window, IDC_DISPLAY_ICON, r.displayIcon != 0 ? BST_CHECKED : BST_UNCHECKED);
@@ -44,14 +44,14 @@ void Init(Record& r, HWND window) {
 
 // The page's values into the record, then into the module's settings. A
 // field whose Set failed keeps, and saves, the text it had.
-template <class Record>
+template <LinkServiceRecord Record>
 void Apply(Record& r, HWND window) {
   // A text too long for its field is not taken: the field keeps its text.
-  char buffer[kWordProcessorRoom];
-  if (ReadComboText(window, IDC_OCR_PACKAGE, buffer, Record::kComboTextRoom)) {
+  char buffer[kWordProcessorSize];
+  if (ReadComboText(window, IDC_OCR_PACKAGE, buffer, Record::kComboTextSize)) {
     r.ocrPackage.Set(buffer);
   }
-  if (ReadComboText(window, IDC_DOCUMENT_FORMAT, buffer, Record::kComboTextRoom)) {
+  if (ReadComboText(window, IDC_DOCUMENT_FORMAT, buffer, Record::kComboTextSize)) {
     r.documentFormat.Set(buffer);
   }
   if (r.isAnyWordProcessor != 0 && ReadWordProcessorField(window, buffer)) {
@@ -61,7 +61,7 @@ void Apply(Record& r, HWND window) {
   r.SaveSetupSettings();
 }
 
-template <class Record>
+template <LinkServiceRecord Record>
 INT_PTR OnCommand(Record& r, HWND window, WPARAM wParam) {
   switch (LOWORD(wParam)) {
     case IDOK:
@@ -76,8 +76,8 @@ INT_PTR OnCommand(Record& r, HWND window, WPARAM wParam) {
       return 1;
     case IDC_OCR_PACKAGE:
       if (HIWORD(wParam) == CBN_SELCHANGE) {
-        char package[kWordProcessorRoom];
-        if (ReadComboText(window, IDC_OCR_PACKAGE, package, Record::kComboTextRoom)) {
+        char package[kWordProcessorSize];
+        if (ReadComboText(window, IDC_OCR_PACKAGE, package, Record::kComboTextSize)) {
           r.ocrPackage.Set(package);
         }
         r.RefreshOcrChoices(window);
@@ -92,7 +92,7 @@ INT_PTR OnCommand(Record& r, HWND window, WPARAM wParam) {
 }
 
 // The dialog procedure's body: 1 for a message it handled, 0 for any other.
-template <class Record>
+template <LinkServiceRecord Record>
 INT_PTR Dispatch(Record* r, HWND window, UINT message, WPARAM wParam) {
   if (r == nullptr) return 0;
   switch (message) {

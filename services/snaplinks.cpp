@@ -7,8 +7,8 @@
 #include "services/link_record.h"
 
 bool PendingSnapLink::Take(const char* name) {
-  if (name == nullptr || text::BoundedLength(name, room_) >= room_) return false;
-  text::Copy(name_, room_, name);
+  if (name == nullptr || text::BoundedLength(name, size_) >= size_) return false;
+  text::Copy(name_, size_, name);
   pending_ = true;
   return true;
 }

@@ -4,16 +4,16 @@
 #pragma once
 
 #include "frame/platform.h"
-#include "services/record_use.h"
+#include "services/link_record.h"
 
 // The name announced last and not yet created. A name that does not fit
-// the room the module gives it is refused and leaves a pending name as it
+// the buffer size the module gives it is refused and leaves a pending name as it
 // was: a cut name would create another link.
 class PendingSnapLink {
  public:
-  static constexpr size_t kMaxRoom = 260;
-  // room: the bytes of a name, terminator included (at most kMaxRoom).
-  explicit constexpr PendingSnapLink(size_t room) : room_(room < kMaxRoom ? room : kMaxRoom) {}
+  static constexpr size_t kMaxSize = 260;
+  // size: the bytes of a name, terminator included (at most kMaxSize).
+  explicit constexpr PendingSnapLink(size_t size) : size_(size < kMaxSize ? size : kMaxSize) {}
 
   // false for a null name or one that does not fit.
   bool Take(const char* name);
@@ -24,9 +24,9 @@ class PendingSnapLink {
   const char* name() const { return name_; }
 
  private:
-  size_t room_;
+  size_t size_;
   bool pending_ = false;
-  char name_[kMaxRoom] = {};
+  char name_[kMaxSize] = {};
 };
 
 // Asks the user whether to delete the link named linkName; true on Yes.
@@ -45,7 +45,7 @@ int AnnounceSnapLink(PendingSnapLink& pending, const char* name, bool haveServic
 // deleted, asks nothing and deletes nothing.
 // A shut-down while the question is up leaves nothing to delete: the
 // answer then changes nothing.
-template <class Record>
+template <LinkServiceRecord Record>
 bool AskToDelete(Record& record) {
   if (record.inUse.deletionPending || record.inUse.deletionAsked) return false;
   record.inUse.deletionAsked = true;

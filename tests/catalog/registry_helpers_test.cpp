@@ -192,7 +192,7 @@ TEST(ProfileIntFromText, GivesWhatGetPrivateProfileIntGivesOrLeavesItToTheCall) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     ASSERT_TRUE(profile.Set("Numbers", "Entry", c.stored));
-    char text[kWholeProfileTextRoom] = {};
+    char text[kWholeProfileTextSize] = {};
     GetPrivateProfileStringA("Numbers", "Entry", "", text, sizeof(text), profile.path().c_str());
     const std::optional<uint32_t> number = catalog_text::ProfileIntFromText(text, kDefault);
     EXPECT_EQ(number, c.expected);
@@ -565,7 +565,7 @@ TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
   ScratchDirectory dir;
   testkit::ScratchProfileFile profile(dir, "texts.ini");
   const char* file = profile.path().c_str();
-  const std::string longest(kWholeProfileTextRoom - 1, 'w');
+  const std::string longest(kWholeProfileTextSize - 1, 'w');
   std::string longestQuoted = longest;
   longestQuoted.front() = longestQuoted.back() = '\'';
   const struct {
@@ -611,7 +611,7 @@ TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
               c.form == ValueForm::kAsItIs);
 
     ASSERT_TRUE(WriteWholeProfileString("Section", "Entry", c.text.c_str(), file));
-    char out[kWholeProfileTextRoom];
+    char out[kWholeProfileTextSize];
     EXPECT_EQ(ReadWholeProfileString("Section", "Entry", out, sizeof(out), file), c.text.size());
     EXPECT_EQ(std::string(out), c.text);
   }

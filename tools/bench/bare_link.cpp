@@ -16,7 +16,7 @@
 namespace bare {
 namespace {
 
-using profrelay::kLinkListRoom;
+using profrelay::kLinkListSize;
 using profrelay::kLinkListSection;
 constexpr size_t kText = 261;
 
@@ -177,8 +177,8 @@ void RegistryDefinitions() {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ENUMERATE_SUB_KEYS, definitions.put()) ==
       ERROR_SUCCESS) {
     for (DWORD index = 0;; ++index) {
-      char name[kSubkeyNameRoom + 1];
-      DWORD length = kSubkeyNameRoom;
+      char name[kSubkeyNameSize + 1];
+      DWORD length = kSubkeyNameSize;
       if (RegEnumKeyExA(definitions.get(), index, name, &length, nullptr, nullptr, nullptr,
                         nullptr) != ERROR_SUCCESS) {
         break;
@@ -224,7 +224,7 @@ void ProfileDefinition(const char* section, const char* settingsFile) {
 }
 
 void ProfileDefinitions(const char* settingsFile) {
-  char names[kLinkListRoom] = {};
+  char names[kLinkListSize] = {};
   DWORD length = GetPrivateProfileStringA(kLinkListSection, nullptr, "", names, sizeof(names),
                                           kHostProfileFile);
   for (const char* name = names; name < names + length && *name != '\0';

@@ -15,15 +15,15 @@
 namespace dllink {
 namespace {
 
-using profrelay::kProfilePathRoom;
-using profrelay::kProfileTextRoom;
+using profrelay::kProfilePathSize;
+using profrelay::kProfileTextSize;
 
 // A number is read into the same room on both sides.
 constexpr size_t kNumberRoom = kLinkIntTextSize;
 
 const std::vector<ValueOption> kValueOptions = {
-    {"--noun", kNounValue, kPathBufferSize, kProfileTextRoom, false},
-    {"--exe", kExeNameValue, kPathBufferSize, kProfilePathRoom, false},
+    {"--noun", kNounValue, kPathBufferSize, kProfileTextSize, false},
+    {"--exe", kExeNameValue, kPathBufferSize, kProfilePathSize, false},
     {"--dir-type", kDirTypeValue, kNumberRoom, kNumberRoom, true},
     {"--private-ini", kPrivateIniValue, kPathBufferSize, 0, false},
     {"--check-file", kCheckFileValue, kMarkerFileSize, kMarkerFileSize, false},
@@ -31,11 +31,11 @@ const std::vector<ValueOption> kValueOptions = {
     {"--reg-key", kRegKeyValue, kLocatorValueSize, kLocatorValueSize, false},
     {"--ini-section", kIniSectionValue, kLocatorValueSize, kLocatorValueSize, false},
     {"--ini-dir-key", kIniDirKeyValue, kLocatorValueSize, kLocatorValueSize, false},
-    {"--text-format-tokens", kFormatTokensValue, ocrrelay::kFormatTokensTextSize, kProfileTextRoom,
+    {"--text-format-tokens", kFormatTokensValue, ocrrelay::kFormatTokensTextSize, kProfileTextSize,
      false},
-    {"--icon", kIconValue, kPathBufferSize, kProfileTextRoom, false},
-    {"--icon-normal", kIconNormalValue, kPathBufferSize, kProfileTextRoom, false},
-    {"--icon-selected", kIconSelectedValue, kPathBufferSize, kProfileTextRoom, false},
+    {"--icon", kIconValue, kPathBufferSize, kProfileTextSize, false},
+    {"--icon-normal", kIconNormalValue, kPathBufferSize, kProfileTextSize, false},
+    {"--icon-selected", kIconSelectedValue, kPathBufferSize, kProfileTextSize, false},
     {"--created-by-snaplink", kCreatedBySnapLinkValue, kNumberRoom, kNumberRoom, true},
 };
 
@@ -83,7 +83,7 @@ std::string CheckValue(ModuleId module, const ValueOption& option, const std::st
 
 // The key names of the list of link sections, as the profile functions give them.
 std::vector<std::string> ListedSections(DWORD* length) {
-  char names[profrelay::kLinkListRoom] = {};
+  char names[profrelay::kLinkListSize] = {};
   DWORD got = GetPrivateProfileStringA(profrelay::kLinkListSection, nullptr, "", names,
                                        sizeof(names), kHostProfileFile);
   if (length != nullptr) *length = got;
@@ -100,7 +100,7 @@ std::string CheckName(ModuleId module, const std::string& name) {
   if (module == ModuleId::kOcrRelay) {
     char path[kFlowLinkKeyPathSize];
     if (name.find('\\') != std::string::npos) return "a registry key name holds no backslash";
-    if (name.size() + 1 > kSubkeyNameRoom ||
+    if (name.size() + 1 > kSubkeyNameSize ||
         !FlowLinkKeyPath(kTextCategory, name.c_str(), path, sizeof(path))) {
       return "the name is too long for ocrrelay to list or read its key";
     }
@@ -113,12 +113,12 @@ std::string CheckName(ModuleId module, const std::string& name) {
       name.back() == ' ') {
     return "a profile section name holds no [, ], = or ; and no blank at either end";
   }
-  if (name.size() + 1 > profrelay::kPendingNameRoom) return "the section name is too long";
+  if (name.size() + 1 > profrelay::kPendingNameSize) return "the section name is too long";
   DWORD length = 0;
   ListedSections(&length);
-  // The list is read into kLinkListRoom bytes; one that fills it to its last
+  // The list is read into kLinkListSize bytes; one that fills it to its last
   // two bytes looks cut, and its last name is left out.
-  if (length + name.size() + 1 + 2 >= profrelay::kLinkListRoom) {
+  if (length + name.size() + 1 + 2 >= profrelay::kLinkListSize) {
     return Join({"the list of link sections has no room for \"", name, "\""});
   }
   return {};

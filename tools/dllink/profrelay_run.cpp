@@ -26,7 +26,7 @@ std::string AbsentSettingsFile() {
 }
 
 void ReadWordProcessorSettings(const std::string& file, Verdict& v) {
-  char text[profrelay::kProfilePathRoom] = {};
+  char text[profrelay::kProfilePathSize] = {};
   ReadWholeProfileString(v.name.c_str(), kWordProcessorSetting, text, sizeof(text), file.c_str());
   v.wordProcessorSetting = text;
   v.settingsRead = true;
@@ -35,7 +35,7 @@ void ReadWordProcessorSettings(const std::string& file, Verdict& v) {
 // The module reads its list of link sections into a fixed room and leaves
 // out the last name of a list that looks cut.
 std::string LinkListNote() {
-  char names[profrelay::kLinkListRoom] = {};
+  char names[profrelay::kLinkListSize] = {};
   DWORD length = GetPrivateProfileStringA(profrelay::kLinkListSection, nullptr, "", names,
                                           sizeof(names), kHostProfileFile);
   if (!profrelay::LinkListLooksCut(length)) return {};
