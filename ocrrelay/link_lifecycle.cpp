@@ -39,12 +39,8 @@ void Uninitialise() {
 
 ServiceList<LinkService>& Services() { return life.services; }
 
-const LinkHandlers kHandlers{LinkInitHandler,
-                             LinkUninitHandler,
-                             RecordCapsHandler<LinkService, Services>,
-                             ServiceSendHandler,
-                             ServiceNotifyHandler,
-                             RecordSetupPageHandler<LinkService, Services>};
+constinit const LinkHandlers kHandlers = RecordLinkHandlers<LinkService, Services>(
+    LinkInitHandler, LinkUninitHandler, ServiceSendHandler, ServiceNotifyHandler);
 
 uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call) {
   return ::HoldServiceDuring<LinkService, Services>(serviceHandle, call);

@@ -158,7 +158,6 @@ int LinkService::SendItems(ItemRef* items, uint32_t count) {
 
 int WINAPI ServiceSendHandler(uint32_t, LinkService* service, ItemRef* items, uint32_t count,
                               uint32_t) {
-  if (service == nullptr) return kSendFailed;
-  auto held = ocrrelay::Services().Hold(RecordOf<ocrrelay::LinkService>(service));
-  return held->SendItems(items, count);
+  return WithHeldRecord<ocrrelay::LinkService, ocrrelay::Services>(
+      service, kSendFailed, [&](ocrrelay::LinkService& s) { return s.SendItems(items, count); });
 }

@@ -56,12 +56,8 @@ bool CreateLink(const char* section) {
 
 ServiceList<LinkService>& Services() { return life.services; }
 
-const LinkHandlers kHandlers{LinkInitHandler,
-                             LinkUninitHandler,
-                             RecordCapsHandler<LinkService, Services>,
-                             ServiceSendHandler,
-                             ServiceNotifyHandler,
-                             RecordSetupPageHandler<LinkService, Services>};
+constinit const LinkHandlers kHandlers = RecordLinkHandlers<LinkService, Services>(
+    LinkInitHandler, LinkUninitHandler, ServiceSendHandler, ServiceNotifyHandler);
 
 uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call) {
   return ::HoldServiceDuring<LinkService, Services>(serviceHandle, call);
@@ -115,9 +111,8 @@ void WINAPI LinkUninitHandler() { Uninitialise(); }
 
 int WINAPI ServiceSendHandler(uint32_t handle, ::LinkService* service, ItemRef* items,
                               uint32_t count, uint32_t) {
-  if (service == nullptr) return kSendFailed;
-  auto held = life.services.Hold(RecordOf<LinkService>(service));
-  return held->SendItems(handle, items, count);
+  return WithHeldRecord<LinkService, Services>(
+      service, kSendFailed, [&](LinkService& s) { return s.SendItems(handle, items, count); });
 }
 
 int SnapLinkCreate(const char* name) {

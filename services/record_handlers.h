@@ -14,12 +14,21 @@ Record* RecordOf(LinkService* service) {
   return static_cast<Record*>(service);
 }
 
+// Runs a handler's work on the record the host handed it, held for the
+// call; a null record gives `none`.
+template <class Record, ServiceList<Record>& (*Services)(), class Result, class Work>
+Result WithHeldRecord(LinkService* service, Result none, Work work) {
+  if (service == nullptr) return none;
+  auto held = Services().Hold(RecordOf<Record>(service));
+  return work(*held);
+}
+
 template <class Record, ServiceList<Record>& (*Services)()>
 uint32_t WINAPI RecordCapsHandler(uint32_t, LinkService* service, uint32_t request,
                                   uint32_t* out) {
-  if (service == nullptr) return 0;
-  auto held = Services().Hold(RecordOf<Record>(service));
-  return AnswerCaps(CapsViewOf(*held), request, out);
+  return WithHeldRecord<Record, Services>(service, 0u, [&](Record& r) {
+    return AnswerCaps(CapsViewOf(r), request, out);
+  });
 }
 
 // A page whose link has shut down meanwhile changes nothing: its record has
@@ -27,10 +36,25 @@ uint32_t WINAPI RecordCapsHandler(uint32_t, LinkService* service, uint32_t reque
 template <class Record, ServiceList<Record>& (*Services)()>
 INT_PTR WINAPI RecordSetupPageHandler(uint32_t, LinkService* service, HWND window, UINT message,
                                       WPARAM wParam) {
-  if (service == nullptr) return 0;
-  auto held = Services().Hold(RecordOf<Record>(service));
-  if (held->inUse.linkEnded) return 0;
-  return setup_page::Dispatch(held.get(), window, message, wParam);
+  return WithHeldRecord<Record, Services>(service, INT_PTR{0}, [&](Record& r) -> INT_PTR {
+    if (r.inUse.linkEnded) return 0;
+    return setup_page::Dispatch(&r, window, message, wParam);
+  });
+}
+
+// A module's handler table: its own start-up, shut-down, send and
+// notification handlers, and the shared capability and setup page handlers.
+template <class Record, ServiceList<Record>& (*Services)()>
+constexpr LinkHandlers RecordLinkHandlers(LinkInitHandlerFn initialise,
+                                          LinkUninitHandlerFn uninitialise,
+                                          LinkSendHandlerFn send,
+                                          LinkNotifyHandlerFn notification) {
+  return LinkHandlers{initialise,
+                      uninitialise,
+                      RecordCapsHandler<Record, Services>,
+                      send,
+                      notification,
+                      RecordSetupPageHandler<Record, Services>};
 }
 
 // DOCKLINK_Setup's page runs with its record held (LinkFrameOptions).
