@@ -42,10 +42,6 @@ ServiceList<LinkService>& Services() { return life.services; }
 constinit const LinkHandlers kHandlers = RecordLinkHandlers<LinkService, Services>(
     LinkInitHandler, LinkUninitHandler, ServiceSendHandler, ServiceNotifyHandler);
 
-uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call) {
-  return ::HoldServiceDuring<LinkService, Services>(serviceHandle, call);
-}
-
 LinkService* ServiceListHead() { return life.services.head(); }
 
 uint32_t FirstServiceHandle() { return life.services.FirstServiceHandle(); }

@@ -1,6 +1,8 @@
 // ocrrelay's start-up glue: the frame options and its exports.
 #include "frame/link_exports.h"
 #include "ocrrelay/link_lifecycle.h"
+#include "ocrrelay/link_service.h"
+#include "services/record_handlers.h"
 
 namespace {
 
@@ -8,7 +10,8 @@ const LinkFrameOptions kOcrRelayFrame{
     kOcrRelayInterfaceVersion,
     kOcrRelayTableCapacity,
     ocrrelay::kHandlers,
-    ocrrelay::HoldServiceDuring,
+    // DOCKLINK_Setup's page runs with the service's record held.
+    HoldServiceDuring<ocrrelay::LinkService, ocrrelay::Services>,
 };
 
 }  // namespace

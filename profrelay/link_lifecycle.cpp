@@ -59,10 +59,6 @@ ServiceList<LinkService>& Services() { return life.services; }
 constinit const LinkHandlers kHandlers = RecordLinkHandlers<LinkService, Services>(
     LinkInitHandler, LinkUninitHandler, ServiceSendHandler, ServiceNotifyHandler);
 
-uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call) {
-  return ::HoldServiceDuring<LinkService, Services>(serviceHandle, call);
-}
-
 const char* SettingsFile() { return life.settingsFilePath; }
 
 bool LinkListLooksCut(DWORD length) { return length + 2 == kLinkListSize; }

@@ -3,7 +3,6 @@
 // and the user-made links (SnapLinks) that the host announces.
 #pragma once
 
-#include "frame/function_ref.h"
 #include "frame/link_frame.h"
 #include "services/service_list.h"
 
@@ -50,7 +49,5 @@ const char* SettingsFile();
 LinkService* ServiceListHead();
 // The module's records; every piece of work on one holds it there.
 ServiceList<LinkService>& Services();
-// DOCKLINK_Setup's page runs with the service's record held.
-uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call);
 
 }  // namespace profrelay

@@ -1,6 +1,8 @@
 // profrelay's start-up glue: the frame options and its exports.
 #include "frame/link_exports.h"
 #include "profrelay/link_lifecycle.h"
+#include "profrelay/link_service.h"
+#include "services/record_handlers.h"
 
 namespace {
 
@@ -8,7 +10,8 @@ const LinkFrameOptions kProfRelayFrame{
     kProfRelayInterfaceVersion,
     kProfRelayTableCapacity,
     profrelay::kHandlers,
-    profrelay::HoldServiceDuring,
+    // DOCKLINK_Setup's page runs with the service's record held.
+    HoldServiceDuring<profrelay::LinkService, profrelay::Services>,
 };
 
 }  // namespace
