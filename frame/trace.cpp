@@ -32,10 +32,22 @@ Fn Lookup(HMODULE library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
+// version.dll from the system directory. By its bare name the system would
+// look in the host program's own directory first, and version.dll is not one
+// of the libraries it pins to the system directory: a copy planted beside a
+// host run from a writable folder would run inside the host.
+UniqueModule LoadSystemLibrary(const char* name) {
+  char path[kPathBufferSize];
+  const UINT length = GetSystemDirectoryA(path, sizeof(path));
+  if (length == 0 || length >= sizeof(path)) return UniqueModule();
+  if (!text::Append(path, "\\") || !text::Append(path, name)) return UniqueModule();
+  return UniqueModule(LoadLibraryA(path));
+}
+
 // The InternalName of the file's US English version strings, when it has a
 // nonempty one.
 bool ReadInternalName(const char* path, char (&name)[kPathBufferSize]) {
-  UniqueModule version(LoadLibraryA(kVersionLibrary));
+  UniqueModule version(LoadSystemLibrary(kVersionLibrary));
   if (!version) return false;
   auto infoSize = Lookup<GetFileVersionInfoSizeAFn>(version.get(), "GetFileVersionInfoSizeA");
   auto info = Lookup<GetFileVersionInfoAFn>(version.get(), "GetFileVersionInfoA");

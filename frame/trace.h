@@ -20,7 +20,8 @@ inline constexpr char kTraceModulesKey[] = "Modules";
 inline constexpr char kTraceSendMessagesValue[] = "SendMessages";
 inline constexpr char kTraceModuleFileNameValue[] = "ModuleFileName";
 // Where the module's short name comes from: its US English version strings,
-// read through version.dll, which the module loads only for this.
+// read through version.dll, which the module loads only for this, and from
+// the system directory only.
 inline constexpr char kVersionLibrary[] = "version.dll";
 inline constexpr char kInternalNameQuery[] = "\\StringFileInfo\\040904E4\\InternalName";
 
