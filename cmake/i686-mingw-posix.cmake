@@ -12,8 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# Test executables run under Wine; scripts/test provides the prefix.
+# Test executables run under Wine, through scripts/wine-run, which lets a
+# lane of scripts/test choose another prefix or code page.
 find_program(DL_WINE wine)
 if(DL_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DL_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 endif()

@@ -36,3 +36,27 @@ dl_stop_wine() {
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
 }
+
+# Creates the Wine prefix $1 for the architecture $2 (win32, or win64 for a
+# 64-bit Windows that runs the 32-bit programs through WoW64), with the null
+# graphics driver, so windows, dialogs and message boxes work without a
+# display. A prefix already made is kept.
+dl_make_prefix() {
+  local prefix=$1 arch=$2
+  if [ ! -f "$prefix/system.reg" ]; then
+    dl_log "creating the Wine prefix $prefix ($arch)"
+    mkdir -p "$prefix"
+    WINEPREFIX=$prefix WINEARCH=$arch wineboot -i </dev/null >/dev/null 2>&1
+    WINEPREFIX=$prefix WINEARCH=$arch wineserver -w
+  fi
+  if ! grep -q '"Graphics"="null"' "$prefix/user.reg" 2>/dev/null; then
+    WINEPREFIX=$prefix WINEARCH=$arch wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics \
+      /d null /f </dev/null >/dev/null 2>&1
+    WINEPREFIX=$prefix WINEARCH=$arch wineserver -w
+  fi
+}
+
+# The lanes of scripts/test: the tests that touch paths and names run again
+# with the ANSI code page 932 (a double-byte one), and on 64-bit Windows.
+DL_DBCS_LOCALE=ja_JP.UTF-8
+DL_WOW64_PREFIX=${DL_WOW64_PREFIX:-$DL_BUILD_DIR/wineprefix-wow64}
