@@ -83,7 +83,7 @@ uint32_t TrackTempFile(const char* path, const FileStamp& stamp) {
   record->id = tracker.lastId;
   TraceLine("Tracking tempfile \"%s\" ", record->tempPath);
   TraceLine("\n");
-  record->modifiedStamp = FileModifiedTime(record->tempPath);
+  record->modifiedStamp = ModifiedSeconds(stamp);
   record->stamp = stamp;
   record->next = tracker.head;
   tracker.head = record;

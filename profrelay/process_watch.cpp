@@ -52,7 +52,7 @@ ProcessRecord::ProcessRecord(const char* path, const FileStamp& ocrStamp) : stam
   tempPath = static_cast<char*>(HostMemAlloc(static_cast<uint32_t>(length + 1)));
   if (tempPath == nullptr) return;  // the send decides what becomes of the file
   memcpy(tempPath, path, length + 1);
-  modifiedStamp = FileModifiedTime(tempPath);
+  modifiedStamp = ModifiedSeconds(stamp);
 }
 
 int ProcessRecord::SetProcess(uint32_t newProcess) {

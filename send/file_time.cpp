@@ -3,10 +3,19 @@
 #include <sys/stat.h>
 
 #include "frame/unique_handle.h"
+#include "send/content_hash.h"
 
 namespace {
 
+// The content is hashed through views of the file's mapping, no copy of it
+// made, each view at most this big, so that a large file never takes much of
+// the 32-bit address space at once (a multiple of the 64 KiB granularity).
+constexpr uint64_t kViewSize = 16ull << 20;
+// A file that cannot be mapped is read in pieces of this size.
 constexpr DWORD kReadPiece = 64 * 1024;
+// 100-nanosecond intervals from 1601 to 1970.
+constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
+constexpr uint64_t kFileTimePerSecond = 10000000ull;
 
 uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
@@ -17,18 +26,72 @@ UniqueFile OpenToRead(const char* path) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-bool HashContent(HANDLE file, uint64_t size, uint64_t& hash) {
+// A view of a file mapping, unmapped with its owner.
+class MappedView {
+ public:
+  MappedView(HANDLE mapping, uint64_t offset, size_t size)
+      : view_(MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
+                            static_cast<DWORD>(offset), size)) {}
+  ~MappedView() {
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+  }
+  MappedView(const MappedView&) = delete;
+  MappedView& operator=(const MappedView&) = delete;
+  const void* get() const { return view_; }
+
+ private:
+  void* view_;
+};
+
+bool HashMapped(HANDLE file, uint64_t size, ContentHash& hash) {
+  UniqueHandle mapping(CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
+  if (!mapping) return false;
+  for (uint64_t offset = 0; offset < size; offset += kViewSize) {
+    const size_t length = static_cast<size_t>(std::min(kViewSize, size - offset));
+    MappedView view(mapping.get(), offset, length);
+    if (view.get() == nullptr) return false;
+    hash.Update(view.get(), length);
+  }
+  return true;
+}
+
+bool HashRead(HANDLE file, uint64_t size, ContentHash& hash) {
   std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kReadPiece]);
-  if (!piece) return false;
-  hash = kContentHashStart;
-  uint64_t left = std::min(size, kHashedContentLimit);
-  while (left > 0) {
+  if (!piece || SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+    return false;
+  }
+  for (uint64_t left = size; left > 0;) {
     DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, kReadPiece));
     DWORD got = 0;
     if (!ReadFile(file, piece.get(), want, &got, nullptr) || got != want) return false;
-    hash = ContinueContentHash(hash, piece.get(), got);
+    hash.Update(piece.get(), got);
     left -= got;
   }
+  return true;
+}
+
+// The hash of the file's first kHashedContentLimit bytes, of its `size`.
+bool HashContent(HANDLE file, uint64_t size, uint64_t& digest) {
+  const uint64_t hashed = std::min(size, kHashedContentLimit);
+  if (hashed > 0) {
+    ContentHash mapped;
+    if (HashMapped(file, hashed, mapped)) {
+      digest = mapped.Digest();
+      return true;
+    }
+  }
+  ContentHash read;
+  if (!HashRead(file, hashed, read)) return false;
+  digest = read.Digest();
+  return true;
+}
+
+// The file's last-write time and size, from its open handle.
+bool ReadTimeAndSize(HANDLE file, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  stamp.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
+  stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
   return true;
 }
 
@@ -41,23 +104,16 @@ int32_t FileModifiedTime(const char* path) {
   return static_cast<int32_t>(status.st_mtime);
 }
 
-uint64_t ContinueContentHash(uint64_t hash, const unsigned char* bytes, size_t size) {
-  constexpr uint64_t kPrime = 0x100000001b3ull;
-  for (size_t i = 0; i < size; ++i) {
-    hash ^= bytes[i];
-    hash *= kPrime;
-  }
-  return hash;
+int32_t ModifiedSeconds(const FileStamp& stamp) {
+  if (stamp.lastWrite < kFileTimeOf1970) return 0;
+  return static_cast<int32_t>((stamp.lastWrite - kFileTimeOf1970) / kFileTimePerSecond);
 }
 
 FileStamp TakeFileStamp(const char* path) {
   FileStamp stamp;
   if (path == nullptr) return stamp;
   UniqueFile file = OpenToRead(path);
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!file || !GetFileInformationByHandle(file.get(), &info)) return stamp;
-  stamp.lastWrite = Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime);
-  stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  if (!file || !ReadTimeAndSize(file.get(), stamp)) return stamp;
   stamp.taken = HashContent(file.get(), stamp.size, stamp.contentHash);
   return stamp;
 }
@@ -71,15 +127,19 @@ bool HeldByAnotherProcess(DWORD error) {
 // How the file compares with its stamp now.
 enum class Look { kGone, kInUse, kChanged, kSame };
 
+// One open of the file: a time or size that differs decides without the
+// content, which is hashed only when both are as they were.
 Look LookAt(const char* path, const FileStamp& stamp) {
   if (path == nullptr || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return Look::kGone;
   SetLastError(ERROR_SUCCESS);
-  FileStamp now = TakeFileStamp(path);
-  if (!now.taken) return HeldByAnotherProcess(GetLastError()) ? Look::kInUse : Look::kChanged;
-  if (!stamp.taken) return Look::kChanged;
-  bool same = now.lastWrite == stamp.lastWrite && now.size == stamp.size &&
-              now.contentHash == stamp.contentHash;
-  return same ? Look::kSame : Look::kChanged;
+  UniqueFile file = OpenToRead(path);
+  if (!file) return HeldByAnotherProcess(GetLastError()) ? Look::kInUse : Look::kChanged;
+  FileStamp now;
+  if (!ReadTimeAndSize(file.get(), now) || !stamp.taken) return Look::kChanged;
+  if (now.lastWrite != stamp.lastWrite || now.size != stamp.size) return Look::kChanged;
+  uint64_t hash = 0;
+  if (!HashContent(file.get(), now.size, hash)) return Look::kChanged;
+  return hash == stamp.contentHash ? Look::kSame : Look::kChanged;
 }
 
 }  // namespace

@@ -23,11 +23,13 @@ struct FileStamp {
 // the size and time still count.
 inline constexpr uint64_t kHashedContentLimit = 64ull << 20;
 
+// Time, size and content from one open of the file; the content is hashed
+// with XXH3 (send/content_hash.h) through a mapping of the file.
 FileStamp TakeFileStamp(const char* path);
 
-// 64-bit FNV-1a, continued from `hash` over `size` bytes.
-inline constexpr uint64_t kContentHashStart = 0xcbf29ce484222325ull;
-uint64_t ContinueContentHash(uint64_t hash, const unsigned char* bytes, size_t size);
+// The stamp's last-write time as FileModifiedTime gives it (seconds since
+// 1970), without a second look at the file; 0 when the time was not read.
+int32_t ModifiedSeconds(const FileStamp& stamp);
 
 // What became of a finished file.
 enum class FileFate {
