@@ -79,8 +79,8 @@ int DirectoryFromProfile(const LocatorOptions& options, const char* definitionKe
     return Refuse(errorText, "Can't read \"[%s]\" \"%s\" setting from \"%s\"", section, dirKey,
                   privateIni);
   }
-  if (dirType == DIR_INI_FILE_PATH) CutToDirectory(directory.path);
-  directory.separator = catalog_text::SeparatorAfter(directory.path);
+  if (dirType == DIR_INI_FILE_PATH) CutToDirectory(directory.path, SystemLeadBytes());
+  directory.separator = catalog_text::SeparatorAfter(directory.path, SystemLeadBytes());
   return 1;
 }
 
@@ -101,7 +101,7 @@ int DirectoryFromClass(const LocatorOptions& options, const char* definitionKey,
       0) {
     return Refuse(errorText, "Unable to query \"%s\"", regKey);
   }
-  CutToDirectory(directory.path);
+  CutToDirectory(directory.path, SystemLeadBytes());
   return 1;
 }
 

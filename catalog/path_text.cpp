@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/ansi_text.h"
 #include "frame/bounded_text.h"
 
 #include "frame/banned_calls.h"
@@ -75,16 +76,11 @@ int ParseLinkInt(const char* text) {
   return static_cast<int>(value);
 }
 
-int CompareFolded(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(FoldAscii(*a));
-    unsigned char cb = static_cast<unsigned char>(FoldAscii(*b));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == '\0') return 0;
-  }
+int CompareFolded(const char* a, const char* b, const LeadBytes& lead) {
+  return ansi::CompareFolded(a, b, lead);
 }
 
-void SortNameList(const char* names, int count, char* out) {
+void SortNameList(const char* names, int count, char* out, const LeadBytes& lead) {
   // Selection by (name, position): each round takes the smallest name that
   // comes after the one taken last, so equal names keep their order and no
   // scratch memory is needed.
@@ -97,10 +93,10 @@ void SortNameList(const char* names, int count, char* out) {
     int index = 0;
     for (const char* name = names; *name != '\0'; name += strlen(name) + 1, ++index) {
       if (last != nullptr) {
-        int order = CompareFolded(name, last);
+        int order = CompareFolded(name, last, lead);
         if (order < 0 || (order == 0 && index <= lastIndex)) continue;
       }
-      if (best == nullptr || CompareFolded(name, best) < 0) {
+      if (best == nullptr || CompareFolded(name, best, lead) < 0) {
         best = name;
         bestIndex = index;
       }
@@ -115,9 +111,8 @@ void SortNameList(const char* names, int count, char* out) {
   *write = '\0';
 }
 
-const char* SeparatorAfter(const char* directory) {
-  size_t length = strlen(directory);
-  return length > 0 && directory[length - 1] != '\\' ? "\\" : "";
+const char* SeparatorAfter(const char* directory, const LeadBytes& lead) {
+  return directory[0] != '\0' && !ansi::EndsWith(directory, '\\', lead) ? "\\" : "";
 }
 
 bool JoinPath(const char* directory, const char* separator, const char* name, char* out,
@@ -127,18 +122,21 @@ bool JoinPath(const char* directory, const char* separator, const char* name, ch
 
 }  // namespace catalog_text
 
-void TrimAfterExe(char* text, size_t capacity, const PathRules& rules) {
+void TrimAfterExe(char* text, size_t capacity, const LeadBytes& lead, const PathRules& rules) {
   if (text == nullptr || capacity == 0) return;
   static constexpr char kExe[] = ".EXE";
   constexpr size_t kExeLength = sizeof(kExe) - 1;
   size_t length = text::BoundedLength(text, capacity);
   if (length == capacity) return;  // not a terminated text
-  for (size_t i = length; i-- > 1;) {
-    if (EqualsFolded(text + i, kExe, kExeLength)) {
-      text[i + kExeLength] = '\0';
-      length = i + kExeLength;
-      break;
-    }
+  // The last ".exe" that starts a character, after the first character
+  // (its letters are single-byte characters, never the trail of another).
+  size_t cut = 0;
+  for (size_t i = ansi::CharSize(text, lead); text[i] != '\0'; i += ansi::CharSize(text + i, lead)) {
+    if (EqualsFolded(text + i, kExe, kExeLength)) cut = i + kExeLength;
+  }
+  if (cut != 0) {
+    text[cut] = '\0';
+    length = cut;
   }
   // A quoted program whose closing quote went with the arguments gets it
   // back, when the buffer has room for it; a full buffer stays as it is.
@@ -149,10 +147,10 @@ void TrimAfterExe(char* text, size_t capacity, const PathRules& rules) {
   }
 }
 
-void CutToDirectory(char* path) {
+void CutToDirectory(char* path, const LeadBytes& lead) {
   if (path == nullptr) return;
   size_t keep = 0;
-  for (size_t i = 1; path[i - 1] != '\0' && path[i] != '\0'; ++i) {
+  for (size_t i = ansi::CharSize(path, lead); path[i] != '\0'; i += ansi::CharSize(path + i, lead)) {
     if (path[i] == '\\' || path[i] == ':') keep = i + 1;
   }
   path[keep] = '\0';

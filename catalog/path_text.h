@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "frame/ansi_text.h"
+
 // What differs in profrelay's forms of the helpers.
 struct PathRules {
   bool shortenProgramPath;  // FindAssociatedProgram turns the program into its 8.3 form
@@ -25,15 +27,20 @@ inline constexpr size_t kExeNameSize = 260;
 inline constexpr size_t kLocatorValueSize = 260;
 static_assert(kLocatorValueSize <= kExeNameSize);
 
+// The texts below are characters of the code page whose lead bytes `lead`
+// gives (frame/ansi_text.h): a trail byte is never taken for a backslash, a
+// colon or a letter.
+//
 // Cuts a registered command after its last ".exe" (any case, not at its
 // first character), dropping the arguments; with rules.closeOpenQuote a
 // program in quotes whose closing quote went with them gets it back when
 // there is room. text lives in a buffer of capacity bytes; an unterminated
 // text is left as it is.
-void TrimAfterExe(char* text, size_t capacity, const PathRules& rules = kOcrRelayPathRules);
+void TrimAfterExe(char* text, size_t capacity, const LeadBytes& lead,
+                  const PathRules& rules = kOcrRelayPathRules);
 // Cuts a path after its last backslash or colon (not counting the first
 // character); "" when it has none.
-void CutToDirectory(char* path);
+void CutToDirectory(char* path, const LeadBytes& lead);
 
 // Pure parts of the helpers, without any system state.
 namespace catalog_text {
@@ -58,17 +65,18 @@ inline constexpr size_t kProfileIntChars = 29;
 // character converted.
 std::optional<uint32_t> ProfileIntFromText(const char* text, int defaultValue);
 
-// Names compared with ASCII letters folded to lower case, then as unsigned bytes.
-int CompareFolded(const char* a, const char* b);
+// Names compared with ASCII letters folded to lower case, then as unsigned
+// bytes; a trail byte is never folded.
+int CompareFolded(const char* a, const char* b, const LeadBytes& lead);
 
 // Copies the double-null list `names` (count names) into out in ascending
 // CompareFolded order; equal names keep their order. out must have room for
 // the whole list, whose length it shares with `names`.
-void SortNameList(const char* names, int count, char* out);
+void SortNameList(const char* names, int count, char* out, const LeadBytes& lead);
 
 // The backslash that a directory needs before a name is joined to it: ""
 // for an empty directory and for one that ends in a backslash.
-const char* SeparatorAfter(const char* directory);
+const char* SeparatorAfter(const char* directory, const LeadBytes& lead);
 
 // directory, separator and name, one after the other, into out (capacity
 // bytes). False when they do not fit: a cut path would name another file.

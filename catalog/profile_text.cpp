@@ -29,13 +29,20 @@ Span Trimmed(const char* text) {
 
 bool IsTrimmed(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == '\x1a'; }
 
-bool SameSectionName(const char* name, const char* other) {
+bool SameSectionName(const char* name, const char* other, const LeadBytes& lead) {
   if (name == nullptr || other == nullptr) return false;
+  // The trimmed characters lie below every trail byte: the ends are found
+  // by bytes.
   const Span a = Trimmed(name);
   const Span b = Trimmed(other);
   if (a.end - a.begin != b.end - b.begin) return false;
+  // A trail byte, which follows a lead byte in its own name, is never folded.
+  bool aTrail = false;
+  bool bTrail = false;
   for (const char *p = a.begin, *q = b.begin; p < a.end; ++p, ++q) {
-    if (FoldAscii(*p) != FoldAscii(*q)) return false;
+    if ((aTrail ? *p : FoldAscii(*p)) != (bTrail ? *q : FoldAscii(*q))) return false;
+    aTrail = !aTrail && lead.IsLead(static_cast<unsigned char>(*p));
+    bTrail = !bTrail && lead.IsLead(static_cast<unsigned char>(*q));
   }
   return true;
 }

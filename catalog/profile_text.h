@@ -4,6 +4,8 @@
 // this builds natively too.
 #pragma once
 
+#include "frame/ansi_text.h"
+
 namespace profile_text {
 
 // The characters trimmed at both ends of a section name and of a value:
@@ -12,9 +14,10 @@ namespace profile_text {
 bool IsTrimmed(char c);
 
 // Whether two section names name the same section: compared without the
-// trimmed characters at their ends, ASCII letters folded to one case. A
-// null name names none.
-bool SameSectionName(const char* name, const char* other);
+// trimmed characters at their ends, ASCII letters folded to one case (never
+// the trail byte of a double-byte character of the code page whose lead
+// bytes `lead` gives). A null name names none.
+bool SameSectionName(const char* name, const char* other, const LeadBytes& lead);
 
 // How a text goes into a profile file so that the value's read gives it
 // back exactly. The read trims the text's ends, then drops one pair of

@@ -191,7 +191,7 @@ int EnumSubkeysSorted(HKEY root, const char* subkey, char* out, size_t size) {
     room -= length + 1;
     ++count;
   }
-  catalog_text::SortNameList(scratch.get(), count, out);
+  catalog_text::SortNameList(scratch.get(), count, out, SystemLeadBytes());
   return count;
 }
 
@@ -235,7 +235,7 @@ namespace {
 bool TryProgramCandidate(HKEY classes, const char* keyText, char* out, size_t size,
                          const PathRules& rules) {
   if (!ReadDefaultValue(classes, keyText, out, size)) return false;
-  TrimAfterExe(out, size, rules);
+  TrimAfterExe(out, size, SystemLeadBytes(), rules);
   if (rules.shortenProgramPath) ToShortPath(out, size);
   if (FileExists(out, rules) == 0) out[0] = '\0';
   return out[0] != '\0';
@@ -253,7 +253,7 @@ int FindAssociatedProgram(const char* className, char* out, size_t size, const P
   if (!classes) return 0;
 
   char keyText[kClassKeyTextSize];
-  if (strchr(className, '\\') != nullptr &&
+  if (ansi::Find(className, '\\', SystemLeadBytes()) != nullptr &&
       TryProgramCandidate(classes.get(), className, out, size, rules)) {
     return 1;
   }

@@ -33,6 +33,14 @@ const char* FindLast(const char* text, char c, const LeadBytes& lead) {
   return last;
 }
 
+const char* FindSubstring(const char* text, const char* needle, const LeadBytes& lead) {
+  const size_t length = strlen(needle);
+  for (const char* at = text;; at += CharSize(at, lead)) {
+    if (strncmp(at, needle, length) == 0) return at;
+    if (*at == '\0') return nullptr;
+  }
+}
+
 bool EndsWith(const char* text, char c, const LeadBytes& lead) {
   const char* lastChar = nullptr;
   for (const char* at = text; *at != '\0'; at += CharSize(at, lead)) lastChar = at;

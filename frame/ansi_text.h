@@ -48,6 +48,11 @@ size_t CharSize(const char* at, const LeadBytes& lead);
 const char* Find(const char* text, char c, const LeadBytes& lead);
 const char* FindLast(const char* text, char c, const LeadBytes& lead);
 
+// The first place where `needle` occurs in `text` starting a character
+// (a case-sensitive search); null when there is none. An empty needle is
+// found at the start.
+const char* FindSubstring(const char* text, const char* needle, const LeadBytes& lead);
+
 // Whether the last character of `text` is `c` (false for "").
 bool EndsWith(const char* text, char c, const LeadBytes& lead);
 

@@ -237,9 +237,4 @@ size_t BoundedLength(const char* src, size_t capacity) {
   return end ? static_cast<const char*>(end) - src : capacity;
 }
 
-const char* AfterLastBackslash(const char* path) {
-  const char* last = strrchr(path, '\\');
-  return last ? last + 1 : path;
-}
-
 }  // namespace text

@@ -24,9 +24,6 @@ bool FormatV(char* dst, size_t capacity, const char* format, va_list args);
 // Length of a text that may not be terminated within capacity bytes.
 size_t BoundedLength(const char* src, size_t capacity);
 
-// The part of a path after its last backslash (the whole path if none).
-const char* AfterLastBackslash(const char* path);
-
 template <size_t N>
 bool Copy(char (&dst)[N], const char* src) {
   return Copy(dst, N, src);

@@ -1,5 +1,6 @@
 #include "frame/link_frame.h"
 
+#include "frame/ansi_text.h"
 #include "frame/bounded_text.h"
 #include "frame/registry_text.h"
 #include "frame/unique_handle.h"
@@ -277,8 +278,9 @@ bool JoinLibraryPath(const char* directory, const char* libraryName, char* out, 
   if (capacity == 0) return false;
   out[0] = '\0';
   bool fits = text::Copy(out, capacity, directory);
-  size_t length = strlen(out);
-  if (fits && length > 0 && out[length - 1] != '\\') fits = text::Append(out, capacity, "\\");
+  if (fits && out[0] != '\0' && !ansi::EndsWith(out, '\\', SystemLeadBytes())) {
+    fits = text::Append(out, capacity, "\\");
+  }
   if (fits) fits = text::Append(out, capacity, libraryName);
   if (!fits) out[0] = '\0';
   return fits;
@@ -301,7 +303,7 @@ void ModuleFilePath(HINSTANCE module, char (&path)[kPathBufferSize]) {
 void ModuleShortFileName(char (&name)[kPathBufferSize]) {
   char path[kPathBufferSize];
   ModuleFilePath(state.moduleInstance, path);
-  text::Copy(name, text::AfterLastBackslash(path));
+  text::Copy(name, ansi::After(path, '\\', SystemLeadBytes()));
 }
 
 void ReportLoadFailure() {

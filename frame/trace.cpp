@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "frame/ansi_text.h"
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
@@ -106,7 +107,7 @@ void ShortNameBeforePoint(const char* chosen, char* out, size_t outSize) {
 void GetModuleInternalName(const char* modulePath, char* out, size_t outSize) {
   if (modulePath == nullptr) modulePath = "";
   char chosen[kPathBufferSize];
-  text::Copy(chosen, text::AfterLastBackslash(modulePath));
+  text::Copy(chosen, ansi::After(modulePath, '\\', SystemLeadBytes()));
   ReadInternalName(modulePath, chosen);
   ShortNameBeforePoint(chosen, out, outSize);
 }
@@ -155,7 +156,9 @@ LRESULT TraceWrite(const char* text) {
   // The whole field is rewritten, so no tail of a longer earlier line
   // travels behind the terminator.
   memset(channel.record.text, 0, sizeof(channel.record.text));
+  // A line cut to the record's room never ends in half a character.
   text::Copy(channel.record.text, text);
+  ansi::DropHalfCharacter(channel.record.text, SystemLeadBytes());
   COPYDATASTRUCT data{channel.kind, sizeof(channel.record), &channel.record};
   DWORD_PTR result = 0;
   if (channel.window != nullptr &&
@@ -185,5 +188,6 @@ void TraceLine(const char* format, ...) {
   va_start(args, format);
   text::FormatV(channel.line, sizeof(channel.line), format, args);
   va_end(args);
+  ansi::DropHalfCharacter(channel.line, SystemLeadBytes());
   TraceWrite(channel.line);
 }

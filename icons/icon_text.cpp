@@ -68,12 +68,15 @@ bool HasNonDigit(const char* text) {
   return false;
 }
 
-bool IsFileSpecWithSuffix(const char* spec, const char* suffix) {
+bool IsFileSpecWithSuffix(const char* spec, const char* suffix, const LeadBytes& lead) {
   if (spec == nullptr) return false;
   size_t length = strlen(spec);
   size_t suffixLength = strlen(suffix);
   if (length <= 4 || length < suffixLength) return false;
-  return EqualNoCase(spec + length - suffixLength, suffix, suffixLength);
+  // The suffix starts a character: its point is no trail byte.
+  const size_t start = length - suffixLength;
+  if (ansi::FitLength(spec, start, lead) != start) return false;
+  return EqualNoCase(spec + start, suffix, suffixLength);
 }
 
 bool HasProgramIconPrefix(const char* spec) {
@@ -81,7 +84,9 @@ bool HasProgramIconPrefix(const char* spec) {
          EqualNoCase(spec, kProgramIconPrefix, kProgramIconPrefixLength);
 }
 
-bool IsBareName(const char* spec) { return spec != nullptr && strchr(spec, '\\') == nullptr; }
+bool IsBareName(const char* spec, const LeadBytes& lead) {
+  return spec != nullptr && ansi::Find(spec, '\\', lead) == nullptr;
+}
 
 void RemoveProgramIconPrefix(char* spec) {
   if (!HasProgramIconPrefix(spec)) return;

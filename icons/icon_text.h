@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/ansi_text.h"
+
 // The kind of an icon or state-bitmap value text, as a service
 // record keeps it.
 enum SpecKind : int {
@@ -46,12 +48,17 @@ uint32_t ParseResourceNumber(const char* text);
 // 1 when every character is a digit, also for the empty text; else 0.
 int IsAllDigits(const char* text);
 
-// More than 4 characters and ending in suffix, any letter case.
-bool IsFileSpecWithSuffix(const char* spec, const char* suffix);
+// The texts below are characters of the code page whose lead bytes `lead`
+// gives (frame/ansi_text.h).
+//
+// More than 4 bytes and ending in suffix, any letter case, the suffix
+// starting a character.
+bool IsFileSpecWithSuffix(const char* spec, const char* suffix, const LeadBytes& lead);
 // Begins with "APP#", any letter case.
 bool HasProgramIconPrefix(const char* spec);
-// A bare name has no backslash; it is completed with the utilities directory.
-bool IsBareName(const char* spec);
+// A bare name has no backslash (a trail byte 0x5C is none); it is completed
+// with the utilities directory.
+bool IsBareName(const char* spec, const LeadBytes& lead);
 // Moves the text after the "APP#" prefix to the front.
 void RemoveProgramIconPrefix(char* spec);
 // True when the text holds a character that is not a digit.

@@ -63,7 +63,7 @@ BOOL CALLBACK MatchIconGroup(HMODULE, LPCSTR, LPSTR group, LONG_PTR param) {
   auto* search = reinterpret_cast<GroupSearch*>(param);
   bool match = IS_INTRESOURCE(group)
                    ? static_cast<int>(reinterpret_cast<UINT_PTR>(group)) == search->number
-                   : catalog_text::CompareFolded(group, search->name) == 0;
+                   : catalog_text::CompareFolded(group, search->name, SystemLeadBytes()) == 0;
   if (match) {
     search->found = search->index;
     return FALSE;
@@ -165,7 +165,10 @@ DefinitionIconValues::DefinitionIconValues(const char* keyPath, const IconPolicy
 const DefinitionIconValues::ProfileEntry& DefinitionIconValues::Read(const char* name) {
   ProfileEntry* entry = &other_;
   for (ProfileEntry& held : held_) {
-    if (held.name != nullptr && catalog_text::CompareFolded(held.name, name) == 0) return held;
+    if (held.name != nullptr &&
+        catalog_text::CompareFolded(held.name, name, SystemLeadBytes()) == 0) {
+      return held;
+    }
     if (held.name == nullptr && entry == &other_) entry = &held;
   }
   entry->name = entry == &other_ ? nullptr : name;
@@ -175,7 +178,7 @@ const DefinitionIconValues::ProfileEntry& DefinitionIconValues::Read(const char*
 
 void DefinitionIconValues::Forget(const char* name) {
   for (ProfileEntry& held : held_) {
-    if (held.name != nullptr && catalog_text::CompareFolded(held.name, name) == 0) {
+    if (held.name != nullptr && catalog_text::CompareFolded(held.name, name, SystemLeadBytes()) == 0) {
       held.name = nullptr;
     }
   }
@@ -294,8 +297,9 @@ int ClassifyBitmapSpec(char* spec, size_t capacity, const IconPolicy& policy) {
   if (uint32_t number = ParseResourceNumber(spec); number != 0) {
     return OwnBitmapLoads(number) ? SPEC_OWN_BITMAP : SPEC_NONE;
   }
-  if (!IsFileSpecWithSuffix(spec, kBitmapFileSuffix)) return SPEC_NONE;
-  if (IsBareName(spec) && !ResolveUtilityPath(spec, capacity)) return SPEC_NONE;
+  const LeadBytes& lead = SystemLeadBytes();
+  if (!IsFileSpecWithSuffix(spec, kBitmapFileSuffix, lead)) return SPEC_NONE;
+  if (IsBareName(spec, lead) && !ResolveUtilityPath(spec, capacity)) return SPEC_NONE;
   return FileExists(spec, policy.pathRules) ? SPEC_BITMAP_FILE : SPEC_NONE;
 }
 
@@ -315,8 +319,9 @@ int ClassifyIconSpec(const char* programPath, char* spec, size_t capacity,
                                                             : SPEC_PROGRAM_ICON_ID;
   }
   if (strlen(spec) <= 4) return SPEC_NONE;
-  if (IsFileSpecWithSuffix(spec, kIconFileSuffix)) {
-    if (IsBareName(spec) && !ResolveUtilityPath(spec, capacity)) return SPEC_NONE;
+  const LeadBytes& lead = SystemLeadBytes();
+  if (IsFileSpecWithSuffix(spec, kIconFileSuffix, lead)) {
+    if (IsBareName(spec, lead) && !ResolveUtilityPath(spec, capacity)) return SPEC_NONE;
     return FileExists(spec, policy.pathRules) ? SPEC_ICON_FILE : SPEC_NONE;
   }
   UniqueIcon icon(ExtractIndexedIcon(spec));
@@ -422,7 +427,7 @@ int FindIconGroupIndex(const char* programPath, const char* name) {
 HICON ExtractIndexedIcon(const char* spec) {
   char file[kPathBufferSize];
   if (spec == nullptr || !text::Copy(file, spec)) return nullptr;  // a cut name is another file
-  char* separator = strchr(file, kIndexSeparator);
+  char* separator = const_cast<char*>(ansi::Find(file, kIndexSeparator, SystemLeadBytes()));
   if (separator == nullptr) return nullptr;
   *separator = '\0';
   return ExtractOneIcon(file, catalog_text::ParseLinkInt(separator + 1));

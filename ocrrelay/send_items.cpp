@@ -5,6 +5,7 @@
 #include "services/record_handlers.h"
 
 #include "catalog/registry_helpers.h"
+#include "frame/ansi_text.h"
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
@@ -43,7 +44,7 @@ int LinkService::MakeOcrFileName(char* out) const {
   out[0] = '\0';
   char extension[kExtensionSize];
   text::Copy(extension, kDefaultExtension);
-  FormatExtension(documentFormat.c_str(), extension);
+  FormatExtension(documentFormat.c_str(), extension, SystemLeadBytes());
 
   char dir[kOcrPathSize];
   if (!SystemTempDirectory(dir)) return 0;
@@ -64,7 +65,8 @@ int LinkService::MakeOcrFileName(char* out) const {
 bool LinkService::UsesMakersOcr() const {
   char brand[kBrandTextSize] = {};
   LoadStringA(link_frame::ModuleInstance(), IDS_MAKER_NAME, brand, sizeof(brand));
-  return brand[0] != '\0' && strstr(ocrPackage.c_str(), brand) != nullptr;
+  return brand[0] != '\0' &&
+         ansi::FindSubstring(ocrPackage.c_str(), brand, SystemLeadBytes()) != nullptr;
 }
 
 // Each host service and each box below lets the host call the link back. A

@@ -64,7 +64,7 @@ const char* SettingsFile() { return life.settingsFilePath; }
 bool LinkListLooksCut(DWORD length) { return length + 2 == kLinkListSize; }
 
 bool IsLinkListSection(const char* section) {
-  return section == nullptr || profile_text::SameSectionName(section, kLinkListSection);
+  return section == nullptr || profile_text::SameSectionName(section, kLinkListSection, SystemLeadBytes());
 }
 
 bool RemoveIniTextLink(const char* section) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "catalog/registry_helpers.h"
+#include "frame/ansi_text.h"
 #include "frame/bounded_text.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
@@ -97,11 +98,12 @@ int profrelay::LinkService::MakeTempDocName(char* path, int start) const {
   path[0] = '\0';
   char extension[temp_doc_names::kDottedExtensionSize];
   text::Copy(extension, temp_doc_names::kDefaultExtension);
-  FormatExtension(documentFormat.c_str(), extension + 1);
+  FormatExtension(documentFormat.c_str(), extension + 1, SystemLeadBytes());
   char prefix[temp_doc_names::kPrefixSize];
   text::Copy(prefix, temp_doc_names::kDefaultPrefix);
   LoadStringA(link_frame::ModuleInstance(), IDS_TEMP_DOC_PREFIX, prefix, sizeof(prefix));
   prefix[sizeof(prefix) - 1] = '\0';
+  ansi::DropHalfCharacter(prefix, SystemLeadBytes());
 
   char dir[kDirectorySize];
   if (!TempDocDirectory(dir)) return 0;

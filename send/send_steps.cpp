@@ -1,6 +1,7 @@
 #include "send/send_steps.h"
 
 #include "catalog/registry_helpers.h"
+#include "frame/ansi_text.h"
 #include "frame/bounded_text.h"
 #include "frame/unique_handle.h"
 
@@ -19,8 +20,8 @@ void SendFile::FinishFailed() const {
 }
 
 bool EndWithBackslash(char (&dir)[kSendPathSize]) {
-  size_t length = strlen(dir);
-  if (length > 0 && dir[length - 1] == '\\') return true;
+  // "C:\表" ends in the byte 0x5C, but its last character is no backslash.
+  if (ansi::EndsWith(dir, '\\', SystemLeadBytes())) return true;
   return text::Append(dir, "\\");
 }
 

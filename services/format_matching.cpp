@@ -45,11 +45,11 @@ void ReplaceFormat(const Subject& subject, const char* const* formats) {
 FormatChoice MatchFormats(const char* const* formats, const char* tokenText) {
   if (tokenText == nullptr || tokenText[0] == '\0') return FormatChoice{0, 0};
   char lowered[format_matching::kMatchTextSize];
-  format_matching::LoweredCopy(tokenText, lowered);
+  format_matching::LoweredCopy(tokenText, lowered, SystemLeadBytes());
   // The operation's copy of the token text, in host memory until it ends.
   OwnedString kept;
   if (!kept.Set(lowered)) return FormatChoice{0, 0};
-  return format_matching::ChooseFormat(formats, kept.c_str());
+  return format_matching::ChooseFormat(formats, kept.c_str(), SystemLeadBytes());
 }
 
 FormatChoice MatchWithTokens(const char* const* formats, TokenSet set, bool anyWordProcessor,

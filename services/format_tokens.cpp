@@ -32,48 +32,45 @@ bool NextToken(std::string_view& rest, Token& token) {
   return true;
 }
 
-void LowerAscii(char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
-  }
-}
-
-void LoweredCopy(const char* source, char (&out)[kMatchTextSize]) {
+void LoweredCopy(const char* source, char (&out)[kMatchTextSize], const LeadBytes& lead) {
   // A longer text is cut, not refused: its first part still says what it is.
   text::Copy(out, source);
-  LowerAscii(out);
+  ansi::DropHalfCharacter(out, lead);
+  ansi::FoldAsciiCase(out, lead);
 }
 
-size_t CountOccurrences(std::string_view text, std::string_view needle) {
+size_t CountOccurrences(std::string_view text, std::string_view needle, const LeadBytes& lead) {
   // An empty needle would sit at every place of every name.
   if (needle.empty()) return 0;
   size_t count = 0;
-  for (size_t at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) {
-    ++count;
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, needle.size(), needle) == 0) ++count;
+    const unsigned char byte = static_cast<unsigned char>(text[at]);
+    at += lead.IsLead(byte) && at + 1 < text.size() && text[at + 1] != '\0' ? 2 : 1;
   }
   return count;
 }
 
-int ScoreName(std::string_view loweredName, std::string_view loweredTokens) {
+int ScoreName(std::string_view loweredName, std::string_view loweredTokens, const LeadBytes& lead) {
   // At most 255 characters of each side: a few thousand at most, far from
   // the int range.
   int score = 0;
   Token token;
   while (NextToken(loweredTokens, token)) {
-    score += token.weight * static_cast<int>(CountOccurrences(loweredName, token.text));
+    score += token.weight * static_cast<int>(CountOccurrences(loweredName, token.text, lead));
   }
   return score;
 }
 
-FormatChoice ChooseFormat(const char* const* formats, const char* tokenText) {
+FormatChoice ChooseFormat(const char* const* formats, const char* tokenText, const LeadBytes& lead) {
   FormatChoice best{0, 0};
   if (formats == nullptr) return best;
   char tokens[kMatchTextSize];
-  LoweredCopy(tokenText, tokens);
+  LoweredCopy(tokenText, tokens, lead);
   for (uint32_t index = 0; formats[index] != nullptr; ++index) {
     char name[kMatchTextSize];
-    LoweredCopy(formats[index], name);
-    int score = ScoreName(name, tokens);
+    LoweredCopy(formats[index], name, lead);
+    int score = ScoreName(name, tokens, lead);
     // Only a higher score replaces: the earliest of equal formats stays.
     if (score > best.score) best = FormatChoice{index, score};
   }

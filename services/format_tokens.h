@@ -8,12 +8,16 @@
 // with '$' weighs 2 (the '$' is dropped); any other token weighs 1. Tokens
 // and names are compared with A-Z lower-cased and nothing else folded. A
 // name scores the sum of weight x number of places where the token occurs,
-// overlapping places included.
+// overlapping places included. Names and tokens are characters of the code
+// page whose lead bytes `lead` gives (frame/ansi_text.h): a trail byte is
+// never lower-cased, and a token occurs only where a character starts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "frame/ansi_text.h"
 
 namespace format_matching {
 
@@ -38,21 +42,18 @@ struct Token {
 // skipped). False when only separators are left.
 bool NextToken(std::string_view& rest, Token& token);
 
-// Letters A-Z to a-z, in place; every other byte stays as it is (the C
-// run-time's lower-casing in its default locale).
-void LowerAscii(char* text);
+// The first kMaxMatchedLength bytes of source (null counts as ""; a cut
+// never splits a character), letters A-Z to a-z and every other byte as it
+// is (the C run-time's lower-casing in its default locale), into out.
+void LoweredCopy(const char* source, char (&out)[kMatchTextSize], const LeadBytes& lead);
 
-// The first kMaxMatchedLength characters of source (null counts as ""),
-// lower-cased, into out.
-void LoweredCopy(const char* source, char (&out)[kMatchTextSize]);
-
-// Places in text where needle starts, overlapping ones included ("aa" occurs
-// twice in "aaa"). An empty needle occurs nowhere.
-size_t CountOccurrences(std::string_view text, std::string_view needle);
+// Places in text where needle starts a character, overlapping ones included
+// ("aa" occurs twice in "aaa"). An empty needle occurs nowhere.
+size_t CountOccurrences(std::string_view text, std::string_view needle, const LeadBytes& lead);
 
 // The score of a lower-cased name against a lower-cased token text. A token
 // left empty by its prefixes adds nothing.
-int ScoreName(std::string_view loweredName, std::string_view loweredTokens);
+int ScoreName(std::string_view loweredName, std::string_view loweredTokens, const LeadBytes& lead);
 
 struct FormatChoice {
   uint32_t index;
@@ -63,7 +64,7 @@ struct FormatChoice {
 // or index 0 with score 0 when none scores above 0 (also for an empty or
 // null list). The token text may be in any case; each name is matched on
 // its first kMaxMatchedLength characters.
-FormatChoice ChooseFormat(const char* const* formats, const char* tokenText);
+FormatChoice ChooseFormat(const char* const* formats, const char* tokenText, const LeadBytes& lead);
 
 // How ListContains compares names.
 enum class NameComparison {

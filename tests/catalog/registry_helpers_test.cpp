@@ -52,11 +52,21 @@ std::string DefinitionKeyPath(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Pure text helpers
 
+// The code pages a row of the pure tables runs in: every one (its input is
+// ASCII, and so the same text in each), or one of them (its bytes mean other
+// characters in another).
+const LeadBytes* const kEveryCodePage[] = {&kSingleByteCodePage, &kCodePage932, &kCodePage936};
+bool RunsIn(const LeadBytes* only, const LeadBytes* lead) { return only == nullptr || only == lead; }
+const char* CodePageName(const LeadBytes* lead) {
+  return lead == &kSingleByteCodePage ? "single-byte" : lead == &kCodePage932 ? "932" : "936";
+}
+
 TEST(TrimAfterExe, CutsAfterTheLastExeAndBalancesTheQuote) {
   static const struct {
     const char* input;
     const char* ocrRelay;
     const char* profRelay;
+    const LeadBytes* only = nullptr;
   } cases[] = {
       {"C:\\APP\\TOOL.EXE /p %1", "C:\\APP\\TOOL.EXE", "C:\\APP\\TOOL.EXE"},
       {"\"C:\\My App\\TOOL.EXE\" /p \"%1\"", "\"C:\\My App\\TOOL.EXE\"", "\"C:\\My App\\TOOL.EXE"},
@@ -70,14 +80,23 @@ TEST(TrimAfterExe, CutsAfterTheLastExeAndBalancesTheQuote) {
       {".EXE /x", ".EXE /x", ".EXE /x"},
       {"x.EX", "x.EX", "x.EX"},
       {"", "", ""},
+      // In 932 the 0x81 leads a character whose second byte is the point:
+      // no ".EXE" starts there; in a single-byte code page one does.
+      {"C:\\X\x81.EXE /p", "C:\\X\x81.EXE /p", "C:\\X\x81.EXE /p", &kCodePage932},
+      {"C:\\X\x81.EXE /p", "C:\\X\x81.EXE", "C:\\X\x81.EXE", &kSingleByteCodePage},
+      // A program in a directory whose name ends in a 0x5C trail byte.
+      {"C:\\\x95\\\\W.EXE -x", "C:\\\x95\\\\W.EXE", "C:\\\x95\\\\W.EXE", &kCodePage932},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].input);
-    for (bool prof : {false, true}) {
-      char text[260];
-      ASSERT_TRUE(snprintf(text, sizeof(text), "%s", cases[i].input) >= 0);
-      TrimAfterExe(text, sizeof(text), prof ? kProfRelayPathRules : kOcrRelayPathRules);
-      EXPECT_STREQ(text, prof ? cases[i].profRelay : cases[i].ocrRelay) << "profrelay " << prof;
+  for (const LeadBytes* lead : kEveryCodePage) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      if (!RunsIn(cases[i].only, lead)) continue;
+      SCOPED_TRACE(std::string(cases[i].input) + " in " + CodePageName(lead));
+      for (bool prof : {false, true}) {
+        char text[260];
+        ASSERT_TRUE(snprintf(text, sizeof(text), "%s", cases[i].input) >= 0);
+        TrimAfterExe(text, sizeof(text), *lead, prof ? kProfRelayPathRules : kOcrRelayPathRules);
+        EXPECT_STREQ(text, prof ? cases[i].profRelay : cases[i].ocrRelay) << "profrelay " << prof;
+      }
     }
   }
 }
@@ -88,7 +107,7 @@ TEST(TrimAfterExe, AppendsNoQuotePastAFullBuffer) {
     SCOPED_TRACE(extra);
     GuardedBuffer buffer(quoted.size() + extra);
     memcpy(buffer.data(), quoted.c_str(), quoted.size() + 1);
-    TrimAfterExe(buffer.data(), buffer.size());
+    TrimAfterExe(buffer.data(), buffer.size(), kSingleByteCodePage);
     // One spare byte is the terminator's: no room for the quote.
     EXPECT_EQ(buffer.text(), extra == 1 ? quoted : quoted + "\"");
     EXPECT_TRUE(buffer.GuardsIntact());
@@ -99,6 +118,7 @@ TEST(CutToDirectory, KeepsUpToTheLastBackslashOrColon) {
   static const struct {
     const char* input;
     const char* expected;
+    const LeadBytes* only = nullptr;
   } cases[] = {
       {"C:\\A\\B.EXE", "C:\\A\\"},
       {"C:B.EXE", "C:"},
@@ -109,13 +129,48 @@ TEST(CutToDirectory, KeepsUpToTheLastBackslashOrColon) {
       {"C:\\", "C:\\"},
       {"A\\B:C.EXE", "A\\B:"},
       {"C:\\A\\B\\", "C:\\A\\B\\"},
+      // "C:\表" and "C:\表\B.EXE" in 932: the last character of the
+      // directory is no backslash, though its second byte is 0x5C.
+      {"C:\\\x95\\", "C:\\", &kCodePage932},
+      {"C:\\\x95\\", "C:\\\x95\\", &kSingleByteCodePage},
+      {"C:\\\x95\\\\B.EXE", "C:\\\x95\\\\", &kCodePage932},
+      {"\x95\\B.EXE", "", &kCodePage932},
+      // A bar and a letter as trail bytes ("ポ", "ア") stay in the name.
+      {"C:\\\x83|\x83\x41", "C:\\", &kCodePage932},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    char path[260];
-    ASSERT_TRUE(snprintf(path, sizeof(path), "%s", c.input) >= 0);
-    CutToDirectory(path);
-    EXPECT_STREQ(path, c.expected);
+  for (const LeadBytes* lead : kEveryCodePage) {
+    for (const auto& c : cases) {
+      if (!RunsIn(c.only, lead)) continue;
+      SCOPED_TRACE(std::string(c.input) + " in " + CodePageName(lead));
+      char path[260];
+      ASSERT_TRUE(snprintf(path, sizeof(path), "%s", c.input) >= 0);
+      CutToDirectory(path, *lead);
+      EXPECT_STREQ(path, c.expected);
+    }
+  }
+}
+
+TEST(SeparatorAfter, AddsABackslashUnlessTheLastCharacterIsOne) {
+  static const struct {
+    const char* directory;
+    const char* separator;
+    const LeadBytes* only = nullptr;
+  } cases[] = {
+      {"C:\\A", "\\"},
+      {"C:\\A\\", ""},
+      {"", ""},
+      // "C:\表": its last character ends in 0x5C but is no backslash.
+      {"C:\\\x95\\", "\\", &kCodePage932},
+      {"C:\\\x95\\", "\\", &kCodePage936},
+      {"C:\\\x95\\", "", &kSingleByteCodePage},
+      {"C:\\\x95\\\\", "", &kCodePage932},
+  };
+  for (const LeadBytes* lead : kEveryCodePage) {
+    for (const auto& c : cases) {
+      if (!RunsIn(c.only, lead)) continue;
+      SCOPED_TRACE(std::string(c.directory) + " in " + CodePageName(lead));
+      EXPECT_STREQ(catalog_text::SeparatorAfter(c.directory, *lead), c.separator);
+    }
   }
 }
 
@@ -208,6 +263,7 @@ TEST(SortNameList, OrdersCaseInsensitivelyAndKeepsEqualNamesInOrder) {
     const char* names;  // double-null list in enumeration order
     int count;
     std::vector<std::string> expected;
+    const LeadBytes* only = nullptr;
   } cases[] = {
       {"beta\0Alpha\0gamma\0", 3, {"Alpha", "beta", "gamma"}},
       // Folding first: 'A' (0x41) sorts after '_' (0x5f) as 'a' (0x61).
@@ -218,13 +274,20 @@ TEST(SortNameList, OrdersCaseInsensitivelyAndKeepsEqualNamesInOrder) {
       {"same\0ab\0Same\0", 3, {"ab", "same", "Same"}},
       {"Word\0Word Pad\0Wor\0", 3, {"Wor", "Word", "Word Pad"}},
       {"\0", 0, {}},
+      // A trail byte is never folded: in 932 0x83 0x61 and 0x83 0x41 are two
+      // characters, in a single-byte code page two equal names.
+      {"\x83\x61\0\x83\x41\0", 2, {"\x83\x41", "\x83\x61"}, &kCodePage932},
+      {"\x83\x61\0\x83\x41\0", 2, {"\x83\x61", "\x83\x41"}, &kSingleByteCodePage},
   };
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(i);
-    char out[64];
-    memset(out, kGuard, sizeof(out));
-    catalog_text::SortNameList(cases[i].names, cases[i].count, out);
-    EXPECT_EQ(ListNames(out), cases[i].expected);
+  for (const LeadBytes* lead : kEveryCodePage) {
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      if (!RunsIn(cases[i].only, lead)) continue;
+      SCOPED_TRACE(std::to_string(i) + " in " + CodePageName(lead));
+      char out[64];
+      memset(out, kGuard, sizeof(out));
+      catalog_text::SortNameList(cases[i].names, cases[i].count, out, *lead);
+      EXPECT_EQ(ListNames(out), cases[i].expected);
+    }
   }
 }
 
@@ -646,15 +709,27 @@ TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
       {"", false},
       {"  ", false},
   };
+  const LeadBytes& lead = SystemLeadBytes();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(profile_text::SameSectionName(c.name, "IniTextLink"), c.same);
-    EXPECT_EQ(profile_text::SameSectionName("IniTextLink", c.name), c.same);
+    EXPECT_EQ(profile_text::SameSectionName(c.name, "IniTextLink", lead), c.same);
+    EXPECT_EQ(profile_text::SameSectionName("IniTextLink", c.name, lead), c.same);
     EXPECT_EQ(testkit::ReadProfileEntry(profile.path(), c.name, "noun") == "List", c.same);
   }
-  EXPECT_TRUE(profile_text::SameSectionName(" a\t", "A "));
-  EXPECT_FALSE(profile_text::SameSectionName(nullptr, "IniTextLink"));
-  EXPECT_FALSE(profile_text::SameSectionName("IniTextLink", nullptr));
+  EXPECT_TRUE(profile_text::SameSectionName(" a\t", "A ", lead));
+  EXPECT_FALSE(profile_text::SameSectionName(nullptr, "IniTextLink", lead));
+  EXPECT_FALSE(profile_text::SameSectionName("IniTextLink", nullptr, lead));
+
+  // Names whose bytes differ only in a letter's case at a trail byte's place
+  // ("\x83\x41" and "\x83\x61"): two characters of code page 932, which
+  // its profile functions tell apart, but one name in a single-byte code
+  // page, where they are a character and a letter. Each code page's answer
+  // is the system's own.
+  ASSERT_TRUE(profile.Set("\x83\x41", "noun", "Trail"));
+  const bool systemSame = testkit::ReadProfileEntry(profile.path(), "\x83\x61", "noun") == "Trail";
+  EXPECT_EQ(profile_text::SameSectionName("\x83\x41", "\x83\x61", lead), systemSame);
+  EXPECT_FALSE(profile_text::SameSectionName("\x83\x41", "\x83\x61", kCodePage932));
+  EXPECT_TRUE(profile_text::SameSectionName("\x83\x41", "\x83\x61", kSingleByteCodePage));
 }
 
 TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {

@@ -34,13 +34,13 @@ std::string Tokens(const char* text) {
 
 std::string Lowered(const char* text) {
   char copy[format_matching::kMatchTextSize];
-  format_matching::LoweredCopy(text, copy);
+  format_matching::LoweredCopy(text, copy, kSingleByteCodePage);
   return copy;
 }
 
 // Scores one name the way ChooseFormat does: both sides lower-cased and cut.
 int Score(const char* name, const char* tokens) {
-  return ScoreName(Lowered(name), Lowered(tokens));
+  return ScoreName(Lowered(name), Lowered(tokens), kSingleByteCodePage);
 }
 
 TEST(FormatTokens, SplitOnRunsOfSeparatorsWithPrefixWeights) {
@@ -124,14 +124,33 @@ TEST(FormatScore, CountsOverlappingPlaces) {
     const char* text;
     const char* needle;
     size_t count;
+    const LeadBytes* lead = &kSingleByteCodePage;
   } cases[] = {
       {"aaa", "aa", 2}, {"aaaa", "a", 4}, {"abab", "aba", 1}, {"abc", "", 0},
       {"", "", 0},      {"ab", "abc", 0}, {"xyxyx", "xyx", 2},
+      // In 932 the "rtf" after 0x83 begins with a trail byte (the character
+      // 0x83 0x72): it is no place of "rtf"; the one after the blank is.
+      {"\x83rtf rtf", "rtf", 1, &kCodePage932},
+      {"\x83rtf rtf", "rtf", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.needle);
-    EXPECT_EQ(CountOccurrences(c.text, c.needle), c.count);
+    EXPECT_EQ(CountOccurrences(c.text, c.needle, *c.lead), c.count);
   }
+}
+
+TEST(FormatScore, NeverLowerCasesATrailByte) {
+  // 0x83 0x41 and 0x83 0x61 are two characters of 932.
+  char copy[format_matching::kMatchTextSize];
+  format_matching::LoweredCopy("\x83\x41 RTF", copy, kCodePage932);
+  EXPECT_STREQ(copy, "\x83\x41 rtf");
+  format_matching::LoweredCopy("\x83\x41 RTF", copy, kSingleByteCodePage);
+  EXPECT_STREQ(copy, "\x83\x61 rtf");
+  // A cut never leaves half a character.
+  std::string name(format_matching::kMaxMatchedLength - 1, 'a');
+  name += "\x83\x41";
+  format_matching::LoweredCopy(name.c_str(), copy, kCodePage932);
+  EXPECT_EQ(std::string(copy), std::string(format_matching::kMaxMatchedLength - 1, 'a'));
 }
 
 TEST(FormatScore, OnlyTheFirst255CharactersAreMatched) {
@@ -185,7 +204,7 @@ TEST(FormatChoice, FirstFormatWithTheHighestPositiveScore) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(Describe(ChooseFormat(c.formats, c.tokens)), c.choice);
+    EXPECT_EQ(Describe(ChooseFormat(c.formats, c.tokens, kSingleByteCodePage)), c.choice);
   }
 }
 

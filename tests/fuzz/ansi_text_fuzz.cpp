@@ -75,6 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::set<size_t> starts = Boundaries(text, lead);
     if (c != '\0') CheckFind(text, c, lead, starts);
 
+    // A text is found only where it starts a character, at the first such place.
+    const char* found = ansi::FindSubstring(text.c_str(), other.c_str(), lead);
+    size_t expected = std::string::npos;
+    for (size_t at : starts) {
+      if (text.compare(at, other.size(), other) == 0) {
+        expected = at;
+        break;
+      }
+    }
+    Require(found == (expected == std::string::npos ? nullptr : text.c_str() + expected));
+    if (&lead == &kTables[0]) Require(found == strstr(text.c_str(), other.c_str()));
+
     const size_t fit = ansi::FitLength(text.c_str(), limit, lead);
     Require(fit <= limit && starts.count(fit) == 1);
     auto next = starts.upper_bound(fit);

@@ -4,7 +4,8 @@
 // bytes follow the buffer), always leave a terminated text when the capacity
 // is not 0, report "fitted" exactly when the whole text fitted and then hold
 // it whole; Format writes what the native printf writes; BoundedLength never reads past its
-// capacity; AfterLastBackslash points into the path, after its last backslash.
+// capacity. (The part of a path after its last backslash is ansi::After's,
+// which ansi_text_fuzz checks in every code page.)
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -96,14 +97,6 @@ void CheckBoundedLength(const std::string& bytes) {
   Require(length == (zero == std::string::npos ? bytes.size() : zero));
 }
 
-void CheckAfterLastBackslash(const std::string& path) {
-  const char* after = text::AfterLastBackslash(path.c_str());
-  const size_t at = after - path.c_str();
-  Require(at <= strlen(path.c_str()));
-  Require(strchr(after, '\\') == nullptr);
-  Require(at == 0 || path[at - 1] == '\\');
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -118,6 +111,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckAppend(capacity, old, source);
   CheckFormat(capacity, number, source);
   CheckBoundedLength(rest);
-  CheckAfterLastBackslash(source);
   return 0;
 }

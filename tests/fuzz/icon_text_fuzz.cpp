@@ -1,4 +1,4 @@
-// fuzz-sources: icons/icon_text.cpp frame/bounded_text.cpp
+// fuzz-sources: icons/icon_text.cpp frame/bounded_text.cpp frame/ansi_text.cpp
 //
 // Asserts: the digit checks agree with each other and a number is read only
 // from digits, with its decimal value; the prefix, suffix and bare-name
@@ -50,13 +50,21 @@ void CheckPrefixAndSuffixes(const std::string& text, const std::string& suffix) 
   Require(strlen(spec.c_str()) == (prefixed ? text.size() - 4 : text.size()));
   Require(strcmp(spec.c_str(), text.c_str() + (prefixed ? 4 : 0)) == 0);
 
-  Require(IsBareName(text.c_str()) == (text.find('\\') == std::string::npos));
+  Require(IsBareName(text.c_str(), kSingleByteCodePage) == (text.find('\\') == std::string::npos));
+  // In a double-byte code page a bare name has no backslash character, and
+  // a suffix starts a character.
+  for (const LeadBytes& lead : {kCodePage932, kCodePage936}) {
+    Require(IsBareName(text.c_str(), lead) == (ansi::Find(text.c_str(), '\\', lead) == nullptr));
+  }
 
   for (const std::string& end :
        {std::string(kBitmapFileSuffix), std::string(kIconFileSuffix), suffix}) {
     const bool expected = text.size() > 4 && text.size() >= end.size() &&
                           lowered.compare(text.size() - end.size(), end.size(), Lowered(end)) == 0;
-    Require(IsFileSpecWithSuffix(text.c_str(), end.c_str()) == expected);
+    Require(IsFileSpecWithSuffix(text.c_str(), end.c_str(), kSingleByteCodePage) == expected);
+    const size_t start = text.size() - std::min(end.size(), text.size());
+    const bool starts = ansi::FitLength(text.c_str(), start, kCodePage932) == start;
+    Require(IsFileSpecWithSuffix(text.c_str(), end.c_str(), kCodePage932) == (expected && starts));
   }
 }
 

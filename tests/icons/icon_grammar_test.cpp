@@ -37,6 +37,7 @@ TEST(SpecText, SuffixesPrefixAndBareNames) {
     bool ico;
     bool appPrefix;
     bool bare;
+    const LeadBytes* lead = &kSingleByteCodePage;
   } cases[] = {
       {"a.bmp", true, false, false, true},
       {"PIC.BMP", true, false, false, true},
@@ -48,13 +49,18 @@ TEST(SpecText, SuffixesPrefixAndBareNames) {
       {"APP#", false, false, true, true},
       {"APP", false, false, false, true},
       {"C:\\TOOLS\\X.DLL#3", false, false, false, false},
+      // In 932 "表.ico" ends in a 0x5C trail byte before the suffix and is a
+      // bare name; a point that is a trail byte starts no suffix.
+      {"\x95\\.ico", false, true, false, true, &kCodePage932},
+      {"\x95\\.ico", false, true, false, false},
+      {"logo\x81.ico", false, false, false, true, &kCodePage932},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
-    EXPECT_EQ(IsFileSpecWithSuffix(c.spec, kBitmapFileSuffix), c.bmp);
-    EXPECT_EQ(IsFileSpecWithSuffix(c.spec, kIconFileSuffix), c.ico);
+    EXPECT_EQ(IsFileSpecWithSuffix(c.spec, kBitmapFileSuffix, *c.lead), c.bmp);
+    EXPECT_EQ(IsFileSpecWithSuffix(c.spec, kIconFileSuffix, *c.lead), c.ico);
     EXPECT_EQ(HasProgramIconPrefix(c.spec), c.appPrefix);
-    EXPECT_EQ(IsBareName(c.spec), c.bare);
+    EXPECT_EQ(IsBareName(c.spec, *c.lead), c.bare);
   }
   char spec[] = "aPp#WordIcon";
   RemoveProgramIconPrefix(spec);

@@ -12,6 +12,7 @@ TEST(FormatExtension, TakesTheLastTokenCutToThreeCharacters) {
   static const struct {
     const char* format;
     const char* expected;
+    const LeadBytes* lead = &kSingleByteCodePage;
   } cases[] = {
       {"Rich Text Format (*.rtf)", "rtf"},  // the asterisk is a token of its own
       {"Word 6.0", "0"},
@@ -23,11 +24,17 @@ TEST(FormatExtension, TakesTheLastTokenCutToThreeCharacters) {
       {"Format{html}", "htm"},
       {"a=b", "b"},
       {"Document*", "Doc"},
+      // In 932 a trail byte 0x5B ("[") or 0x7D ("}") separates nothing, and
+      // three bytes hold one double-byte character, never half of another.
+      {"Text (\x83[\x83}x)", "\x83[", &kCodePage932},
+      {"Text (\x83[\x83}x)", "x", &kSingleByteCodePage},
+      // Two double-byte characters do not fit in three bytes: one does.
+      {"Rich \x95\\\x95\\", "\x95\\", &kCodePage932},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format ? c.format : "(null)");
     char ext[kExtensionSize + 1] = {'t', 'm', 'p', '\0', '\xbd'};
-    FormatExtension(c.format, ext);
+    FormatExtension(c.format, ext, *c.lead);
     EXPECT_STREQ(ext, c.expected);
     EXPECT_EQ(ext[kExtensionSize], '\xbd');
   }
@@ -37,7 +44,7 @@ TEST(FormatExtension, LooksOnlyAtTheFirst259Characters) {
   // The token beyond the work buffer's room is never seen; the cut one is.
   std::string name = "Plain " + std::string(kFormatNameWorkSize - 1 - 6, 'x') + " rtf";
   char ext[kExtensionSize] = "tmp";
-  FormatExtension(name.c_str(), ext);
+  FormatExtension(name.c_str(), ext, kSingleByteCodePage);
   EXPECT_STREQ(ext, "xxx");
 }
 
