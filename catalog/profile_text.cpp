@@ -58,4 +58,28 @@ ValueForm FormToKeep(const char* text) {
   return ValueForm::kAsItIs;
 }
 
+std::optional<EntryText> Entry(const char* lines, size_t length, const char* key) {
+  const size_t keyLength = strlen(key);
+  for (const char* line = lines; line < lines + length && *line != '\0';) {
+    const size_t lineLength = strnlen(line, static_cast<size_t>(lines + length - line));
+    const char* equals = static_cast<const char*>(memchr(line, '=', lineLength));
+    const size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - line) : lineLength;
+    bool same = nameLength == keyLength;
+    for (size_t i = 0; i < keyLength && same; ++i) same = FoldAscii(line[i]) == FoldAscii(key[i]);
+    // The first line of that key decides, also one without a value.
+    if (same && equals == nullptr) return std::nullopt;
+    if (same) {
+      const char* value = equals + 1;
+      size_t valueLength = static_cast<size_t>(line + lineLength - value);
+      if (valueLength >= 2 && IsQuote(value[0]) && value[valueLength - 1] == value[0]) {
+        ++value;
+        valueLength -= 2;
+      }
+      return EntryText{value, valueLength};
+    }
+    line += lineLength + 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace profile_text

@@ -4,6 +4,9 @@
 // this builds natively too.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "frame/ansi_text.h"
 
 namespace profile_text {
@@ -30,5 +33,18 @@ enum class ValueForm {
              // be read as lines of their own
 };
 ValueForm FormToKeep(const char* text);
+
+// A section as the system's section read gives it: "key=value" lines, each
+// ended by a zero byte, the keys and values trimmed, comments left out.
+// Entry gives the value text of the first line whose key is `key` (ASCII
+// letters in either case), as the system's read of that one entry gives it:
+// one pair of matching outer quotes (double or single) of a value of two
+// characters or more dropped. nullopt when no line has that key (a line
+// without "=" has no value: it reads as missing too).
+struct EntryText {
+  const char* text;  // within the lines
+  size_t length;
+};
+std::optional<EntryText> Entry(const char* lines, size_t length, const char* key);
 
 }  // namespace profile_text

@@ -111,6 +111,59 @@ int DeleteRegValue(HKEY root, const char* subkey, const char* name) {
   return RegDeleteValueA(key.get(), name) == ERROR_SUCCESS ? 1 : 0;
 }
 
+namespace {
+
+HeldProfileSection* heldSection = nullptr;
+
+bool SameFileName(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && lstrcmpiA(a, b) == 0;
+}
+
+// What the held section says of an entry: not held (read the entry itself),
+// or its text as the entry's read gives it (nullopt: no such entry).
+struct HeldAnswer {
+  bool held = false;
+  std::optional<profile_text::EntryText> text;
+};
+
+HeldAnswer AskHeld(const char* file, const char* section, const char* entry) {
+  HeldProfileSection* held = HeldSectionFor(file, section);
+  if (held == nullptr) return {};
+  return {true, held->Entry(entry)};
+}
+
+}  // namespace
+
+HeldProfileSection::HeldProfileSection(const char* file, const char* section)
+    : previous_(heldSection), file_(file), section_(section) {
+  heldSection = this;
+  if (file == nullptr || section == nullptr || section[0] == '\0') return;
+  if (profile_text::IsTrimmed(section[0]) || profile_text::IsTrimmed(section[strlen(section) - 1])) {
+    return;
+  }
+  length_ = GetPrivateProfileSectionA(section, lines_, sizeof(lines_), file);
+  // A section that fills the buffer to its last two bytes may have been cut.
+  held_ = length_ > 0 && length_ + 2 < sizeof(lines_);
+}
+
+HeldProfileSection::~HeldProfileSection() { heldSection = previous_; }
+
+std::optional<profile_text::EntryText> HeldProfileSection::Entry(const char* entry) const {
+  return profile_text::Entry(lines_, length_, entry);
+}
+
+void HeldProfileSection::LetGo() { held_ = false; }
+
+HeldProfileSection* HeldSectionFor(const char* file, const char* section) {
+  for (HeldProfileSection* held = heldSection; held != nullptr; held = held->previous_) {
+    if (held->held_ && SameFileName(held->file_, file) && held->section_ != nullptr &&
+        section != nullptr && strcmp(held->section_, section) == 0) {
+      return held;
+    }
+  }
+  return nullptr;
+}
+
 size_t ReadWholeProfileString(const char* section, const char* entry, char* out, size_t size,
                               const char* file) {
   return ReadWholeProfileText(section, entry, out, size, file).length;
@@ -125,8 +178,15 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
   // The room is for the text, not for outer quotes that the read drops: the
   // system gives such a text cut to two characters less than its buffer.
   char whole[kWholeProfileTextSize + 2];
-  DWORD length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 2),
-                                          file);
+  DWORD length = 0;
+  if (const HeldAnswer answer = AskHeld(file, section, entry); answer.held) {
+    // The held text is whole: it fits when it is shorter than the room.
+    length = static_cast<DWORD>(answer.text ? std::min(answer.text->length, size + 1) : 0);
+    if (length > 0) memcpy(whole, answer.text->text, length);
+    whole[length] = '\0';
+  } else {
+    length = GetPrivateProfileStringA(section, entry, "", whole, static_cast<DWORD>(size + 2), file);
+  }
   const bool fits = length < size;
   NoteRead({ReadStepKind::kProfileEntry, file, section, entry, fits ? whole : nullptr,
             fits && length > 0});
@@ -138,6 +198,8 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
 bool WriteWholeProfileString(const char* section, const char* entry, const char* text,
                              const char* file) {
   if (text == nullptr || strlen(text) >= kWholeProfileTextSize) return false;
+  // The held copy no longer tells what the file holds.
+  if (HeldProfileSection* held = HeldSectionFor(file, section)) held->LetGo();
   switch (profile_text::FormToKeep(text)) {
     case profile_text::ValueForm::kAsItIs:
       return WritePrivateProfileStringA(section, entry, text, file) != FALSE;
@@ -153,7 +215,21 @@ bool WriteWholeProfileString(const char* section, const char* entry, const char*
 }
 
 int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file) {
-  int value = static_cast<int>(GetPrivateProfileIntA(section, entry, defaultValue, file));
+  // From the held text when it settles the number as the system would read
+  // it; otherwise (a text that systems may read differently) the system's own read.
+  std::optional<uint32_t> number;
+  if (const HeldAnswer answer = AskHeld(file, section, entry); answer.held) {
+    if (!answer.text) {
+      number = static_cast<uint32_t>(defaultValue);
+    } else if (answer.text->length < kLinkIntTextSize) {
+      char text[kLinkIntTextSize];
+      memcpy(text, answer.text->text, answer.text->length);
+      text[answer.text->length] = '\0';
+      number = catalog_text::ProfileIntFromText(text, defaultValue);
+    }
+  }
+  int value = number ? static_cast<int>(*number)
+                     : static_cast<int>(GetPrivateProfileIntA(section, entry, defaultValue, file));
   if (ReadObserved()) {
     char number[kLinkIntTextSize];
     text::Format(number, sizeof(number), "%d", value);

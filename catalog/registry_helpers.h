@@ -5,6 +5,7 @@
 
 #include "frame/platform.h"
 #include "catalog/path_text.h"
+#include "catalog/profile_text.h"
 #include "frame/unique_handle.h"
 
 inline constexpr char kFlowLinksKeyPath[] = "SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks";
@@ -85,6 +86,40 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
 // takes (kWholeProfileTextSize - 1 characters), or when the write fails.
 bool WriteWholeProfileString(const char* section, const char* entry, const char* text,
                              const char* file);
+// A section of a profile file read whole, once, while the object lives: the
+// whole-text and number reads of that file and section (ReadWholeProfileText,
+// ReadProfileInt) are answered from it as the system's read of each entry
+// answers, instead of one call of the system per entry. A section that does
+// not fit its buffer, is empty, or whose name has blanks at its ends (which
+// the system's section read takes differently from its entry read) is not
+// held: its entries are read one by one, as without the object. A write of
+// an entry of the section through WriteWholeProfileString lets it go.
+inline constexpr size_t kHeldSectionSize = 4096;
+class HeldProfileSection {
+ public:
+  HeldProfileSection(const char* file, const char* section);
+  ~HeldProfileSection();
+  HeldProfileSection(const HeldProfileSection&) = delete;
+  HeldProfileSection& operator=(const HeldProfileSection&) = delete;
+
+  bool held() const { return held_; }
+  // The entry's text as the system's read of it gives it; nullopt when the
+  // section holds no such entry.
+  std::optional<profile_text::EntryText> Entry(const char* entry) const;
+  // The file changed: the entries are read one by one from now on.
+  void LetGo();
+
+ private:
+  friend HeldProfileSection* HeldSectionFor(const char* file, const char* section);
+  HeldProfileSection* previous_;
+  const char* file_;
+  const char* section_;
+  bool held_ = false;
+  DWORD length_ = 0;
+  char lines_[kHeldSectionSize];
+};
+// The held section of that file and section name, or null.
+HeldProfileSection* HeldSectionFor(const char* file, const char* section);
 // A number of a profile file as GetPrivateProfileIntA reads it.
 int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file);
 // A double-null list of the subkeys, sorted case-insensitively: the count,

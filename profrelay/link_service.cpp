@@ -32,8 +32,7 @@ void ReadSetting(const char* section, const char* entry, char* buffer, size_t ro
 }
 
 int ReadSettingInt(const char* section, const char* entry, int defaultValue) {
-  return static_cast<int>(
-      GetPrivateProfileIntA(section, entry, defaultValue, profrelay::SettingsFile()));
+  return ReadProfileInt(section, entry, defaultValue, profrelay::SettingsFile());
 }
 
 // Written so that ReadSetting gives back exactly the text saved: a program
@@ -77,8 +76,10 @@ void LinkService::ReleaseHostParts() {
 
 static_assert(LinkServiceRecord<LinkService>);
 
-// "DisplayIcon", "OCRVendor" and "DocumentFormat" of the settings file.
+// "DisplayIcon", "OCRVendor" and "DocumentFormat" of the settings file,
+// from one read of the link's section there.
 int LinkService::LoadSettings(const char* section, int displayIconDefault) {
+  HeldProfileSection settings(profrelay::SettingsFile(), section);
   displayIcon = ReadSettingInt(section, kDisplayIconSetting, displayIconDefault);
   char text[kProfileTextSize];
   ReadSetting(section, kOcrVendorSetting, text, sizeof(text));
@@ -98,6 +99,8 @@ int LinkService::CreateFromSection(const char* section, char* reason) {
   // The list itself, under any of the names the profile functions take for
   // it: a link made of it would take the list with it when deleted.
   if (IsLinkListSection(section)) return Fail(reason, kLinkListSectionReason, kNotCreated);
+  // Every value of the link's section from one read of it.
+  HeldProfileSection held(kHostProfileFile, section);
   char noun[kProfileTextSize];
   ReadHostProfile(section, kNounValue, noun, sizeof(noun));
   if (noun[0] == '\0') return Fail(reason, kMissingNounReason, kNotCreated);

@@ -862,3 +862,119 @@ TEST_F(Association, RefusesAValueLargerThanTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- A section read once ------------------------------------------------------
+
+// Files written as they stand, for what the profile functions make of their
+// lines: blanks, quotes, comments, keys of other case, twice the same key,
+// empty values, lines without "=", long lines, twice the same section.
+const char* const kSectionFiles[] = {
+    "[Link]\r\nnoun = Spaced Noun  \r\nexe_name=\"c:\\w p.exe\" \"/x\"\r\n; comment=1\r\n"
+    "dir_type=2\r\nDIR_TYPE=3\r\nicon='single'\r\nicon_normal=\r\nicon_selected\r\n"
+    "  check_file  =  a.txt\r\nini_section=\"quoted\"\r\nini_dir_key=\"abc\r\n"
+    "reg_key\t=\t.rtf\t\r\nCreatedBySnapLink=0x10\r\nNoun=other case\r\n",
+    "[Link]\r\nnoun=first\r\n[Other]\r\nexe_name=other.exe\r\n[link]\r\nnoun=second\r\n"
+    "exe_name=second.exe\r\n",
+    "[Link]\r\nnoequals\r\nnoequals=x\r\ntext_format_tokens=$rtf, $rich\r\n"
+    "OCRVendor=a=b\r\nDocumentFormat=''\r\nDisplayIcon=\"1\"\r\nWordProcessor=\"\"\"\r\n"
+    "dir_type= -7 \r\nicon=APP#128\r\n",
+    // Values at and past the rooms of 129 and 260 bytes, plain and quoted.
+    "[Link]\r\nnoun={128}\r\nexe_name={259}\r\nicon={129}\r\nreg_key=\"{128}\"\r\n"
+    "ini_section=\"{129}\"\r\ncheck_file=\"{127}\"\r\nWordProcessor={260}\r\n",
+    "[Link]\r\n",
+};
+
+// "{n}" stands for n letters.
+std::string Expanded(const char* pattern) {
+  std::string out;
+  for (const char* at = pattern; *at != '\0'; ++at) {
+    if (*at == '{') {
+      const size_t count = strtoul(at + 1, nullptr, 10);
+      out += std::string(count, 'w');
+      at = strchr(at, '}');
+    } else {
+      out += *at;
+    }
+  }
+  return out;
+}
+
+// Every entry the module reads of a link's section, with its room.
+const struct {
+  const char* key;
+  size_t room;
+} kModuleEntries[] = {
+    {"noun", 129},          {"exe_name", 260},      {"icon", 129},
+    {"icon_normal", 129},   {"icon_selected", 129}, {"check_file", 260},
+    {"upgrade_file", 260},  {"reg_key", 260},       {"ini_section", 260},
+    {"ini_dir_key", 260},   {"text_format_tokens", 129}, {"OCRVendor", 129},
+    {"DocumentFormat", 129}, {"WordProcessor", 260}, {"noequals", 129},
+};
+const char* const kNumberEntries[] = {"dir_type", "CreatedBySnapLink", "DisplayIcon", "noun"};
+
+TEST(HeldProfileSection, AnswersEveryEntryAsTheSystemsOwnReadOfIt) {
+  ScratchDirectory dir;
+  for (size_t i = 0; i < std::size(kSectionFiles); ++i) {
+    SCOPED_TRACE(i);
+    const std::string path = dir.WriteFile("section" + std::to_string(i) + ".ini",
+                                           Expanded(kSectionFiles[i]));
+    for (const auto& e : kModuleEntries) {
+      SCOPED_TRACE(e.key);
+      char alone[kWholeProfileTextSize] = {};
+      const WholeProfileText single = ReadWholeProfileText("Link", e.key, alone, e.room, path.c_str());
+      HeldProfileSection held(path.c_str(), "Link");
+      char fromHeld[kWholeProfileTextSize] = {};
+      const WholeProfileText once = ReadWholeProfileText("Link", e.key, fromHeld, e.room, path.c_str());
+      EXPECT_EQ(once.length, single.length);
+      EXPECT_EQ(once.longer, single.longer);
+      EXPECT_STREQ(fromHeld, alone);
+    }
+    for (const char* key : kNumberEntries) {
+      SCOPED_TRACE(key);
+      const int single = ReadProfileInt("Link", key, 7, path.c_str());
+      HeldProfileSection held(path.c_str(), "Link");
+      EXPECT_EQ(ReadProfileInt("Link", key, 7, path.c_str()), single);
+    }
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+  }
+}
+
+TEST(HeldProfileSection, ReadsOnceAndLetsGoWhenAnEntryIsWritten) {
+  ScratchDirectory dir;
+  testkit::ScratchProfileFile profile(dir, "once.ini");
+  ASSERT_TRUE(profile.Set("Link", "noun", "Notes"));
+  ASSERT_TRUE(profile.Set("Link", "icon", "200"));
+  int entryReads = 0;
+  using EntryRead = testkit::ImportHook<DWORD(LPCSTR, LPCSTR, LPCSTR, LPSTR, DWORD, LPCSTR)>;
+  EntryRead count(GetModuleHandleA(nullptr), "kernel32.dll", "GetPrivateProfileStringA",
+                  [&](EntryRead::Function original, LPCSTR section, LPCSTR key, LPCSTR fallback,
+                      LPSTR out, DWORD size, LPCSTR file) {
+                    ++entryReads;
+                    return original(section, key, fallback, out, size, file);
+                  });
+  ASSERT_TRUE(count.active());
+  HeldProfileSection held(profile.path().c_str(), "Link");
+  ASSERT_TRUE(held.held());
+  char noun[129] = {};
+  EXPECT_EQ(ReadWholeProfileString("Link", "noun", noun, sizeof(noun), profile.path().c_str()), 5u);
+  EXPECT_STREQ(noun, "Notes");
+  EXPECT_EQ(ReadProfileInt("Link", "icon", 0, profile.path().c_str()), 200);
+  EXPECT_EQ(entryReads, 0);
+  // A write through the module's own helper: the held copy goes, the file's
+  // new value is read.
+  ASSERT_TRUE(WriteWholeProfileString("Link", "icon", "201", profile.path().c_str()));
+  char icon[129] = {};
+  ReadWholeProfileString("Link", "icon", icon, sizeof(icon), profile.path().c_str());
+  EXPECT_STREQ(icon, "201");
+  EXPECT_FALSE(held.held());
+  // Sections the system's section read would take otherwise are not held.
+  for (const char* name : {" Link", "Link ", "Missing", ""}) {
+    SCOPED_TRACE(name);
+    HeldProfileSection other(profile.path().c_str(), name);
+    EXPECT_FALSE(other.held());
+  }
+}
+
+}  // namespace
