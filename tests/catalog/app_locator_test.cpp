@@ -7,16 +7,16 @@
 #include <map>
 #include <optional>
 
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "tests/kit/test_data.h"
 
 namespace {
 
-using testkit::ScratchDirectory;
-using testkit::ScratchKey;
-using testkit::ScratchProfileFile;
-using testkit::ScratchProfileSections;
+using devkit::ScratchDirectory;
+using devkit::ScratchKey;
+using devkit::ScratchProfileFile;
+using devkit::ScratchProfileSections;
 
 constexpr unsigned char kGuard = 0xbd;
 constexpr char kPoison = 'Q';
@@ -43,7 +43,7 @@ class Scene {
     app_ = dir_.AddDirectory("app");
     tokens_ = {{"{root}", dir_.path()},
                {"{app}", app_},
-               {"{appshort}", testkit::ShortPathOf(app_)},
+               {"{appshort}", devkit::ShortPathOf(app_)},
                {"{ini}", privateIni_.path()},
                {"{class}", className_},
                {"{ext}", ext_}};
@@ -110,15 +110,15 @@ class Scene {
   ScratchDirectory dir_;
   std::string app_;
   ScratchKey definition_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) + "\\" + kTextCategory +
-                                                 "\\" + testkit::UniqueName("CatalogLocator")};
-  std::string section_ = testkit::UniqueName("CatalogLocator");
+                                                 "\\" + devkit::UniqueName("CatalogLocator")};
+  std::string section_ = devkit::UniqueName("CatalogLocator");
   ScratchProfileSections hostProfile_{kHostProfileFile};
   ScratchProfileFile privateIni_{dir_, "private.ini"};
-  std::string className_ = testkit::UniqueName("DlCatalogClass");
-  std::string ext_ = testkit::UniqueName(".dlc");
+  std::string className_ = devkit::UniqueName("DlCatalogClass");
+  std::string ext_ = devkit::UniqueName(".dlc");
   ScratchKey class_{HKEY_CLASSES_ROOT, className_};
   std::optional<ScratchKey> extKey_;
-  testkit::ScopedSearchPath searchPath_{dir_.Path("path")};
+  devkit::ScopedSearchPath searchPath_{dir_.Path("path")};
   std::string oldDirectory_;
   std::vector<std::pair<std::string, std::string>> tokens_;
 };

@@ -7,15 +7,15 @@
 #include <climits>
 
 #include "catalog/profile_text.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "tests/kit/import_hook.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 #include "tests/kit/test_data.h"
 
 namespace {
 
-using testkit::ScratchDirectory;
-using testkit::ScratchKey;
+using devkit::ScratchDirectory;
+using devkit::ScratchKey;
 
 constexpr unsigned char kGuard = 0xbd;
 
@@ -147,7 +147,7 @@ TEST(ParseLinkInt, ReadsLikeAtoiAndClampsOutOfRange) {
 // entry to that call.
 TEST(ProfileIntFromText, GivesWhatGetPrivateProfileIntGivesOrLeavesItToTheCall) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "numbers.ini");
+  devkit::ScratchProfileFile profile(dir, "numbers.ini");
   constexpr int kDefault = -1;
   const std::string zeros(catalog_text::kProfileIntChars - 1, '0');
   static const std::optional<uint32_t> kLeftToTheCall;
@@ -268,7 +268,7 @@ TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
 
 class LinkValues : public ::testing::Test {
  protected:
-  std::string name_ = testkit::UniqueName("CatalogValues");
+  std::string name_ = devkit::UniqueName("CatalogValues");
   ScratchKey key_{HKEY_LOCAL_MACHINE, DefinitionKeyPath(name_)};
 };
 
@@ -355,7 +355,7 @@ TEST_F(LinkValues, ReadLinkIntConvertsNonEmptyTextsOnly) {
 TEST_F(LinkValues, WriteAndDeleteNeedAnExistingKey) {
   const std::string missing = key_.path() + "\\absent";
   EXPECT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, missing.c_str(), "icon", "201"), 0);
-  EXPECT_FALSE(testkit::KeyExists(HKEY_LOCAL_MACHINE, missing));
+  EXPECT_FALSE(devkit::KeyExists(HKEY_LOCAL_MACHINE, missing));
   EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, missing.c_str(), "icon"), 0);
 
   EXPECT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon", "201"), 1);
@@ -492,7 +492,7 @@ TEST(FileExists, CountsDirectoriesOnlyInOcrRelay) {
 // caller's room.
 TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "whole.ini");
+  devkit::ScratchProfileFile profile(dir, "whole.ini");
   static const struct {
     const char* label;
     size_t length;  // of the stored text
@@ -531,7 +531,7 @@ TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
 // quoted text one character too long is refused, not taken cut.
 TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "quoted.ini");
+  devkit::ScratchProfileFile profile(dir, "quoted.ini");
   static const struct {
     const char* label;
     size_t length;  // of the text inside the quotes
@@ -563,7 +563,7 @@ TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
 TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
   using profile_text::ValueForm;
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "texts.ini");
+  devkit::ScratchProfileFile profile(dir, "texts.ini");
   const char* file = profile.path().c_str();
   const std::string longest(kWholeProfileTextRoom - 1, 'w');
   std::string longestQuoted = longest;
@@ -602,12 +602,12 @@ TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
     ASSERT_TRUE(profile.Set("Section", "Entry", "before"));
     if (c.form == ValueForm::kNotKept) {
       EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", c.text.c_str(), file));
-      EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry"), "before");
+      EXPECT_EQ(devkit::ReadProfileEntry(file, "Section", "Entry"), "before");
       continue;
     }
     // The system's own pair changes exactly the texts that need the quotes.
     ASSERT_TRUE(profile.Set("Section", "Entry", c.text));
-    EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry") == c.text,
+    EXPECT_EQ(devkit::ReadProfileEntry(file, "Section", "Entry") == c.text,
               c.form == ValueForm::kAsItIs);
 
     ASSERT_TRUE(WriteWholeProfileString("Section", "Entry", c.text.c_str(), file));
@@ -619,14 +619,14 @@ TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
   ASSERT_TRUE(profile.Set("Section", "Entry", "before"));
   EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", (longest + "w").c_str(), file));
   EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", nullptr, file));
-  EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry"), "before");
+  EXPECT_EQ(devkit::ReadProfileEntry(file, "Section", "Entry"), "before");
 }
 
 // The names under which the profile functions find a section, checked
 // against the system's own read of an entry.
 TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "sections.ini");
+  devkit::ScratchProfileFile profile(dir, "sections.ini");
   ASSERT_TRUE(profile.Set("IniTextLink", "noun", "List"));
   static const struct {
     const char* name;
@@ -650,7 +650,7 @@ TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(profile_text::SameSectionName(c.name, "IniTextLink"), c.same);
     EXPECT_EQ(profile_text::SameSectionName("IniTextLink", c.name), c.same);
-    EXPECT_EQ(testkit::ReadProfileEntry(profile.path(), c.name, "noun") == "List", c.same);
+    EXPECT_EQ(devkit::ReadProfileEntry(profile.path(), c.name, "noun") == "List", c.same);
   }
   EXPECT_TRUE(profile_text::SameSectionName(" a\t", "A "));
   EXPECT_FALSE(profile_text::SameSectionName(nullptr, "IniTextLink"));
@@ -660,7 +660,7 @@ TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
 TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {
   ScratchDirectory dir;
   std::string program = dir.WriteFile("Long Program Dir\\Long Tool Name.exe");
-  std::string shortForm = testkit::ShortPathOf(program);
+  std::string shortForm = devkit::ShortPathOf(program);
   ASSERT_FALSE(shortForm.empty());
   ASSERT_EQ(shortForm.find(' '), std::string::npos);
   const struct {
@@ -688,7 +688,7 @@ class Association : public ::testing::Test {
   std::string tool_ = dir_.WriteFile("TOOL.EXE");
   std::string other_ = dir_.WriteFile("OTHER.EXE");
   std::string longTool_ = dir_.WriteFile("Long Program Dir\\Long Tool Name.exe");
-  std::string className_ = testkit::UniqueName("DlCatalogClass");
+  std::string className_ = devkit::UniqueName("DlCatalogClass");
   ScratchKey class_{HKEY_CLASSES_ROOT, className_};
 };
 
@@ -719,10 +719,10 @@ TEST_F(Association, FindsTheExistingRegisteredProgram) {
                                                                    {"{dir}", dir_.path()}};
   auto expand = [&](const std::string& text) { return testkit::ExpandTokens(text, tokens); };
   auto program = [&](const std::string& which) {
-    if (which == "tool") return testkit::ShortPathOf(tool_);
-    if (which == "short") return testkit::ShortPathOf(longTool_);
-    if (which == "other") return testkit::ShortPathOf(other_);
-    if (which == "dir") return testkit::ShortPathOf(dir_.path());
+    if (which == "tool") return devkit::ShortPathOf(tool_);
+    if (which == "short") return devkit::ShortPathOf(longTool_);
+    if (which == "other") return devkit::ShortPathOf(other_);
+    if (which == "dir") return devkit::ShortPathOf(dir_.path());
     return std::string();
   };
   for (const auto& c : cases) {
@@ -755,11 +755,11 @@ TEST_F(Association, TakesAKeyPathsOwnValue) {
   const std::string keyPath = className_ + "\\custom";
   char out[260];
   EXPECT_EQ(FindAssociatedProgram(keyPath.c_str(), out, sizeof(out)), 1);
-  EXPECT_EQ(std::string(out), testkit::ShortPathOf(tool_));
+  EXPECT_EQ(std::string(out), devkit::ShortPathOf(tool_));
   // A plain class name does not read its own default value.
   ASSERT_TRUE(class_.SetString("", tool_));
   EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out, sizeof(out)), 1);
-  EXPECT_EQ(std::string(out), testkit::ShortPathOf(other_));
+  EXPECT_EQ(std::string(out), devkit::ShortPathOf(other_));
 }
 
 TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {

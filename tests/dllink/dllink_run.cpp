@@ -1,9 +1,9 @@
 #include "tests/dllink/dllink_run.h"
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "frame/unique_handle.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 
 #include <algorithm>
 #include <fstream>
@@ -80,7 +80,7 @@ int RunWithOutput(const std::vector<std::string>& arguments, HANDLE out, HANDLE 
   startup.hStdInput = in.get();
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::string command = Quoted(testkit::BinPath("dllink.exe"));
+  std::string command = Quoted(devkit::BinPath("dllink.exe"));
   for (const std::string& argument : arguments) {
     command += ' ';
     command += Quoted(argument);
@@ -112,7 +112,7 @@ void StartWinesDesktopOnce() {
 }  // namespace
 
 RunResult RunDllink(const std::vector<std::string>& arguments,
-                    const testkit::ScratchDirectory& scratch) {
+                    const devkit::ScratchDirectory& scratch) {
   static int runs = 0;
   RunResult result;
   if (!scratch.valid()) return result;
@@ -198,18 +198,18 @@ KeptKeyTree::KeptKeyTree(HKEY root, std::string path)
   for (size_t end = 0; end != std::string::npos && !original_;) {
     end = path_.find('\\', end + 1);
     std::string prefix = path_.substr(0, end);
-    if (!testkit::KeyExists(root_, prefix)) {
+    if (!devkit::KeyExists(root_, prefix)) {
       firstMissing_ = prefix;
       break;
     }
   }
-  testkit::DeleteKeyTree(root_, path_);
+  devkit::DeleteKeyTree(root_, path_);
 }
 
 KeptKeyTree::~KeptKeyTree() {
-  testkit::DeleteKeyTree(root_, path_);
+  devkit::DeleteKeyTree(root_, path_);
   if (original_) WriteTree(root_, path_, *original_);
-  if (!firstMissing_.empty()) testkit::DeleteKeyTree(root_, firstMissing_);
+  if (!firstMissing_.empty()) devkit::DeleteKeyTree(root_, firstMissing_);
 }
 
 // ---------------------------------------------------------------------------

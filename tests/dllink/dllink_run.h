@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/scratch_files.h"
+#include "devkit/scratch_files.h"
 
 namespace dllinktest {
 
@@ -28,7 +28,7 @@ struct RunResult {
 // bin/dllink.exe with the arguments (each quoted), waited for. Its output
 // goes through files in `scratch`, removed again before this returns.
 RunResult RunDllink(const std::vector<std::string>& arguments,
-                    const testkit::ScratchDirectory& scratch);
+                    const devkit::ScratchDirectory& scratch);
 
 // A registry key's whole tree (values with their types and bytes, subkeys),
 // taken when the object is made and put back when it goes; a key that did

@@ -11,18 +11,18 @@
 #include <set>
 #include <utility>
 
+#include "devkit/scratch_files.h"
 #include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
-#include "profrelay/link_service.h"
 #include "ocrrelay/link_service.h"
+#include "profrelay/link_service.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/scratch_files.h"
 
 namespace dllinktest {
 namespace {
 
-using testkit::kHostProfile;
-using testkit::kLinkListSection;
+using devkit::kHostProfile;
+using devkit::kLinkListSection;
 constexpr char kAbsentProgram[] = "dllink-absent.exe";
 constexpr int kAllWork = 0;
 constexpr int kSomeFail = 1;
@@ -103,7 +103,7 @@ class DllinkTest : public ::testing::Test {
 
   void AddRegistryDefinition(const std::string& name, const Values& values) {
     UniqueKey key;
-    std::string path = testkit::kSavedDefinitionsKey;
+    std::string path = devkit::kSavedDefinitionsKey;
     path += '\\';
     path += name;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -139,13 +139,13 @@ class DllinkTest : public ::testing::Test {
   // Both stores as they stand, to show that a refused command wrote nothing.
   std::pair<std::optional<KeptKeyTree::Node>, std::string> Stores() {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-    return {ReadKeyTree(HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey),
-            testkit::FileContents(hostProfile_.path()).value_or("")};
+    return {ReadKeyTree(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey),
+            devkit::FileContents(hostProfile_.path()).value_or("")};
   }
 
-  KeptKeyTree definitions_{HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey};
-  testkit::ScopedWindowsProfileFile hostProfile_{kHostProfile};
-  testkit::ScratchDirectory scratch_;
+  KeptKeyTree definitions_{HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey};
+  devkit::ScopedWindowsProfileFile hostProfile_{kHostProfile};
+  devkit::ScratchDirectory scratch_;
 };
 
 // ---------------------------------------------------------------------------
@@ -297,7 +297,7 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
   RunResult run = RunDllink({"check", "missing"}, scratch_);
   EXPECT_EQ(run.exitCode, kSomeFail) << run.err;
   std::string keyPath = "HKLM\\";
-  keyPath += testkit::kSavedDefinitionsKey;
+  keyPath += devkit::kSavedDefinitionsKey;
   keyPath += "\\Missing";
   for (std::string step :
        {std::string("1. registry ") + keyPath + " value noun = \"M\"",
@@ -473,13 +473,13 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
     list = RunDllink({"list", "--module", module}, scratch_);
     EXPECT_EQ(list.LineOf("Fresh"), "") << list.out;
   }
-  EXPECT_FALSE(testkit::KeyExists(HKEY_LOCAL_MACHINE,
-                                  std::string(testkit::kSavedDefinitionsKey) + "\\Fresh"));
+  EXPECT_FALSE(devkit::KeyExists(HKEY_LOCAL_MACHINE,
+                                  std::string(devkit::kSavedDefinitionsKey) + "\\Fresh"));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Fresh"), std::nullopt);
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Fresh", "noun"), std::nullopt);
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Keep"), "1");
-  EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Keep", "noun"), "Keep");
+  EXPECT_EQ(devkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Fresh"), std::nullopt);
+  EXPECT_EQ(devkit::ReadProfileEntry(kHostProfile, "Fresh", "noun"), std::nullopt);
+  EXPECT_EQ(devkit::ReadProfileEntry(kHostProfile, kLinkListSection, "Keep"), "1");
+  EXPECT_EQ(devkit::ReadProfileEntry(kHostProfile, "Keep", "noun"), "Keep");
 }
 
 // The first and the last dir_type the locator knows are accepted: 1, the
@@ -488,9 +488,9 @@ TEST_F(DllinkTest, AddedDefinitionsAreListedCreatedAndRemovedOnesAreGone) {
 TEST_F(DllinkTest, AddAcceptsTheFirstAndLastDirType) {
   const std::string program = scratch_.WriteFile("app\\dlwp.exe");
   ASSERT_FALSE(program.empty());
-  testkit::ScratchKey classKey(HKEY_CLASSES_ROOT, testkit::UniqueName("DllinkClass"));
+  devkit::ScratchKey classKey(HKEY_CLASSES_ROOT, devkit::UniqueName("DllinkClass"));
   ASSERT_TRUE(classKey.SetString("", program + " %1", "shell\\open\\command"));
-  testkit::ScratchKey extensionKey(HKEY_CLASSES_ROOT, testkit::UniqueName(".dlk"));
+  devkit::ScratchKey extensionKey(HKEY_CLASSES_ROOT, devkit::UniqueName(".dlk"));
   ASSERT_TRUE(extensionKey.SetString("", classKey.path()));
   const struct {
     const char* dirType;
@@ -530,7 +530,7 @@ TEST_F(DllinkTest, AddedProfRelayValuesReadBackAsGiven) {
         scratch_);
     EXPECT_EQ(add.exitCode, kAllWork) << add.err;
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-    EXPECT_EQ(testkit::ReadProfileEntry(kHostProfile, "Given", "noun"), std::string(noun));
+    EXPECT_EQ(devkit::ReadProfileEntry(kHostProfile, "Given", "noun"), std::string(noun));
     RunResult remove = RunDllink({"remove", "Given", "--module", "profrelay"}, scratch_);
     EXPECT_EQ(remove.exitCode, kAllWork) << remove.err;
   }
@@ -645,7 +645,7 @@ class DllinkAgreement : public DllinkTest {
   }
 
   testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   std::string settingsFile_;
 };
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "catalog/registry_helpers.h"
+#include "devkit/scoped_registry.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
-#include "services/format_matching.h"
 #include "ocrrelay/link_service.h"
+#include "services/format_matching.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/registry_fixture.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ class OcrChoices : public ::testing::Test {
   std::string Format() const { return service_->documentFormat.c_str(); }
 
   std::unique_ptr<LinkService> service_;
-  std::optional<testkit::ScratchKey> definition_;
+  std::optional<devkit::ScratchKey> definition_;
   testkit::HostLocation hostLocation_;
 };
 

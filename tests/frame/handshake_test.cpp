@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/fixtures/fixture_host_api.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
   void SetUp() override {
     HostSim_Reset();
     ASSERT_TRUE(libraryName_.SetString(kHostLibrary));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
     ASSERT_TRUE(optionsFile_.Delete());
     ASSERT_TRUE(scratch_.valid());
     // profrelay starts only with a list of link sections in the host's
@@ -65,7 +65,7 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
     // Processor service is all it offers.
     ASSERT_FALSE(hostProfile_.path().empty());
     ASSERT_TRUE(WritePrivateProfileStringA("IniTextLink", "HandshakeLink", "1", "VEVAZAZ.INI"));
-    module_ = LoadLibraryA(testkit::BinPath(GetParam().fileName).c_str());
+    module_ = LoadLibraryA(devkit::BinPath(GetParam().fileName).c_str());
     ASSERT_NE(module_, nullptr);
     boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
     ASSERT_TRUE(boxes_->active());
@@ -170,13 +170,13 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
   using FreeHook = testkit::ImportHook<BOOL(HMODULE)>;
   using ErrorModeHook = testkit::ImportHook<UINT(UINT)>;
 
-  testkit::ScopedRegistryValue libraryName_{
+  devkit::ScopedRegistryValue libraryName_{
       HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
+  devkit::ScopedRegistryValue utilities_{
       HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::ScopedWindowsProfileFile hostProfile_{"VEVAZAZ.INI"};
-  testkit::ScratchDirectory scratch_;
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWindowsProfileFile hostProfile_{"VEVAZAZ.INI"};
+  devkit::ScratchDirectory scratch_;
   HMODULE module_ = nullptr;
   std::unique_ptr<testkit::MessageBoxRecorder> boxes_;
   std::unique_ptr<LoadHook> loads_;
@@ -223,8 +223,8 @@ enum class Dir { kNone, kEmpty, kBin, kBinNoBackslash, kElsewhere };
 
 std::string DirText(Dir dir) {
   switch (dir) {
-    case Dir::kBin: return testkit::BinDirectory();
-    case Dir::kBinNoBackslash: return WithoutTrailingBackslash(testkit::BinDirectory());
+    case Dir::kBin: return devkit::BinDirectory();
+    case Dir::kBinNoBackslash: return WithoutTrailingBackslash(devkit::BinDirectory());
     case Dir::kElsewhere: return "C:\\nowhere\\docklyn";
     default: return "";
   }
@@ -257,7 +257,7 @@ TEST_P(Handshake, LoadsTheLibraryWhereTheSettingsPutIt) {
     } else {
       ASSERT_TRUE(utilities_.SetString(DirText(c.registry)));
     }
-    testkit::ScratchProfileFile options(scratch_, "options.ini");
+    devkit::ScratchProfileFile options(scratch_, "options.ini");
     ASSERT_TRUE(options.Set("Other", "Entry", "1"));
     if (c.optionsFileDir != Dir::kNone) {
       ASSERT_TRUE(options.Set("Directories", "OrbUtilities", DirText(c.optionsFileDir)));
@@ -271,7 +271,7 @@ TEST_P(Handshake, LoadsTheLibraryWhereTheSettingsPutIt) {
     ASSERT_EQ(Initialize(), 0);
     ASSERT_FALSE(loaded_.empty());
     std::string expected =
-        c.expectBareName ? kHostLibrary : testkit::BinDirectory() + kHostLibrary;
+        c.expectBareName ? kHostLibrary : devkit::BinDirectory() + kHostLibrary;
     EXPECT_EQ(loaded_[0].path, expected);
     EXPECT_EQ(Stats().gateCalls, 1u);  // the load reached hostsim's gate
     EXPECT_EQ(Uninitialize(), 0);
@@ -333,7 +333,7 @@ TEST_P(Handshake, RefusesHostLocationSettingsLongerThanItReads) {
     boxes_->Clear();
     size_t length = c.registryLength ? c.registryLength : c.optionsLength;
     std::string longDirectory = "C:\\" + std::string(length - 3, 'd');
-    testkit::ScratchProfileFile options(scratch_, "options.ini");
+    devkit::ScratchProfileFile options(scratch_, "options.ini");
     ASSERT_TRUE(options.Set("Directories", "OrbUtilities",
                             c.registryLength ? DirText(Dir::kBin) : longDirectory));
     ASSERT_TRUE(optionsFile_.Set(options.path()));
@@ -395,7 +395,7 @@ TEST_P(Handshake, FailsAsTheFailureTableSays) {
     SCOPED_TRACE(c.name);
     HostSim_Reset();
     ASSERT_TRUE(libraryName_.SetString(kHostLibrary));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
     loaded_.clear();
     freed_.clear();
     errorModeCalls_.clear();
@@ -458,7 +458,7 @@ TEST_P(Handshake, FailsAsTheFailureTableSays) {
     // A failed handshake leaves the module able to try again.
     HostSim_Reset();
     ASSERT_TRUE(libraryName_.SetString(kHostLibrary));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
     EXPECT_EQ(Initialize(), 0);
     EXPECT_EQ(Uninitialize(), 0);
   }
@@ -537,7 +537,7 @@ class HeaderForwarding : public Handshake {
   void SetUp() override {
     Handshake::SetUp();
     if (HasFatalFailure()) return;
-    host_ = LoadLibraryA(testkit::BinPath("fixture_host.dll").c_str());
+    host_ = LoadLibraryA(devkit::BinPath("fixture_host.dll").c_str());
     ASSERT_NE(host_, nullptr);
     lastCall_ = reinterpret_cast<FixtureHostLastCallFn>(
         reinterpret_cast<void*>(GetProcAddress(host_, "FixtureHost_LastCall")));

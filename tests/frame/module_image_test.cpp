@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
 #include "tests/kit/pe_file.h"
 
 namespace {
@@ -74,7 +74,7 @@ std::string Lower(std::string text) {
 
 class ModuleImage : public ::testing::TestWithParam<ModuleCase> {
  protected:
-  std::string Path() const { return testkit::BinPath(GetParam().fileName); }
+  std::string Path() const { return devkit::BinPath(GetParam().fileName); }
 };
 
 TEST_P(ModuleImage, IsAPe32LibraryForI386WithThePlainExportsAndSystemImports) {
@@ -135,7 +135,7 @@ TEST_P(ModuleImage, ImportsNoThreadLockExceptionOrStartUpCallOfTheRuntimes) {
 }
 
 TEST(PeImage, RefusesDamagedFilesWithoutReadingPastThem) {
-  std::vector<uint8_t> good = testkit::ReadWholeFile(testkit::BinPath("ocrrelay.dll"));
+  std::vector<uint8_t> good = testkit::ReadWholeFile(devkit::BinPath("ocrrelay.dll"));
   ASSERT_GT(good.size(), 1024u);
   static const struct {
     const char* name;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "frame/unique_handle.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 
 namespace {
 
@@ -173,8 +173,8 @@ TEST(RegistryTextEnd, ARoomOfZeroBytesIsNeverWritten) {
 // Values of every shape read into a room of four bytes.
 class RegistryText : public ::testing::Test {
  protected:
-  std::string path_ = "Software\\Brightmoor\\DocklynTests\\" + testkit::UniqueName("RegText");
-  testkit::ScratchKey key_{HKEY_CURRENT_USER, path_};
+  std::string path_ = "Software\\Brightmoor\\DocklynTests\\" + devkit::UniqueName("RegText");
+  devkit::ScratchKey key_{HKEY_CURRENT_USER, path_};
 };
 
 TEST_F(RegistryText, ReadsWhatFitsWithItsTerminatorAndRefusesTheRest) {

@@ -2,8 +2,8 @@
 // event is set), simulated ones, forced answers and failures.
 #include "tests/hostsim/fake_link.h"
 
+#include "devkit/paths.h"
 #include "frame/unique_handle.h"
-#include "tests/kit/paths.h"
 
 namespace hostsim_test {
 namespace {
@@ -27,7 +27,7 @@ TEST_F(Processes, RealProgramRunsUntilItEnds) {
   UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
   ASSERT_TRUE(event);
   std::string commandLine(1, '"');
-  commandLine.append(testkit::BinPath("hostsim_sleeper.exe")).append("\" ").append(eventName);
+  commandLine.append(devkit::BinPath("hostsim_sleeper.exe")).append("\" ").append(eventName);
 
   uint32_t process = 0;
   ASSERT_EQ(link.Call(T().HostStartProcess, commandLine.c_str(), 5u, &process, 0u), 1);

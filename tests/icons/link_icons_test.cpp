@@ -11,22 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "services/link_record.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/paths.h"
 #include "tests/kit/pe_file.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 #include "tests/kit/test_data.h"
 
 namespace {
 
 using testkit::BmpBytes;
-using testkit::ScratchDirectory;
+using devkit::ScratchDirectory;
 
 constexpr char kDirectoriesKey[] = "Software\\Brightmoor\\Docklyn\\Directories";
 constexpr char kUtilitiesValue[] = "OrbUtilities";
@@ -73,13 +73,13 @@ IconSize SizeOf(HICON icon) {
 class LinkIcons : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
+    module_ = LoadLibraryA(devkit::BinPath("ocrrelay.dll").c_str());
     ASSERT_NE(module_, nullptr);
     SetIconInstance(module_);
-    program_ = testkit::BinPath("icon_fixture.dll");
+    program_ = devkit::BinPath("icon_fixture.dll");
     ASSERT_EQ(GetFileAttributesA(program_.c_str()) == INVALID_FILE_ATTRIBUTES, false);
     ASSERT_TRUE(utilities_.SetString(dir_.path()));
-    dir_.Copy("logo.ico", testkit::BinPath("icon_fixture.ico"));
+    dir_.Copy("logo.ico", devkit::BinPath("icon_fixture.ico"));
     dir_.AddDirectory("folder.ico");
     dir_.AddDirectory("folder.bmp");
     dir_.WriteFile("pic.bmp", BmpBytes(40));
@@ -94,7 +94,7 @@ class LinkIcons : public ::testing::Test {
   HMODULE module_ = nullptr;
   std::string program_;
   ScratchDirectory dir_;
-  testkit::ScopedRegistryValue utilities_{HKEY_LOCAL_MACHINE, kDirectoriesKey, kUtilitiesValue};
+  devkit::ScopedRegistryValue utilities_{HKEY_LOCAL_MACHINE, kDirectoriesKey, kUtilitiesValue};
 };
 
 TEST_F(LinkIcons, ClassifyIconSpec) {
@@ -395,7 +395,7 @@ class IconValues : public ::testing::TestWithParam<Store> {
     policy_ = GetParam() == Store::Registry ? kOcrRelayIconPolicy
                                             : ProfRelayIconPolicy(profileFile_.c_str());
     if (GetParam() == Store::Registry) {
-      key_ = std::make_unique<testkit::ScratchKey>(HKEY_LOCAL_MACHINE,
+      key_ = std::make_unique<devkit::ScratchKey>(HKEY_LOCAL_MACHINE,
                                                    std::string(kFlowLinksKeyPath) +
                                                        "\\Text\\icons-test-" +
                                                        std::to_string(GetCurrentProcessId()));
@@ -414,7 +414,7 @@ class IconValues : public ::testing::TestWithParam<Store> {
   }
   bool Get(const char* name, std::string* value) const {
     std::optional<std::string> text =
-        key_ ? key_->GetString(name) : testkit::ReadProfileEntry(profileFile_, kSection, name);
+        key_ ? key_->GetString(name) : devkit::ReadProfileEntry(profileFile_, kSection, name);
     if (text) *value = *text;
     return text.has_value();
   }
@@ -432,7 +432,7 @@ class IconValues : public ::testing::TestWithParam<Store> {
   ScratchDirectory dir_;
   std::string profileFile_;
   IconPolicy policy_{};
-  std::unique_ptr<testkit::ScratchKey> key_;
+  std::unique_ptr<devkit::ScratchKey> key_;
 };
 
 TEST_P(IconValues, MigrateIconValues) {
@@ -615,7 +615,7 @@ class HostReadIconValues : public LinkIcons {
     HostSim_Reset();
     link_frame::RecordModuleInstance(GetModuleHandleA(nullptr));
     ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
     ASSERT_EQ(link_frame::Initialize(testkit::IdleOcrRelayFrame()), kLinkOk);
     ASSERT_TRUE(utilities_.SetString(dir_.path()));
     HostSim_ClearServiceCalls();
@@ -626,9 +626,9 @@ class HostReadIconValues : public LinkIcons {
     LinkIcons::TearDown();
   }
 
-  testkit::ScopedRegistryValue libraryName_{
+  devkit::ScopedRegistryValue libraryName_{
       HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScratchKey key_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) +
+  devkit::ScratchKey key_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) +
                                                    "\\Text\\icons-host-test-" +
                                                    std::to_string(GetCurrentProcessId())};
 };
@@ -684,7 +684,7 @@ void PutLe32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
 // is named as an icon file or through an index.
 TEST_F(LinkIcons, MalformedIcoFilesGiveNoIcon) {
   const std::vector<unsigned char> sound =
-      testkit::ReadWholeFile(testkit::BinPath("icon_fixture.ico"));
+      testkit::ReadWholeFile(devkit::BinPath("icon_fixture.ico"));
   ASSERT_GT(sound.size(), 6u + 16u);
   const uint32_t firstImage = sound[6 + 12] | (sound[6 + 13] << 8);
   using Bytes = std::vector<unsigned char>;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
 #include "icons/icon_grammar.h"
-#include "tests/kit/paths.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ class ModuleResources : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     module_ =
-        LoadLibraryExA(testkit::BinPath(GetParam()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        LoadLibraryExA(devkit::BinPath(GetParam()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module_, nullptr);
   }
   void TearDown() override {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scoped_registry.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
-#include "tests/kit/message_box_recorder.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/registry_fixture.h"
+#include "tests/kit/message_box_recorder.h"
 
 namespace {
 

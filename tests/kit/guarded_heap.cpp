@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "tests/kit/import_patch.h"
+#include "devkit/import_patch.h"
 
 namespace testkit {
 namespace {
@@ -120,8 +120,8 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* info) {
 GuardedModuleHeap::GuardedModuleHeap(HMODULE module) : module_(module) {
   HeapState& heap = Heap();
   if (heap.guarding) return;
-  void* malloc = PatchImport(module, "msvcrt.dll", "malloc", reinterpret_cast<void*>(GuardedMalloc));
-  void* free = PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(GuardedFree));
+  void* malloc = devkit::PatchImport(module, "msvcrt.dll", "malloc", reinterpret_cast<void*>(GuardedMalloc));
+  void* free = devkit::PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(GuardedFree));
   // A module patched by an earlier guard that left blocks live still has
   // the guard's own functions in its imports.
   if (malloc != nullptr && malloc != reinterpret_cast<void*>(GuardedMalloc)) {
@@ -154,8 +154,8 @@ GuardedModuleHeap::~GuardedModuleHeap() {
     }
   }
   if (heap.blocks.empty()) {
-    PatchImport(module_, "msvcrt.dll", "malloc", reinterpret_cast<void*>(heap.originalMalloc));
-    PatchImport(module_, "msvcrt.dll", "free", reinterpret_cast<void*>(heap.originalFree));
+    devkit::PatchImport(module_, "msvcrt.dll", "malloc", reinterpret_cast<void*>(heap.originalMalloc));
+    devkit::PatchImport(module_, "msvcrt.dll", "free", reinterpret_cast<void*>(heap.originalFree));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "tests/kit/link_fixtures.h"
 
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
 
 namespace testkit {
 
@@ -8,7 +8,7 @@ namespace testkit {
   if (!values_.SetLibraryName()) {
     return ::testing::AssertionFailure() << "ZezIrod32DllName not written";
   }
-  if (!values_.SetDirectory(BinDirectory())) {
+  if (!values_.SetDirectory(devkit::BinDirectory())) {
     return ::testing::AssertionFailure() << "OrbUtilities not written";
   }
   return ::testing::AssertionSuccess();
@@ -39,7 +39,7 @@ void WINAPI RunPageScript(HWND page, uint32_t, void* script) {
 
 bool LoadedLink::Load() {
   if (module_ == nullptr) {
-    module_ = LoadLibraryA(BinPath(fileName_).c_str());
+    module_ = LoadLibraryA(devkit::BinPath(fileName_).c_str());
     if (module_ == nullptr) return false;
     boxes_ = std::make_unique<MessageBoxRecorder>(module_);
   }

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "devkit/host_location.h"
+#include "devkit/host_names.h"
+#include "devkit/scoped_registry.h"
 #include "frame/link_abi.h"
 #include "frame/link_frame.h"
-#include "tests/kit/host_location.h"
-#include "tests/kit/host_names.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/registry_fixture.h"
 
 namespace testkit {
 
@@ -32,7 +32,7 @@ class HostLocation {
   ::testing::AssertionResult Set();
 
  private:
-  HostLocationValues values_;
+  devkit::HostLocationValues values_;
 };
 
 // A null-ended list of names, as the host hands it out.
@@ -67,9 +67,9 @@ void UseOcrRelayStrings();
 // --- The test drives a built link module ---
 
 // A scratch kSavedDefinitionsKey under HKLM, removed when the test ends.
-class SavedDefinitions : public ScratchKey {
+class SavedDefinitions : public devkit::ScratchKey {
  public:
-  SavedDefinitions() : ScratchKey(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey) {}
+  SavedDefinitions() : devkit::ScratchKey(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey) {}
 };
 
 // bin/<fileName> loaded as the host loads it, its message boxes recorded.

@@ -147,7 +147,7 @@ std::string RelativeOfLength(size_t length, char fill) {
 
 }  // namespace
 
-std::string FileOfPathLength(const testkit::ScratchDirectory& dir, size_t length,
+std::string FileOfPathLength(const devkit::ScratchDirectory& dir, size_t length,
                              const std::string& suffix) {
   const size_t base = dir.path().size() + 1;
   if (base + suffix.size() + 1 > length) return "";
@@ -156,7 +156,7 @@ std::string FileOfPathLength(const testkit::ScratchDirectory& dir, size_t length
   return path.size() == length ? path : "";
 }
 
-std::string DirectoryOfPathLength(const testkit::ScratchDirectory& dir, size_t length) {
+std::string DirectoryOfPathLength(const devkit::ScratchDirectory& dir, size_t length) {
   const size_t base = dir.path().size() + 1;
   if (base + 1 > length) return "";
   std::string path = dir.AddDirectory(RelativeOfLength(length - base, 't'));

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/scratch_files.h"
 
 namespace longrun {
 
@@ -102,10 +102,10 @@ std::string Numbered(const char* prefix, long long number);
 
 // A new empty file in `dir` whose full path has exactly `length`
 // characters and ends in `suffix`; "" when it cannot be made.
-std::string FileOfPathLength(const testkit::ScratchDirectory& dir, size_t length,
+std::string FileOfPathLength(const devkit::ScratchDirectory& dir, size_t length,
                              const std::string& suffix);
 // A new directory in `dir` whose full path has exactly `length` characters
 // (no trailing backslash); "" when it cannot be made.
-std::string DirectoryOfPathLength(const testkit::ScratchDirectory& dir, size_t length);
+std::string DirectoryOfPathLength(const devkit::ScratchDirectory& dir, size_t length);
 
 }  // namespace longrun

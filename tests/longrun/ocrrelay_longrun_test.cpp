@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
 #include "tests/longrun/longrun_kit.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
@@ -27,18 +27,18 @@ namespace {
 using longrun::EndEveryProcess;
 using longrun::Numbered;
 using longrun::Repeat;
-using testkit::kAsciiText;
-using testkit::kHostSimPackage;
+using devkit::kAsciiText;
+using devkit::kHostSimPackage;
 
 constexpr char kModule[] = "ocrrelay.dll";
 constexpr char kAnyWpKey[] = "_AnyWP";
-using testkit::kAnyWordProcessor;
+using devkit::kAnyWordProcessor;
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
 constexpr char kDefinition[] = "LongRunWriter";
 constexpr char kDefinitionName[] = "Long Run Writer";
 constexpr uint32_t kCapacity = 504;
 
-using testkit::PathExists;
+using devkit::PathExists;
 
 class OcrRelayLongRun : public ::testing::Test {
  protected:
@@ -51,11 +51,11 @@ class OcrRelayLongRun : public ::testing::Test {
     ASSERT_TRUE(definitions_.valid());
     // A case that follows another in the same test starts without its
     // definitions too.
-    testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, testkit::kSavedDefinitionsKey);
+    devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey);
     ASSERT_TRUE(viewer_.valid());
     viewer_.Clear();
     ASSERT_TRUE(link_.Load());
-    timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
+    timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
     ConfigureHost();
   }
@@ -113,7 +113,7 @@ class OcrRelayLongRun : public ::testing::Test {
         static_cast<uint32_t>(items_.size()), 0, 0, 0, 0);
   }
   void Sweep(uint32_t service) {
-    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, testkit::kWatchNotification, 0, 0, 0);
+    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, devkit::kWatchNotification, 0, 0, 0);
   }
   int SnapLinkCreate(const char* name) {
     return link_.Export<SnapLinkCreateFn>("SnapLink_Create")(name);
@@ -138,14 +138,14 @@ class OcrRelayLongRun : public ::testing::Test {
     return viewer_.lines()[at + 1];
   }
 
-  testkit::ScratchDirectory scratch_;
-  testkit::ScopedEnvironmentVariable tmp_{"TMP"};
+  devkit::ScratchDirectory scratch_;
+  devkit::ScopedEnvironmentVariable tmp_{"TMP"};
   testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
   ocrtest::TraceViewer viewer_{"ocrrelay"};
   testkit::LoadedLink link_{kModule};
-  std::unique_ptr<testkit::TimerRecorder> timers_;
+  std::unique_ptr<devkit::TimerRecorder> timers_;
   std::vector<ItemRef> items_;
 };
 
@@ -676,8 +676,8 @@ TEST_F(OcrRelayLongRun, DefinitionValuesOfOtherTypesAreReadAsTheirBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AddDefinition(kDefinition, kDefinitionName, "notepad.exe");
-    testkit::ScopedRegistryValue raw(
-        HKEY_LOCAL_MACHINE, std::string(testkit::kSavedDefinitionsKey) + "\\" + kDefinition,
+    devkit::ScopedRegistryValue raw(
+        HKEY_LOCAL_MACHINE, std::string(devkit::kSavedDefinitionsKey) + "\\" + kDefinition,
         c.value);
     ASSERT_TRUE(raw.SetRaw(c.type, c.bytes->data(), static_cast<DWORD>(c.bytes->size())));
     const std::string* named = c.serviceName;
@@ -719,12 +719,12 @@ TEST_F(OcrRelayLongRun, HostLocationValuesOfOtherTypesOrWithoutTerminator) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testkit::ScopedRegistryValue value =
-        c.utilities ? testkit::ScopedRegistryValue(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
+    devkit::ScopedRegistryValue value =
+        c.utilities ? devkit::ScopedRegistryValue(HKEY_LOCAL_MACHINE, kHostDirectoriesKey,
                                                    kHostUtilitiesValue)
-                    : testkit::ScopedRegistryValue(HKEY_CURRENT_USER, kHostLibraryNameKey,
+                    : devkit::ScopedRegistryValue(HKEY_CURRENT_USER, kHostLibraryNameKey,
                                                    kHostLibraryNameValue);
-    std::string bytes = c.utilities ? testkit::BinDirectory() : std::string("ZEZIROD3.DLL");
+    std::string bytes = c.utilities ? devkit::BinDirectory() : std::string("ZEZIROD3.DLL");
     if (c.type == REG_DWORD) bytes = std::string("\x5A\x5A\x5A\x5A", 4);
     if (c.terminated) bytes.push_back('\0');
     if (c.type == REG_MULTI_SZ) bytes.push_back('\0');

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/case_watchdog.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
 #include "tests/longrun/longrun_kit.h"
 #include "tests/profrelay/prof_link.h"
 
@@ -27,9 +27,9 @@ using longrun::Numbered;
 using longrun::Repeat;
 using proftest::kAnyWordProcessor;
 using proftest::kLinkListSection;
-using testkit::kAsciiText;
-using testkit::kHostSimPackage;
-using testkit::kRtf;
+using devkit::kAsciiText;
+using devkit::kHostSimPackage;
+using devkit::kRtf;
 
 constexpr char kModule[] = "profrelay.dll";
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
@@ -56,7 +56,7 @@ std::vector<std::string> DocFilesIn(const std::string& dir) {
   return found;
 }
 
-using testkit::PathExists;
+using devkit::PathExists;
 
 class ProfRelayLongRun : public proftest::ProfRelayTest {
  protected:
@@ -70,7 +70,7 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     ConfigureHost();
     WriteBaseSettings();
-    timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
+    timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
   }
   void TearDown() override {
@@ -132,8 +132,8 @@ class ProfRelayLongRun : public proftest::ProfRelayTest {
   }
   std::vector<std::string> BoxTexts() { return longrun::BoxTexts(Boxes()); }
 
-  testkit::ScopedEnvironmentVariable temp_{"TEMP"};
-  std::unique_ptr<testkit::TimerRecorder> timers_;
+  devkit::ScopedEnvironmentVariable temp_{"TEMP"};
+  std::unique_ptr<devkit::TimerRecorder> timers_;
 };
 
 // ---------------------------------------------------------------------------
@@ -685,13 +685,13 @@ TEST_F(ProfRelayLongRun, ProfileLinesWithoutEqualsOrVeryLong) {
     section += "noun=" + std::string(kLinkName) + "\r\nexe_name=notepad.exe\r\n";
     const std::string contents = "[IniTextLink]\r\n" + std::string(kSection) + "=1\r\nno equals here\r\n" +
                                  Repeat('q', 65536) + "\r\n" + section;
-    ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile, contents));
+    ASSERT_TRUE(devkit::ReplaceFileContents(hostProfile, contents));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
     // A settings file as hostile.
     const std::string settings = "[IniTextLink]\r\n" + Repeat('y', 65536) +
                                  "\r\nno equals\r\nWordProcessor=" + kWriter +
                                  "\r\nOCRVendor=" + kHostSimPackage + "\r\n";
-    ASSERT_TRUE(testkit::ReplaceFileContents(settingsFile_, settings));
+    ASSERT_TRUE(devkit::ReplaceFileContents(settingsFile_, settings));
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, settingsFile_.c_str());
 
     ASSERT_EQ(Initialize(), 0);
@@ -714,7 +714,7 @@ TEST_F(ProfRelayLongRun, ThousandsOfLinkKeys) {
   std::string contents = "[IniTextLink]\r\n";
   for (int i = 0; i < 5000; ++i) contents += Numbered("DLMany", i) + "=1\r\n";
   contents += "[DLMany0]\r\nnoun=Many Zero\r\nexe_name=notepad.exe\r\n";
-  ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile_.path(), contents));
+  ASSERT_TRUE(devkit::ReplaceFileContents(hostProfile_.path(), contents));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, proftest::kHostProfile);
   ASSERT_EQ(Initialize(), 0);
   EXPECT_NE(ServiceNamed("Many Zero"), 0u);

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
 namespace {
 
-using testkit::kSavedDefinitionsKey;
+using devkit::kSavedDefinitionsKey;
 
-using testkit::kAnyWordProcessor;
+using devkit::kAnyWordProcessor;
 constexpr uint32_t kUntouched = 0xA5A5A5A5u;
 
 // One saved definition; a null value is not written.
@@ -131,7 +131,7 @@ class OcrRelayLink : public ::testing::Test {
   }
 
   testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
   ocrtest::TraceViewer viewer_{"ocrrelay"};
   testkit::LoadedLink link_{"ocrrelay.dll"};
@@ -189,7 +189,7 @@ class Initialisation : public OcrRelayLink, public ::testing::WithParamInterface
 TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
   const InitCase& c = GetParam();
   for (const Definition& d : c.definitions) Add(d);
-  if (c.removeTextKey) testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
+  if (c.removeTextKey) devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
   if (c.failCreateFor) HostSim_FailCreateServiceNamed(c.failCreateFor);
   if (c.anyWordProcessorTaken) HostSim_AddTakenName(kAnyWordProcessor);
 
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(OcrRelay, Creation, ::testing::ValuesIn(kCreationCases)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OcrRelayLink, PrivateIniMissingReadsWinIni) {
-  testkit::ScopedWinIniEntry entry("AliveWinIniSection", "AliveDir");
+  devkit::ScopedWinIniEntry entry("AliveWinIniSection", "AliveDir");
   ASSERT_TRUE(entry.Set("C:\\alive-no-such-dir"));
   Add({"NoIni", "NoIni Writer", "wp.exe", "2"});
   AddValue("NoIni", "ini_section", "AliveWinIniSection");
@@ -495,7 +495,7 @@ std::string TinyBitmap() {
 }
 
 TEST_F(OcrRelayLink, StateBitmapPairAnswersWithBitmapFlags) {
-  testkit::ScratchDirectory scratch;
+  devkit::ScratchDirectory scratch;
   std::string normal = scratch.WriteFile("normal.bmp", TinyBitmap());
   std::string selected = scratch.WriteFile("selected.bmp", TinyBitmap());
   Add({"Pair", "Pair Writer", "notepad.exe"});
@@ -531,7 +531,7 @@ TEST_F(OcrRelayLink, StateBitmapPairAnswersWithBitmapFlags) {
 
 TEST_F(OcrRelayLink, UnequalBitmapKindsFallBackToTheDefaultIcon) {
   Add({"Odd", "Odd Writer", "notepad.exe"});
-  testkit::ScratchDirectory scratch;
+  devkit::ScratchDirectory scratch;
   AddValue("Odd", "icon_normal", scratch.WriteFile("normal.bmp", TinyBitmap()).c_str());
   AddValue("Odd", "icon_selected", "C:\\alive\\missing.bmp");
   ASSERT_EQ(Initialize(), 0);
@@ -576,7 +576,7 @@ TEST_F(OcrRelayLink, SecondSnapLinkBeforeANotificationReplacesTheFirst) {
   SnapLinkCreate("First");
   SnapLinkCreate("Second");
   EXPECT_EQ(HostSim_GetNotifyCallCount(), 2u);
-  Notify(HandleOf("Alpha Writer"), testkit::kWatchNotification);
+  Notify(HandleOf("Alpha Writer"), devkit::kWatchNotification);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Second Writer"}));
 }
 
@@ -654,12 +654,12 @@ TEST_F(OcrRelayLink, DeleteSnapLinkAsksAndRemoves) {
     EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
     HostSimService service{};
     EXPECT_EQ(HostSim_FindService(handle, &service) == 0, c.removed);
-    bool keyGone = !testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
+    bool keyGone = !devkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
     EXPECT_EQ(keyGone, c.removed && !c.keyHasSubkey);
     EXPECT_NE(HandleOf("Alpha Writer"), 0u);
     Uninitialize();
     link_.Unload();
-    testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
+    devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
   }
 }
 
@@ -676,7 +676,7 @@ TEST_F(OcrRelayLink, DeleteCommandForAnyWordProcessorDeletesNothing) {
   EXPECT_TRUE(link_.boxes().boxes().empty());
   HostSimService service{};
   EXPECT_NE(HostSim_FindService(handle, &service), 0);
-  EXPECT_TRUE(testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\_AnyWP"));
+  EXPECT_TRUE(devkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\_AnyWP"));
   Uninitialize();
 }
 

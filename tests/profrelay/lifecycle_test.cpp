@@ -30,8 +30,8 @@ constexpr uint32_t kIconShown = 0x0020;
 
 constexpr char kNameInUse[] =
     "Cannot create a link because specified link name is already in use: ";
-using testkit::kHostSimPackage;
-using testkit::kRtf;
+using devkit::kHostSimPackage;
+using devkit::kRtf;
 
 // One link section of VEVAZAZ.INI; a null noun or exe name is not written.
 struct Link {
@@ -83,7 +83,7 @@ class ProfRelayLifecycle : public ProfRelayTest {
   // an empty section).
   void WriteHostProfileFile(const std::string& text) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
-    ASSERT_TRUE(testkit::ReplaceFileContents(hostProfile_.path(), text));
+    ASSERT_TRUE(devkit::ReplaceFileContents(hostProfile_.path(), text));
   }
 
   void Add(const Link& link, std::initializer_list<Entry> more = {}) {

@@ -40,7 +40,7 @@ void ProfRelayTest::SetHostProfile(const std::string& section, const std::string
 
 std::optional<std::string> ProfRelayTest::HostProfileEntry(const std::string& section,
                                                            const std::string& key) {
-  return testkit::ReadProfileEntry(kHostProfile, section, key);
+  return devkit::ReadProfileEntry(kHostProfile, section, key);
 }
 
 void ProfRelayTest::SetSetting(const std::string& section, const std::string& key,
@@ -51,7 +51,7 @@ void ProfRelayTest::SetSetting(const std::string& section, const std::string& ke
 
 std::optional<std::string> ProfRelayTest::Setting(const std::string& section,
                                                   const std::string& key) {
-  return testkit::ReadProfileEntry(settingsFile_, section, key);
+  return devkit::ReadProfileEntry(settingsFile_, section, key);
 }
 
 std::vector<std::string> ProfRelayTest::SettingKeys(const std::string& section) {

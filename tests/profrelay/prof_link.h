@@ -14,25 +14,25 @@
 #include <utility>
 #include <vector>
 
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/scratch_files.h"
 
 namespace proftest {
 
-using testkit::kDeleteCommand;
-using testkit::kFlagsOnlyRequest;
-using testkit::kHostProfile;
-using testkit::kLinkListSection;
-using testkit::kAnyWordProcessor;
-using testkit::kWatchNotification;
+using devkit::kDeleteCommand;
+using devkit::kFlagsOnlyRequest;
+using devkit::kHostProfile;
+using devkit::kLinkListSection;
+using devkit::kAnyWordProcessor;
+using devkit::kWatchNotification;
 
 // One entry of a link section.
 using Entry = std::pair<const char*, std::string>;
 
 // The host's profile file as it was before the test, put back when the test
 // ends; the file starts out absent.
-class ScopedHostProfile : public testkit::ScopedWindowsProfileFile {
+class ScopedHostProfile : public devkit::ScopedWindowsProfileFile {
  public:
   ScopedHostProfile() : ScopedWindowsProfileFile(kHostProfile) {}
 };
@@ -76,9 +76,9 @@ class ProfRelayTest : public ::testing::Test {
 
   const std::vector<testkit::RecordedBox>& Boxes() { return link_.boxes().boxes(); }
 
-  testkit::ScratchDirectory scratch_;
+  devkit::ScratchDirectory scratch_;
   testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   ScopedHostProfile hostProfile_;
   std::string settingsFile_;
   testkit::LoadedLink link_{"profrelay.dll"};

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "devkit/import_patch.h"
+#include "devkit/paths.h"
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/kit/import_patch.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
 #include "tests/profrelay/prof_link.h"
 
 namespace {
@@ -25,9 +25,9 @@ using proftest::kAnyWordProcessor;
 using proftest::kDeleteCommand;
 using proftest::kLinkListSection;
 using proftest::kWatchNotification;
-using testkit::kAsciiText;
-using testkit::kHostSimPackage;
-using testkit::kRtf;
+using devkit::kAsciiText;
+using devkit::kHostSimPackage;
+using devkit::kRtf;
 
 constexpr char kOtherPackage[] = "Other OCR";
 // The Any Word Processor's program; hostsim only simulates it, so it need
@@ -48,12 +48,12 @@ constexpr char kTransferred[] =
     "1) Click anywhere on the launched application and finish working with your document.\n"
     "2) Click this OK button only when you are done with the launched application.";
 
-using testkit::PathExists;
-using testkit::FileContents;
+using devkit::PathExists;
+using devkit::FileContents;
 
 // The DOC files of a directory, by name.
 std::vector<std::string> DocFiles(const std::string& dir) {
-  return testkit::NamesMatching(dir + "\\DOC*");
+  return devkit::NamesMatching(dir + "\\DOC*");
 }
 
 // What a word processor that saves does to the file's stamp: its last
@@ -90,7 +90,7 @@ class ScopedWindowsTemp {
     FindClose(search);
     // Put back under its own spelling.
     original_ = std::string(windows, length) + "\\" + found.cFileName;
-    aside_ = path_ + "." + testkit::UniqueName("dltest-");
+    aside_ = path_ + "." + devkit::UniqueName("dltest-");
     if (!MoveFileA(path_.c_str(), aside_.c_str())) path_.clear();
   }
   ~ScopedWindowsTemp() {
@@ -173,7 +173,7 @@ class ProfRelaySend : public proftest::ProfRelayTest {
     // service of its own (it has neither noun nor program).
     AddLink("DLSendPlaceholder", nullptr, nullptr);
     AnyWordProcessor(kWriter, kHostSimPackage, kAsciiText);
-    timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
+    timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
   }
   void TearDown() override {
@@ -240,9 +240,9 @@ class ProfRelaySend : public proftest::ProfRelayTest {
   bool WatchRuns() { return !timers_->Live().empty(); }
   void Poll(uint32_t service = 0) { Notify(service ? service : any_, kWatchNotification); }
 
-  testkit::ScopedEnvironmentVariable temp_{"TEMP"};
-  testkit::ScopedEnvironmentVariable tmp_{"TMP"};
-  std::unique_ptr<testkit::TimerRecorder> timers_;
+  devkit::ScopedEnvironmentVariable temp_{"TEMP"};
+  devkit::ScopedEnvironmentVariable tmp_{"TMP"};
+  std::unique_ptr<devkit::TimerRecorder> timers_;
   uint32_t any_ = 0;
 };
 
@@ -291,7 +291,7 @@ TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
     EXPECT_NE(Flags(service) & kFlagSendCompleted, 0u);
 
     ASSERT_EQ(timers_->timers().size(), 1u);
-    const testkit::RecordedTimer timer = timers_->timers()[0];
+    const devkit::RecordedTimer timer = timers_->timers()[0];
     EXPECT_EQ(timer.window, nullptr);
     EXPECT_EQ(timer.interval, kWatchInterval);
     EXPECT_NE(timer.callback, nullptr);
@@ -325,7 +325,7 @@ TEST_F(ProfRelaySend, TemporaryDirectoryFollowsTheTempVariable) {
       {"empty", kEmpty},
       {"missing, Windows TEMP created", kMissingNoDir},
   };
-  testkit::ScratchDirectory systemTemp;
+  devkit::ScratchDirectory systemTemp;
   ASSERT_TRUE(systemTemp.valid());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,7 +386,7 @@ TEST_F(ProfRelaySend, DriveRelativeTemporaryDirectoryIsMadeFull) {
   ASSERT_EQ(drive[1], ':');
   const std::string dir = scratch_.AddDirectory("relative");
   {
-    testkit::ScopedCurrentDirectory current(scratch_.path());
+    devkit::ScopedCurrentDirectory current(scratch_.path());
     ASSERT_TRUE(current.valid());
     ASSERT_TRUE(temp_.Set(drive + "relative"));
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -570,9 +570,9 @@ TEST_F(ProfRelaySend, FailedSendsLeaveNothingBehind) {
     }
     ASSERT_NO_FATAL_FAILURE(Start());
     HostSim_ClearServiceCalls();
-    std::unique_ptr<testkit::ScopedImportPatch> ocrRedirect;
+    std::unique_ptr<devkit::ScopedImportPatch> ocrRedirect;
     if (c.fault == kOcrWritesNothing) {
-      ocrRedirect = std::make_unique<testkit::ScopedImportPatch>(
+      ocrRedirect = std::make_unique<devkit::ScopedImportPatch>(
           GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
           reinterpret_cast<void*>(&CreateFileElsewhere));
       realCreateFile = ocrRedirect->original();
@@ -998,7 +998,7 @@ TEST_F(ProfRelaySend, BlanksInTheProgramOrTheFileAreQuoted) {
     std::string programPart = kWriter;
     std::string dir = scratch_.path();
     if (c.kind == kProgramExists) {
-      program = scratch_.Copy("with blank\\writer.exe", testkit::BinPath("ocrrelay_wordproc.exe"));
+      program = scratch_.Copy("with blank\\writer.exe", devkit::BinPath("ocrrelay_wordproc.exe"));
       ASSERT_FALSE(program.empty());
       programPart = Quoted(program);
     } else if (c.kind == kProgramMissing) {
@@ -1073,13 +1073,13 @@ TEST_F(ProfRelaySend, TicksAndNotificationsDuringASendDoNotPoll) {
       Poll();
       earlierKept = PathExists(earlier);
     };
-    std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
+    std::unique_ptr<devkit::ScopedImportPatch> boxPatch;
     if (c.where == kProcessStart) {
       HostSim_SetCallback(kHostSimInStartProcess, ProbeInsideHost, &inSend);
     } else {
       HostSim_SetProcessRunningAnswer(0, 0);
       probe = &inSend;
-      boxPatch = std::make_unique<testkit::ScopedImportPatch>(
+      boxPatch = std::make_unique<devkit::ScopedImportPatch>(
           link_.module(), "user32.dll", "MessageBoxA",
           reinterpret_cast<void*>(&MessageBoxDuringSend));
       recordedMessageBox = boxPatch->original();

@@ -13,11 +13,11 @@
 #include <type_traits>
 #include <vector>
 
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/guarded_heap.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/scratch_files.h"
 #include "tests/profrelay/prof_link.h"
 
 namespace bothlinks {
@@ -25,12 +25,12 @@ namespace bothlinks {
 // The size of ocrrelay's record of a tracked file (tracker_record_size.cpp).
 size_t TrackerRecordSize();
 
-using testkit::kAsciiText;
-using testkit::kDeleteCommand;
-using testkit::kHostSimPackage;
-using testkit::kWatchNotification;
+using devkit::kAsciiText;
+using devkit::kDeleteCommand;
+using devkit::kHostSimPackage;
+using devkit::kWatchNotification;
 
-using testkit::PathExists;
+using devkit::PathExists;
 
 // A call-back of the test, run by the host from inside a service.
 inline void WINAPI RunFunction(uint32_t, void* userData) {
@@ -159,7 +159,7 @@ class OcrRelayLink : public ::testing::Test {
   static constexpr bool kDeletionFinishesFiles = false;
   bool DefinitionGone() const {
     HKEY key = nullptr;
-    std::string path = std::string(testkit::kSavedDefinitionsKey) + "\\Notes";
+    std::string path = std::string(devkit::kSavedDefinitionsKey) + "\\Notes";
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
       return true;
     }
@@ -167,10 +167,10 @@ class OcrRelayLink : public ::testing::Test {
     return false;
   }
 
-  testkit::ScratchDirectory scratch_;
-  testkit::ScopedEnvironmentVariable tmp_{"TMP"};
+  devkit::ScratchDirectory scratch_;
+  devkit::ScopedEnvironmentVariable tmp_{"TMP"};
   testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
   testkit::LoadedLink link_{"ocrrelay.dll"};
   std::optional<testkit::GuardedModuleHeap> heap_;
@@ -225,7 +225,7 @@ class ProfRelayLink : public proftest::ProfRelayTest {
   bool DefinitionGone() { return !HostProfileEntry("Notes", "noun").has_value(); }
   bool DisplayIconSaved() { return Setting("Notes", "DisplayIcon").has_value(); }
 
-  testkit::ScopedEnvironmentVariable temp_{"TEMP"};
+  devkit::ScopedEnvironmentVariable temp_{"TEMP"};
   std::optional<testkit::GuardedModuleHeap> heap_;
   Driver driver_{link_};
   uint32_t service_ = 0;

@@ -10,10 +10,10 @@
 #include <functional>
 #include <string>
 
+#include "devkit/paths.h"
 #include "frame/unique_handle.h"
-#include "tests/kit/import_hook.h"
 #include "tests/kit/case_watchdog.h"
-#include "tests/kit/paths.h"
+#include "tests/kit/import_hook.h"
 #include "tests/races/both_links.h"
 
 namespace {
@@ -236,7 +236,7 @@ class FileHolder {
     go_.reset(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
     UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str()));
     std::string command = "\"";
-    command += testkit::BinPath("ocrrelay_wordproc.exe");
+    command += devkit::BinPath("ocrrelay_wordproc.exe");
     command += "\" ";
     command += name;
     command += " \"";

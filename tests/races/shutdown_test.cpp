@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "devkit/timer_recorder.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/import_hook.h"
-#include "tests/kit/timer_recorder.h"
 #include "tests/races/both_links.h"
 
 namespace {
@@ -111,7 +111,7 @@ class ShutDownInside : public Link {
   // returned, and the next start.
   // boxUp: the shut-down came while one of the module's boxes was up.
   void ExpectShutDownFinished(const InnerShutDown& seen, const HostLibraryFrees& frees,
-                              const testkit::TimerRecorder& timers, bool boxUp) {
+                              const devkit::TimerRecorder& timers, bool boxUp) {
     EXPECT_TRUE(seen.ran);
     EXPECT_EQ(seen.result, 0);
     // No box after the shut-down: none about a host service the link could
@@ -203,7 +203,7 @@ TYPED_TEST(ShutDownInside, ASendEndsWithItsFileWhereItRegainsControl) {
       ASSERT_NO_FATAL_FAILURE(this->Start());
     }
     {
-      testkit::TimerRecorder timers(this->link_.module());
+      devkit::TimerRecorder timers(this->link_.module());
       HostLibraryFrees frees(this->link_.module());
       ASSERT_TRUE(timers.active());
       ASSERT_TRUE(frees.active());
@@ -258,7 +258,7 @@ TYPED_TEST(ShutDownInside, APollTheDeleteQuestionAndThePageStopWhereTheyRegainCo
       ASSERT_EQ(this->driver_.Send(this->service_, &second), 0u);
       const uint32_t releasedBefore = ReleasedProcesses();
 
-      testkit::TimerRecorder timers(this->link_.module());
+      devkit::TimerRecorder timers(this->link_.module());
       HostLibraryFrees frees(this->link_.module());
       ASSERT_TRUE(frees.active());
       InnerShutDown seen;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
 namespace {
@@ -27,15 +27,15 @@ constexpr char kNotBlackAndWhite[] =
     "At least one of the image types is not supported.\nOCR requires a black & white (1 bit) "
     "document.";
 
-using testkit::kAsciiText;
-using testkit::kHostSimPackage;
-using testkit::kRtf;
-using testkit::kWatchNotification;
-using testkit::PathExists;
+using devkit::kAsciiText;
+using devkit::kHostSimPackage;
+using devkit::kRtf;
+using devkit::kWatchNotification;
+using devkit::PathExists;
 
 // The OCR files in a directory, by name.
 std::vector<std::string> OcrFiles(const std::string& dir) {
-  return testkit::NamesMatching(dir + "\\OCR*");
+  return devkit::NamesMatching(dir + "\\OCR*");
 }
 
 class OcrRelaySend : public ::testing::Test {
@@ -73,7 +73,7 @@ class OcrRelaySend : public ::testing::Test {
     HostSimService s{};
     HostSim_GetService(0, &s);
     service_ = s.handle;
-    timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
+    timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
     viewer_.Clear();
   }
@@ -92,7 +92,7 @@ class OcrRelaySend : public ::testing::Test {
   uint32_t Flags() {
     uint32_t out = 0;
     return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
-        service_, testkit::kFlagsOnlyRequest,
+        service_, devkit::kFlagsOnlyRequest,
         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
   }
   void Sweep() {
@@ -105,15 +105,15 @@ class OcrRelaySend : public ::testing::Test {
     return texts;
   }
 
-  testkit::ScratchDirectory scratch_;
+  devkit::ScratchDirectory scratch_;
   // TMP, which GetTempPathA reads first, names the test's own directory.
-  testkit::ScopedEnvironmentVariable temp_{"TMP"};
+  devkit::ScopedEnvironmentVariable temp_{"TMP"};
   testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
   ocrtest::TraceViewer viewer_{"ocrrelay"};
   testkit::LoadedLink link_{"ocrrelay.dll"};
-  std::unique_ptr<testkit::TimerRecorder> timers_;
+  std::unique_ptr<devkit::TimerRecorder> timers_;
   uint32_t service_ = 0;
   std::vector<ItemRef> items_;
 };
@@ -396,12 +396,12 @@ namespace {
 TEST(OcrRelayHungViewer, StartUpAndASendFinishWithTheTraceClosed) {
   HostSim_Reset();
   HostSim_SetProcessMode(kHostSimProcessSimulated);
-  testkit::ScratchDirectory scratch;
-  testkit::ScopedEnvironmentVariable temp{"TMP"};
+  devkit::ScratchDirectory scratch;
+  devkit::ScopedEnvironmentVariable temp{"TMP"};
   ASSERT_TRUE(temp.Set(scratch.path()));
   testkit::HostLocation hostLocation;
   ASSERT_TRUE(hostLocation.Set());
-  testkit::ScopedWinIniEntry optionsFile{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile{"OrbMate", "OptionsFile"};
   ASSERT_TRUE(optionsFile.Delete());
   testkit::SavedDefinitions definitions;
   tracetest::ScopedModuleKey traceSwitch{"ocrrelay"};

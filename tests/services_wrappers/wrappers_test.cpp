@@ -11,20 +11,20 @@
 #include <type_traits>
 #include <vector>
 
-#include "frame/idle_handlers.h"
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/idle_handlers.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
 
 namespace {
 
 // The two modules' frames, with the idle handlers.
 const LinkFrameOptions kFrames[] = {
-    {kOcrRelayInterfaceVersion, kOcrRelayTableCapacity, link_frame::kIdleHandlers},
-    {kProfRelayInterfaceVersion, kProfRelayTableCapacity, link_frame::kIdleHandlers},
+    {kOcrRelayInterfaceVersion, kOcrRelayTableCapacity, testkit::kIdleHandlers},
+    {kProfRelayInterfaceVersion, kProfRelayTableCapacity, testkit::kIdleHandlers},
 };
 
 // The argument words as the host receives them: an ItemRef is three words,
@@ -231,7 +231,7 @@ class Wrappers : public ::testing::Test {
     ASSERT_TRUE(HostSim_AddImage(&image, &scratch_.image));
     scratch_.items[0] = scratch_.image;
     scratch_.dialog = HostSim_GetMainWindow();
-    scratch_.ocrTarget = testkit::BinPath("wrappers_test_ocr.txt");
+    scratch_.ocrTarget = devkit::BinPath("wrappers_test_ocr.txt");
     if (host_services::HasEntry(kHostMemAllocAt)) scratch_.block = HostMemAlloc(16);
   }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
 #include "frame/dialog_ids.h"
-#include "tests/kit/paths.h"
 
 namespace {
 
@@ -195,7 +195,7 @@ const TemplateCase kTemplates[] = {
 class SetupPageTemplate : public ::testing::TestWithParam<TemplateCase> {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryExA(testkit::BinPath(GetParam().module).c_str(), nullptr,
+    module_ = LoadLibraryExA(devkit::BinPath(GetParam().module).c_str(), nullptr,
                              LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module_, nullptr);
   }

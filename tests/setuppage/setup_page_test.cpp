@@ -12,20 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/open_file_recorder.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 
 namespace {
 
 constexpr char kDefinitionKey[] = "writer";
 constexpr char kDefinitionName[] = "Writer Link";
-using testkit::kAnyWordProcessor;
+using devkit::kAnyWordProcessor;
 constexpr char kAnyWordProcessorKey[] = "_AnyWP";
 constexpr char kHostPackage[] = "HostSim OCR";
 constexpr char kStoredProgram[] = "c:\\old\\wp.exe";
@@ -150,7 +150,7 @@ class SetupPage : public ::testing::Test {
   }
 
   testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
+  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   testkit::SavedDefinitions definitions_;
   testkit::LoadedLink link_{"ocrrelay.dll"};
   std::unique_ptr<testkit::OpenFileRecorder> openFile_;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
 #include "tests/trace/trace_test_kit.h"
 #include "tools/dltrace/trace_lines.h"
 
@@ -127,7 +127,7 @@ class DltraceProcess : public ::testing::Test {
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
-    std::string command = Quoted(testkit::BinPath("dltrace.exe"));
+    std::string command = Quoted(devkit::BinPath("dltrace.exe"));
     command.append(" ").append(arguments);
     BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
                                   CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process_);

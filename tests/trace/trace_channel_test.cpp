@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
 #include "tests/trace/trace_test_kit.h"
 
 namespace {
@@ -270,7 +270,7 @@ class TraceModuleFiles : public ::testing::Test {
 TEST_F(TraceModuleFiles, InternalNameElseFileNameWithoutExtension) {
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, sizeof(self));
-  std::string probe = testkit::BinPath("trace_probe.dll");
+  std::string probe = devkit::BinPath("trace_probe.dll");
   static const struct {
     const char* source;  // "probe", "self" (no version block) or "" (no file)
     const char* copyName;

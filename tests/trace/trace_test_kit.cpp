@@ -2,13 +2,13 @@
 
 #include <vector>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
 #include "frame/trace.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
 
 namespace tracetest {
 
-ProbeModule::ProbeModule() : module_(LoadLibraryA(testkit::BinPath("trace_probe.dll").c_str())) {}
+ProbeModule::ProbeModule() : module_(LoadLibraryA(devkit::BinPath("trace_probe.dll").c_str())) {}
 
 ProbeModule::~ProbeModule() {
   if (module_ != nullptr) FreeLibrary(module_);
@@ -24,17 +24,17 @@ ScopedModuleKey::ScopedModuleKey(const char* shortName) {
   char path[MAX_PATH];
   TraceModuleKeyPath(shortName, path, sizeof(path));
   path_ = path;
-  testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, path_);
+  devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, path_);
   for (size_t pos = path_.find('\\'); created_.empty(); pos = path_.find('\\', pos + 1)) {
     std::string prefix = path_.substr(0, pos);
-    if (!testkit::KeyExists(HKEY_LOCAL_MACHINE, prefix)) created_ = prefix;
+    if (!devkit::KeyExists(HKEY_LOCAL_MACHINE, prefix)) created_ = prefix;
     if (pos == std::string::npos) break;
   }
   // Never an empty path: that would name the root itself.
   if (created_.empty()) created_ = path_;
 }
 
-ScopedModuleKey::~ScopedModuleKey() { testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, created_); }
+ScopedModuleKey::~ScopedModuleKey() { devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, created_); }
 
 bool ScopedModuleKey::SetRaw(const char* valueName, DWORD type, const void* data, DWORD size) {
   HKEY key = nullptr;

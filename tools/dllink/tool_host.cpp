@@ -1,6 +1,7 @@
 #include "tools/dllink/tool_host.h"
 
 #include "catalog/read_observer.h"
+#include "devkit/import_patch.h"
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
@@ -8,7 +9,6 @@
 #include "services/creation_observer.h"
 #include "services/link_record.h"
 #include "services/service_caps.h"
-#include "tests/kit/import_patch.h"
 #include "tools/dllink/join_text.h"
 
 #include <algorithm>
@@ -257,7 +257,7 @@ void FillTable(HostState& state) {
   t.HostReadSettingInt = ReadSettingInt;
 }
 
-std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
+std::unique_ptr<devkit::ScopedImportPatch> boxPatch;
 
 }  // namespace
 
@@ -270,7 +270,7 @@ ToolHost::ToolHost(HINSTANCE moduleData, LinkCapsHandlerFn capabilities,
   link_frame::UseToolHost(moduleData, host->table, 1);
   SetCreationObserver(OnCreation);
   SetReadObserver(OnRead);
-  boxPatch = std::make_unique<testkit::ScopedImportPatch>(GetModuleHandleA(nullptr), "user32.dll",
+  boxPatch = std::make_unique<devkit::ScopedImportPatch>(GetModuleHandleA(nullptr), "user32.dll",
                                                           "MessageBoxA",
                                                           reinterpret_cast<void*>(ShowBoxAsStep));
 }

@@ -1,8 +1,8 @@
-#include "tests/kit/import_patch.h"
+#include "devkit/import_patch.h"
 
 #include <cstring>
 
-namespace testkit {
+namespace devkit {
 namespace {
 
 template <typename T>
@@ -58,4 +58,4 @@ ScopedImportPatch::~ScopedImportPatch() {
   if (original_ != nullptr) PatchImport(module_, dllName_, functionName_, original_);
 }
 
-}  // namespace testkit
+}  // namespace devkit

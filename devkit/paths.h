@@ -1,9 +1,9 @@
-// Where the built modules and tools are: beside the test executable.
+// Where the built modules and tools are: beside the running executable.
 #pragma once
 
 #include <string>
 
-namespace testkit {
+namespace devkit {
 
 // The directory of the running executable, with a trailing backslash.
 std::string BinDirectory();
@@ -12,4 +12,4 @@ std::string ExeDirectory();
 // BinDirectory() + name.
 std::string BinPath(const char* name);
 
-}  // namespace testkit
+}  // namespace devkit

@@ -1,10 +1,9 @@
-// A module's export as the function type it has. Used by the tools too, so
-// no test framework here.
+// A module's export as the function type it has.
 #pragma once
 
 #include "frame/platform.h"
 
-namespace testkit {
+namespace devkit {
 
 // Null when the module has no such export.
 template <typename Fn>
@@ -12,4 +11,4 @@ Fn Export(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-}  // namespace testkit
+}  // namespace devkit

@@ -1,6 +1,6 @@
-// Registry state that a test sets and that is put back when it ends: a value
-// is restored to what it was (or deleted), a key the test created is deleted
-// with everything below it.
+// Registry state that a test or a tool sets and that is put back when it
+// ends: a value is restored to what it was (or deleted), a key it created is
+// deleted with everything below it.
 #pragma once
 
 #include "frame/platform.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace devkit {
 
 class ScopedRegistryValue {
  public:
@@ -74,4 +74,4 @@ class ScratchKey {
 void DeleteKeyTree(HKEY root, const std::string& keyPath);
 bool KeyExists(HKEY root, const std::string& keyPath);
 
-}  // namespace testkit
+}  // namespace devkit

@@ -1,10 +1,11 @@
-// Patching a loaded module's imports, so that a test can record and script
-// the system calls a module makes (message boxes, timers, dialogs).
+// Patching a loaded module's imports, so that a test or a tool can record
+// and script the system calls a module makes (message boxes, timers,
+// dialogs).
 #pragma once
 
 #include <windows.h>
 
-namespace testkit {
+namespace devkit {
 
 // Replaces the address that `module` imports for dllName!functionName with
 // `replacement`. Returns the address it replaced, or null when the module
@@ -31,4 +32,4 @@ class ScopedImportPatch {
   void* original_;
 };
 
-}  // namespace testkit
+}  // namespace devkit

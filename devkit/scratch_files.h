@@ -1,4 +1,4 @@
-// Scratch file-system and profile state that a test owns: a temporary
+// Scratch file-system and profile state that a test or a tool owns: a temporary
 // directory deleted with everything in it, a profile file inside it, sections
 // of a shared profile file, a win.ini entry put back as it was, and the
 // process's search path and current directory.
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace testkit {
+namespace devkit {
 
 // prefix + a number unique to this process and call, for keys, classes,
 // sections and directories that must not meet another test's.
@@ -189,4 +189,4 @@ std::optional<std::string> FileContents(const std::string& path);
 // be written.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
-}  // namespace testkit
+}  // namespace devkit

@@ -1,10 +1,10 @@
-#include "tests/kit/scratch_files.h"
+#include "devkit/scratch_files.h"
 
 #include <atomic>
 
 #include "frame/unique_handle.h"
 
-namespace testkit {
+namespace devkit {
 namespace {
 
 void DeleteTree(const std::string& path) {
@@ -303,4 +303,4 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   return fclose(file) == 0 && written;
 }
 
-}  // namespace testkit
+}  // namespace devkit

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace testkit {
+namespace devkit {
 
 // The saved definitions of text links, one subkey each.
 inline constexpr char kSavedDefinitionsKey[] =
@@ -30,4 +30,4 @@ inline constexpr char kHostSimPackage[] = "HostSim OCR";
 inline constexpr char kAsciiText[] = "ASCII Text";
 inline constexpr char kRtf[] = "Rich Text Format (*.rtf)";
 
-}  // namespace testkit
+}  // namespace devkit

@@ -1,8 +1,8 @@
-#include "tests/kit/registry_fixture.h"
+#include "devkit/scoped_registry.h"
 
 #include "frame/unique_handle.h"
 
-namespace testkit {
+namespace devkit {
 namespace {
 
 // The shortest prefix of keyPath that is missing under root: the key a
@@ -157,4 +157,4 @@ bool ScratchKey::SetDword(const std::string& valueName, DWORD value, const std::
   return SetRaw(subkey, valueName, REG_DWORD, &value, sizeof(value));
 }
 
-}  // namespace testkit
+}  // namespace devkit

@@ -1,8 +1,8 @@
 // Records a module's SetTimer/KillTimer calls instead of starting timers, so
-// that no test waits on a real interval: the test fires the recorded
-// callbacks itself, at once, with Fire(id) or FireAll().
+// that no test waits on a real interval: the test (or the demo host) fires
+// the recorded callbacks itself, at once, with Fire(id) or FireAll().
 //
-//   testkit::TimerRecorder timers(module);
+//   devkit::TimerRecorder timers(module);
 //   ... the module sets its timer ...
 //   EXPECT_EQ(timers.Live()[0].interval, 5000u);
 //   timers.FireAll();  // runs each live timer's callback once
@@ -14,9 +14,9 @@
 
 #include <vector>
 
-#include "tests/kit/import_patch.h"
+#include "devkit/import_patch.h"
 
-namespace testkit {
+namespace devkit {
 
 struct RecordedTimer {
   HWND window;
@@ -66,4 +66,4 @@ class TimerRecorder {
   ScopedImportPatch kill_;
 };
 
-}  // namespace testkit
+}  // namespace devkit

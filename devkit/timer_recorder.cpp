@@ -1,6 +1,6 @@
-#include "tests/kit/timer_recorder.h"
+#include "devkit/timer_recorder.h"
 
-namespace testkit {
+namespace devkit {
 namespace {
 TimerRecorder* current = nullptr;
 }
@@ -81,4 +81,4 @@ size_t TimerRecorder::FireAll() {
   return fired;
 }
 
-}  // namespace testkit
+}  // namespace devkit

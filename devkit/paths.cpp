@@ -1,8 +1,8 @@
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
 
 #include <windows.h>
 
-namespace testkit {
+namespace devkit {
 
 std::string BinDirectory() {
   char path[MAX_PATH * 4] = {};
@@ -20,4 +20,4 @@ std::string ExeDirectory() {
 
 std::string BinPath(const char* name) { return BinDirectory() + name; }
 
-}  // namespace testkit
+}  // namespace devkit

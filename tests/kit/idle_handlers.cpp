@@ -1,6 +1,6 @@
-#include "frame/idle_handlers.h"
+#include "tests/kit/idle_handlers.h"
 
-namespace link_frame {
+namespace testkit {
 namespace {
 
 int WINAPI IdleInit(HINSTANCE) { return kLinkOk; }
@@ -16,4 +16,4 @@ const LinkHandlers kIdleHandlers{IdleInit, IdleUninit, IdleCaps, IdleSend, IdleN
 
 int IgnoreSnapLink(const char*) { return 0; }
 
-}  // namespace link_frame
+}  // namespace testkit

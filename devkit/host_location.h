@@ -1,15 +1,14 @@
 // Where a link module finds the host link library: the library's file name
 // (HKCU) and the utilities directory it lies in (HKLM). Both values are put
-// back as they were when the object goes. Used by the tools too, so no test
-// framework here.
+// back as they were when the object goes.
 #pragma once
 
+#include "devkit/scoped_registry.h"
 #include "frame/link_frame.h"
-#include "tests/kit/registry_fixture.h"
 
 #include <string>
 
-namespace testkit {
+namespace devkit {
 
 // The file name hostsim is built as.
 inline constexpr char kHostLibraryFile[] = "ZEZIROD3.DLL";
@@ -31,4 +30,4 @@ class HostLocationValues {
   ScopedRegistryValue utilities_;
 };
 
-}  // namespace testkit
+}  // namespace devkit
