@@ -1,7 +1,7 @@
 // The temporary-file tracker, run inside this executable, which plays the
 // link module: the frame's handshake with hostsim gives the tracker its host
 // services, one service of ours receives the host's notifications, and a
-// small word processor of our own (ocrrelay_wordproc.exe) works on the files.
+// small word processor of our own (fixture_wordproc.exe) works on the files.
 #include "ocrrelay/temp_file_tracker.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +71,7 @@ int Records() {
 
 using devkit::PathExists;
 
-// One run of ocrrelay_wordproc.exe, started through the host.
+// One run of fixture_wordproc.exe, started through the host.
 class WordProcessor {
  public:
   WordProcessor(const std::string& file, const char* mode) {
@@ -81,7 +81,7 @@ class WordProcessor {
     event_ = event;
     go_ = CreateEventA(nullptr, TRUE, FALSE, event_.c_str());
     ready_ = CreateEventA(nullptr, TRUE, FALSE, (event_ + ".ready").c_str());
-    std::string command = "\"" + devkit::BinPath("ocrrelay_wordproc.exe") + "\" " + event_ +
+    std::string command = "\"" + devkit::BinPath("fixture_wordproc.exe") + "\" " + event_ +
                           " \"" + file + "\" " + mode;
     started_ = HostStartProcess(command.c_str(), 5, &process_, 0) != 0;
     if (started_) started_ = WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0;

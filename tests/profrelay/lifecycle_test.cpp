@@ -3,7 +3,7 @@
 // capabilities, its setup page played by a script, told of SnapLinks and
 // asked to delete one, and shut down. Loops over tables of cases start each
 // case with a fresh module, a reset host and no profile files at all.
-#include "tests/profrelay/prof_link.h"
+#include "tests/kit/prof_link.h"
 
 #include <functional>
 #include <map>

@@ -17,7 +17,7 @@
 #include "devkit/scratch_files.h"
 #include "devkit/timer_recorder.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/profrelay/prof_link.h"
+#include "tests/kit/prof_link.h"
 
 namespace {
 
@@ -998,7 +998,7 @@ TEST_F(ProfRelaySend, BlanksInTheProgramOrTheFileAreQuoted) {
     std::string programPart = kWriter;
     std::string dir = scratch_.path();
     if (c.kind == kProgramExists) {
-      program = scratch_.Copy("with blank\\writer.exe", devkit::BinPath("ocrrelay_wordproc.exe"));
+      program = scratch_.Copy("with blank\\writer.exe", devkit::BinPath("fixture_wordproc.exe"));
       ASSERT_FALSE(program.empty());
       programPart = Quoted(program);
     } else if (c.kind == kProgramMissing) {

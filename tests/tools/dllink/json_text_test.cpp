@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/dllink/dllink_run.h"
+#include "tests/tools/dllink/dllink_run.h"
 
 namespace {
 

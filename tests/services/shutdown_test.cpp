@@ -1,3 +1,7 @@
+// Guards the service list's holding of records through a shut-down
+// (services/service_list.h, services/record_use.h) in both built modules,
+// with the frame's entry scope that frees the host link library last.
+//
 // The host shuts the link down from inside one of its own calls: while the
 // link waits in a host service (the OCR, the start of a word processor, the
 // question whether a process runs, a setup page) or in one of its own boxes.
@@ -17,7 +21,7 @@
 #include "devkit/timer_recorder.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/import_hook.h"
-#include "tests/races/both_links.h"
+#include "tests/kit/both_links.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/dllink/dllink_run.h"
+#include "tests/tools/dllink/dllink_run.h"
 
 #include "devkit/paths.h"
 #include "devkit/scoped_registry.h"

@@ -1,3 +1,6 @@
+// Guards the service list's holding of records (services/service_list.h,
+// services/record_use.h) in both built modules.
+//
 // The host may dispatch messages while a send waits in one of its services,
 // and so call the link back before the service returns. hostsim plays such
 // a host: a call-back set for a point runs once, inside the service. Each
@@ -15,7 +18,7 @@
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/import_hook.h"
-#include "tests/races/both_links.h"
+#include "tests/kit/both_links.h"
 
 namespace {
 

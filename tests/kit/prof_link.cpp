@@ -1,4 +1,4 @@
-#include "tests/profrelay/prof_link.h"
+#include "tests/kit/prof_link.h"
 
 namespace proftest {
 

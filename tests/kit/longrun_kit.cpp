@@ -1,4 +1,4 @@
-#include "tests/longrun/longrun_kit.h"
+#include "tests/kit/longrun_kit.h"
 
 #include <gtest/gtest.h>
 

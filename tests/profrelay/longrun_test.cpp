@@ -14,8 +14,8 @@
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/case_watchdog.h"
-#include "tests/longrun/longrun_kit.h"
-#include "tests/profrelay/prof_link.h"
+#include "tests/kit/longrun_kit.h"
+#include "tests/kit/prof_link.h"
 
 namespace {
 

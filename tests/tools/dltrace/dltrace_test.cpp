@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devkit/paths.h"
-#include "tests/trace/trace_test_kit.h"
+#include "tests/kit/trace_test_kit.h"
 #include "tools/dltrace/trace_lines.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/trace/trace_test_kit.h"
+#include "tests/kit/trace_test_kit.h"
 
 #include <vector>
 

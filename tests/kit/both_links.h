@@ -18,7 +18,7 @@
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/guarded_heap.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/profrelay/prof_link.h"
+#include "tests/kit/prof_link.h"
 
 namespace bothlinks {
 

@@ -1,3 +1,6 @@
+// Guards the edit check of the send steps (send/file_time.h) in both built
+// modules.
+//
 // An edit is never deleted: both modules decide whether the user changed a
 // temporary file by its last-write time at full precision, its size and a
 // hash of its content, at every sweep or poll and at shut-down; and a file
@@ -14,7 +17,7 @@
 #include "frame/unique_handle.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/import_hook.h"
-#include "tests/races/both_links.h"
+#include "tests/kit/both_links.h"
 
 namespace {
 
@@ -236,7 +239,7 @@ class FileHolder {
     go_.reset(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
     UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, (name + ".ready").c_str()));
     std::string command = "\"";
-    command += devkit::BinPath("ocrrelay_wordproc.exe");
+    command += devkit::BinPath("fixture_wordproc.exe");
     command += "\" ";
     command += name;
     command += " \"";

@@ -16,7 +16,7 @@
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/longrun/longrun_kit.h"
+#include "tests/kit/longrun_kit.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
 namespace {

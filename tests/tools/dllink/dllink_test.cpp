@@ -3,7 +3,7 @@
 // prefix's own VEVAZAZ.INI (kept and put back byte for byte). The verdicts
 // are compared with what both modules create when hostsim loads them on
 // the same definitions.
-#include "tests/dllink/dllink_run.h"
+#include "tests/tools/dllink/dllink_run.h"
 
 #include <gtest/gtest.h>
 
