@@ -25,6 +25,10 @@ class HostLocationValues {
   // Names hostsim in directory.
   bool Set(const std::string& directory) { return SetLibraryName() && SetDirectory(directory); }
 
+  // The values themselves, for a caller that writes others into them.
+  ScopedRegistryValue& libraryName() { return libraryName_; }
+  ScopedRegistryValue& utilities() { return utilities_; }
+
  private:
   ScopedRegistryValue libraryName_;
   ScopedRegistryValue utilities_;

@@ -17,8 +17,8 @@
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/guarded_heap.h"
+#include "tests/kit/hosted_link.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/prof_link.h"
 
 namespace bothlinks {
 
@@ -68,27 +68,6 @@ inline HostSimProcess ProcessAt(uint32_t index) {
   return process;
 }
 
-// Drives a module's exports; both fixtures below supply the module.
-class Driver {
- public:
-  explicit Driver(testkit::LoadedLink& link) : link_(link) {}
-  uint32_t Send(uint32_t service, ItemRef* item) {
-    return link_.Export<DocklinkSendFn>("DOCKLINK_Send")(
-        service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)), 1, 0, 0, 0, 0);
-  }
-  void Notify(uint32_t service, uint32_t code) {
-    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
-  }
-  // The service's setup page, owned by the host's main window.
-  uint32_t Setup(uint32_t service) {
-    return link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
-        service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
-  }
-
- private:
-  testkit::LoadedLink& link_;
-};
-
 inline ItemRef NewImage() {
   HostSimImage image{300, 1, "Scan", "page text"};
   ItemRef item{};
@@ -97,35 +76,40 @@ inline ItemRef NewImage() {
 }
 
 // ocrrelay with its user-made link "Notes" as the only service.
-class OcrRelayLink : public ::testing::Test {
+class OcrRelayNotesLink : public testkit::OcrRelayTest {
+ public:
+  // What the module does in its own way, for the cases both modules run.
+  static constexpr uint32_t kResultWithoutWatchRecord = 2;
+  // It shows no box when the word processor ended at once.
+  static constexpr bool kAsksWhenTheWorkIsDone = false;
+  // ocrrelay gives back the process words of ended word processors.
+  static constexpr bool kReleasesProcesses = true;
+  // Its tracker, not the service, owns the files: deleting the link leaves
+  // them to the end of their word processors.
+  static constexpr bool kDeletionFinishesFiles = false;
+
  protected:
   void SetUp() override {
-    HostSim_Reset();
+    OcrRelayTest::SetUp();
+    if (HasFatalFailure()) return;
     HostSim_SetProcessMode(kHostSimProcessSimulated);
-    ASSERT_TRUE(scratch_.valid());
     ASSERT_TRUE(tmp_.Set(scratch_.path()));
-    ASSERT_TRUE(hostLocation_.Set());
-    ASSERT_TRUE(optionsFile_.Delete());
-    ASSERT_TRUE(definitions_.valid());
     // A user-made link to a program on the search path.
     ASSERT_TRUE(definitions_.SetString("noun", "Notes", "Notes"));
     ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", "Notes"));
     ASSERT_TRUE(definitions_.SetString("CreatedBySnapLink", "1", "Notes"));
     HostSim_SetSettingString("Notes", "OCRVendor", kHostSimPackage);
     HostSim_SetSettingString("Notes", "DocumentFormat", kAsciiText);
-    ASSERT_TRUE(link_.Load());
     heap_.emplace(link_.module());
     ASSERT_TRUE(heap_->active());
     ASSERT_NO_FATAL_FAILURE(Start());
   }
   void TearDown() override {
-    if (link_.initialized()) {
-      EXPECT_EQ(link_.Uninitialize(), 0);
-    }
+    if (link_.initialized()) Uninitialize();
     ExpectNothingOfTheModuleLeft();
     link_.Unload();
     ExpectNoBadReleasesOrFrees();
-    HostSim_Reset();
+    OcrRelayTest::TearDown();
   }
   // DOCKLINK_Initialize, and the handle of the link "Notes".
   void Start() {
@@ -147,16 +131,8 @@ class OcrRelayLink : public ::testing::Test {
     heap_.reset();
   }
   // The record that watches a send's file cannot be had: the send stops
-  // before it starts the word processor.
+  // before it starts the word processor (kResultWithoutWatchRecord).
   void FailTheWatchRecord() { heap_->FailAllocationsOfSize(TrackerRecordSize()); }
-  static constexpr uint32_t kResultWithoutWatchRecord = 2;
-  // It shows no box when the word processor ended at once.
-  static constexpr bool kAsksWhenTheWorkIsDone = false;
-  // ocrrelay gives back the process words of ended word processors.
-  static constexpr bool kReleasesProcesses = true;
-  // Its tracker, not the service, owns the files: deleting the link leaves
-  // them to the end of their word processors.
-  static constexpr bool kDeletionFinishesFiles = false;
   bool DefinitionGone() const {
     HKEY key = nullptr;
     std::string path = std::string(devkit::kSavedDefinitionsKey) + "\\Notes";
@@ -167,22 +143,27 @@ class OcrRelayLink : public ::testing::Test {
     return false;
   }
 
-  devkit::ScratchDirectory scratch_;
   devkit::ScopedEnvironmentVariable tmp_{"TMP"};
-  testkit::HostLocation hostLocation_;
-  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::SavedDefinitions definitions_;
-  testkit::LoadedLink link_{"ocrrelay.dll"};
   std::optional<testkit::GuardedModuleHeap> heap_;
-  Driver driver_{link_};
   uint32_t service_ = 0;
 };
 
 // profrelay with its user-made link "Notes" beside Any Word Processor.
-class ProfRelayLink : public proftest::ProfRelayTest {
+class ProfRelayNotesLink : public testkit::ProfRelayTest {
+ public:
+  // What the module does in its own way, for the cases both modules run.
+  static constexpr uint32_t kResultWithoutWatchRecord = 0;
+  // A word processor that ended at once brings the box that the document
+  // was transferred, which the user answers when the work is done.
+  static constexpr bool kAsksWhenTheWorkIsDone = true;
+  static constexpr bool kReleasesProcesses = false;
+  // A service's process records, and their files, go with it.
+  static constexpr bool kDeletionFinishesFiles = true;
+
  protected:
   void SetUp() override {
     ProfRelayTest::SetUp();
+    if (HasFatalFailure()) return;
     HostSim_SetProcessMode(kHostSimProcessSimulated);
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     AddLink("Notes", "Notes", "notepad.exe", {{"CreatedBySnapLink", "1"}});
@@ -214,20 +195,11 @@ class ProfRelayLink : public proftest::ProfRelayTest {
   // send's file (the send's first host allocation): the word processor was
   // started already, and the file goes unless the user changed it.
   void FailTheWatchRecord() { HostSim_FailAllocations(1, 1); }
-  static constexpr uint32_t kResultWithoutWatchRecord = 0;
-  // A word processor that ended at once brings the box that the document
-  // was transferred, which the user answers when the work is done.
-  static constexpr bool kAsksWhenTheWorkIsDone = true;
-
-  static constexpr bool kReleasesProcesses = false;
-  // A service's process records, and their files, go with it.
-  static constexpr bool kDeletionFinishesFiles = true;
   bool DefinitionGone() { return !HostProfileEntry("Notes", "noun").has_value(); }
   bool DisplayIconSaved() { return Setting("Notes", "DisplayIcon").has_value(); }
 
   devkit::ScopedEnvironmentVariable temp_{"TEMP"};
   std::optional<testkit::GuardedModuleHeap> heap_;
-  Driver driver_{link_};
   uint32_t service_ = 0;
 };
 
@@ -238,12 +210,37 @@ inline uint32_t ReleasedProcesses() {
 }
 
 // Both fixtures, for scenarios that both modules must pass alike.
-using BothLinks = ::testing::Types<OcrRelayLink, ProfRelayLink>;
+using BothLinks = ::testing::Types<OcrRelayNotesLink, ProfRelayNotesLink>;
 struct LinkNames {
   template <typename T>
   static std::string GetName(int) {
-    return std::is_same_v<T, OcrRelayLink> ? "ocrrelay" : "profrelay";
+    return std::is_same_v<T, OcrRelayNotesLink> ? "ocrrelay" : "profrelay";
   }
 };
 
 }  // namespace bothlinks
+
+// A table of cases that both modules run. gtest does not combine typed and
+// value-parameterised tests, so the cases' fixture is a class template over
+// the module's fixture, with a member function Name() that runs one case
+// (GetParam()); this makes a value-parameterised suite of it for each
+// module, OcrRelay<Fixture> and ProfRelay<Fixture>, over the cases that
+// Cases<Link>() gives for that module, named by `names`.
+//
+//   template <class Link>
+//   class DeletionDuringASend : public Link, public ::testing::WithParamInterface<Case> {
+//    protected:
+//     void WaitsForTheSend();
+//   };
+//   template <class Link>
+//   void DeletionDuringASend<Link>::WaitsForTheSend() { const Case& c = this->GetParam(); ... }
+//   BOTH_LINKS_TEST_P(Races, DeletionDuringASend, WaitsForTheSend, AllCases, NameOfCase());
+#define BOTH_LINKS_TEST_P(Group, Fixture, Name, Cases, names)                                   \
+  using OcrRelay##Fixture = Fixture<::bothlinks::OcrRelayNotesLink>;                           \
+  using ProfRelay##Fixture = Fixture<::bothlinks::ProfRelayNotesLink>;                         \
+  TEST_P(OcrRelay##Fixture, Name) { this->Name(); }                                            \
+  TEST_P(ProfRelay##Fixture, Name) { this->Name(); }                                           \
+  INSTANTIATE_TEST_SUITE_P(Group, OcrRelay##Fixture,                                           \
+                           ::testing::ValuesIn(Cases<::bothlinks::OcrRelayNotesLink>()), names); \
+  INSTANTIATE_TEST_SUITE_P(Group, ProfRelay##Fixture,                                          \
+                           ::testing::ValuesIn(Cases<::bothlinks::ProfRelayNotesLink>()), names)

@@ -17,6 +17,7 @@
 
 #include "devkit/host_location.h"
 #include "devkit/host_names.h"
+#include "devkit/module_export.h"
 #include "devkit/scoped_registry.h"
 #include "frame/link_abi.h"
 #include "frame/link_frame.h"
@@ -30,6 +31,7 @@ class HostLocation {
  public:
   // Names ZEZIROD3.DLL in bin/, where hostsim is.
   ::testing::AssertionResult Set();
+  devkit::HostLocationValues& values() { return values_; }
 
  private:
   devkit::HostLocationValues values_;
@@ -72,7 +74,8 @@ class SavedDefinitions : public devkit::ScratchKey {
   SavedDefinitions() : devkit::ScratchKey(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey) {}
 };
 
-// bin/<fileName> loaded as the host loads it, its message boxes recorded.
+// bin/<fileName> loaded as the host loads it, its message boxes recorded,
+// and its exports as named calls. The tests' one driver of a built module.
 class LoadedLink {
  public:
   explicit LoadedLink(const char* fileName) : fileName_(fileName) {}
@@ -87,18 +90,35 @@ class LoadedLink {
   // this module must be gone first.
   void Unload();
 
+  const char* fileName() const { return fileName_; }
   HMODULE module() const { return module_; }
   MessageBoxRecorder& boxes() { return *boxes_; }
 
+  // Null when the module has no such export.
   template <typename Fn>
   Fn Export(const char* name) const {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    return devkit::Export<Fn>(module_, name);
   }
+
+  // DOCKLINK_CheckPresence.
+  int CheckPresence() const;
   // DOCKLINK_Initialize; initialized() tells whether it succeeded.
   int Initialize();
   // DOCKLINK_Uninitialize.
   int Uninitialize();
   bool initialized() const { return initialized_; }
+  // DOCKLINK_GetCaps: the flag word; what the request hands over goes to *out.
+  uint32_t GetCaps(uint32_t service, uint32_t request, uint32_t* out) const;
+  // DOCKLINK_Send of `count` items, the further words 0.
+  uint32_t Send(uint32_t service, const ItemRef* items, uint32_t count) const;
+  // DOCKLINK_Get, as the host delivers a notification code to a service.
+  uint32_t Get(uint32_t service, uint32_t code, uint32_t word3 = 0, uint32_t word4 = 0,
+               uint32_t word5 = 0) const;
+  void Notify(uint32_t service, uint32_t code) const { Get(service, code); }
+  // DOCKLINK_Setup: the service's setup page, owned by `owner`.
+  uint32_t Setup(uint32_t service, HWND owner) const;
+  // SnapLink_Create.
+  int SnapLinkCreate(const char* linkName) const;
 
  private:
   const char* fileName_;

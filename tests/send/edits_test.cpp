@@ -15,9 +15,10 @@
 
 #include "devkit/paths.h"
 #include "frame/unique_handle.h"
+#include "tests/kit/both_links.h"
+#include "tests/kit/case_tables.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/import_hook.h"
-#include "tests/kit/both_links.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ namespace {
 [[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
 
 using namespace bothlinks;
+using testkit::PrintTo;
 
 uint64_t LastWrite(HANDLE file) {
   FILETIME time{};
@@ -57,7 +59,7 @@ void Overwrite(HANDLE file, const char* bytes) {
 constexpr uint64_t kTicksPerSecond = 10000000;
 
 const struct EditCase {
-  const char* what;
+  const char* name;
   bool kept;
   std::function<void(HANDLE, uint64_t)> edit;
 } kEdits[] = {
@@ -91,7 +93,7 @@ class Edits : public Link {
  protected:
   std::string SendOne() {
     ItemRef item = NewImage();
-    EXPECT_EQ(this->driver_.Send(this->service_, &item), 0u);
+    EXPECT_EQ(this->link_.Send(this->service_, &item, 1), 0u);
     return OcrTargets().back();
   }
   void FinishWordProcessor(End end) {
@@ -100,130 +102,213 @@ class Edits : public Link {
       return;
     }
     ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
-    this->driver_.Notify(this->service_, kWatchNotification);
+    this->link_.Notify(this->service_, kWatchNotification);
   }
 };
 TYPED_TEST_SUITE(Edits, BothLinks, LinkNames);
 
 TYPED_TEST(Edits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
   for (const EditCase& c : kEdits) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.name);
     const std::string file = this->SendOne();
     ASSERT_TRUE(Edit(file, c.edit));
     ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
-    this->driver_.Notify(this->service_, kWatchNotification);
+    this->link_.Notify(this->service_, kWatchNotification);
     EXPECT_EQ(PathExists(file), c.kept);
     DeleteFileA(file.c_str());
   }
 }
 
+// An edit, and how the word processor's time ends for it.
+template <class Ending>
+struct EditAndEnding {
+  std::string name;
+  const EditCase* edit;
+  Ending ending;
+};
+
 // The forced finishes: the link shuts down, or (in profrelay, where a link
 // owns its files) the user deletes the link, while its word processor still
 // runs.
-TYPED_TEST(Edits, AnEditedFileIsKeptAtShutDownAndWhenItsLinkIsDeleted) {
+using ForcedFinishCase = EditAndEnding<bool>;  // true: the link is deleted
+
+template <class Link>
+std::vector<ForcedFinishCase> ForcedFinishCases() {
+  std::vector<ForcedFinishCase> cases;
   for (const EditCase& c : kEdits) {
     for (bool byDeletion : {false, true}) {
-      if (byDeletion && !TypeParam::kDeletionFinishesFiles) continue;
-      SCOPED_TRACE(std::string(c.what) + (byDeletion ? ", link deleted" : ", shut down"));
-      const std::string file = this->SendOne();
-      ASSERT_TRUE(Edit(file, c.edit));
-      if (byDeletion) {
-        this->link_.boxes().Answer(IDYES);
-        this->driver_.Notify(this->service_, kDeleteCommand);
-      } else {
-        ASSERT_EQ(this->link_.Uninitialize(), 0);
-      }
-      EXPECT_EQ(PathExists(file), c.kept);
-      DeleteFileA(file.c_str());
-      this->TearDown();
-      this->SetUp();
+      if (byDeletion && !Link::kDeletionFinishesFiles) continue;
+      cases.push_back(
+          {std::string(c.name) + (byDeletion ? ", link deleted" : ", shut down"), &c, byDeletion});
     }
   }
+  return cases;
 }
+
+template <class Link>
+class ForcedFinish : public Edits<Link>,
+                     public ::testing::WithParamInterface<ForcedFinishCase> {
+ protected:
+  void KeepsAnEditedFile();
+};
+
+template <class Link>
+void ForcedFinish<Link>::KeepsAnEditedFile() {
+  const EditCase& c = *this->GetParam().edit;
+  const bool byDeletion = this->GetParam().ending;
+  const std::string file = this->SendOne();
+  ASSERT_TRUE(Edit(file, c.edit));
+  if (byDeletion) {
+    this->link_.boxes().Answer(IDYES);
+    this->link_.Notify(this->service_, kDeleteCommand);
+  } else {
+    ASSERT_EQ(this->link_.Uninitialize(), 0);
+  }
+  EXPECT_EQ(PathExists(file), c.kept);
+  DeleteFileA(file.c_str());
+}
+
+BOTH_LINKS_TEST_P(Edits, ForcedFinish, KeepsAnEditedFile, ForcedFinishCases,
+                  testkit::NameOfCase());
 
 // --- edits saved while the send is still under way ---------------------------
 
 // The word processor saves before the start has returned to the link: the
 // link's stamp is the file as the OCR left it, not as it was by then.
-TYPED_TEST(Edits, AnEditSavedWhileTheWordProcessorStartsIsKept) {
+using SavedWhileStartingCase = EditAndEnding<End>;
+
+template <class Link>
+std::vector<SavedWhileStartingCase> SavedWhileStartingCases() {
+  std::vector<SavedWhileStartingCase> cases;
   for (const EditCase& c : kEdits) {
     for (End end : {End::kProcessEnds, End::kShutDown}) {
-      SCOPED_TRACE(std::string(c.what) + (end == End::kShutDown ? ", shut down" : ", ended"));
-      std::string file;
-      std::function<void()> save = [&] {
-        file = OcrTargets().back();
-        ASSERT_TRUE(Edit(file, c.edit));
-      };
-      CallBackInside(kHostSimInStartProcess, save);
-      ItemRef item = NewImage();
-      ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
-      ASSERT_FALSE(file.empty());
-      ASSERT_NO_FATAL_FAILURE(this->FinishWordProcessor(end));
-      EXPECT_EQ(PathExists(file), c.kept);
-      DeleteFileA(file.c_str());
-      this->TearDown();
-      this->SetUp();
+      cases.push_back(
+          {std::string(c.name) + (end == End::kShutDown ? ", shut down" : ", ended"), &c, end});
     }
   }
+  return cases;
+}
+
+template <class Link>
+class EditSavedWhileTheWordProcessorStarts
+    : public Edits<Link>,
+      public ::testing::WithParamInterface<SavedWhileStartingCase> {
+ protected:
+  void IsKept();
+};
+
+template <class Link>
+void EditSavedWhileTheWordProcessorStarts<Link>::IsKept() {
+  const EditCase& c = *this->GetParam().edit;
+  const End end = this->GetParam().ending;
+  std::string file;
+  std::function<void()> save = [&] {
+    file = OcrTargets().back();
+    ASSERT_TRUE(Edit(file, c.edit));
+  };
+  CallBackInside(kHostSimInStartProcess, save);
+  ItemRef item = NewImage();
+  ASSERT_EQ(this->link_.Send(this->service_, &item, 1), 0u);
+  ASSERT_FALSE(file.empty());
+  ASSERT_NO_FATAL_FAILURE(this->FinishWordProcessor(end));
+  EXPECT_EQ(PathExists(file), c.kept);
+  DeleteFileA(file.c_str());
+}
+
+BOTH_LINKS_TEST_P(Edits, EditSavedWhileTheWordProcessorStarts, IsKept, SavedWhileStartingCases,
+                  testkit::NameOfCase());
+
+template <class Link>
+std::vector<EditCase> EveryEdit() {
+  return {std::begin(kEdits), std::end(kEdits)};
 }
 
 // Many word processors, started on a file, hand it to the copy already
 // running and end at once. profrelay then asks the user to say when the
 // work is done, and the user saves before answering; ocrrelay asks nothing,
 // and the user saves before its next sweep.
-TYPED_TEST(Edits, AWordProcessorThatHandsTheFileOnLosesNoEdit) {
-  for (const EditCase& c : kEdits) {
-    for (End end : {End::kProcessEnds, End::kShutDown}) {
-      SCOPED_TRACE(std::string(c.what) + (end == End::kShutDown ? ", shut down" : ", ended"));
-      HostSim_SetProcessRunningAnswer(0, 0);
-      bool saved = false;
-      auto save = [&] {
-        saved = true;
-        ASSERT_TRUE(Edit(OcrTargets().back(), c.edit));
-      };
-      using BoxHook = testkit::ImportHook<int(HWND, LPCSTR, LPCSTR, UINT)>;
-      BoxHook prompt(this->link_.module(), "user32.dll", "MessageBoxA",
-                     [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
-                         UINT style) {
-                       if (strstr(text, "transferred your document") != nullptr) save();
-                       return recorded(owner, text, caption, style);
-                     });
-      ItemRef item = NewImage();
-      ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
-      EXPECT_EQ(saved, TypeParam::kAsksWhenTheWorkIsDone);
-      if (!saved) save();
-      const std::string file = OcrTargets().back();
-      ASSERT_NO_FATAL_FAILURE(this->FinishWordProcessor(end));
-      EXPECT_EQ(PathExists(file), c.kept);
-      DeleteFileA(file.c_str());
-    }
-    this->TearDown();
-    this->SetUp();
+template <class Link>
+class WordProcessorThatHandsTheFileOn : public Edits<Link>,
+                                        public ::testing::WithParamInterface<EditCase> {
+ protected:
+  using TypeParam = Link;
+  void LosesNoEdit();
+};
+
+template <class Link>
+void WordProcessorThatHandsTheFileOn<Link>::LosesNoEdit() {
+  const EditCase& c = this->GetParam();
+  for (End end : {End::kProcessEnds, End::kShutDown}) {
+    SCOPED_TRACE(std::string(c.name) + (end == End::kShutDown ? ", shut down" : ", ended"));
+    HostSim_SetProcessRunningAnswer(0, 0);
+    bool saved = false;
+    auto save = [&] {
+      saved = true;
+      ASSERT_TRUE(Edit(OcrTargets().back(), c.edit));
+    };
+    using BoxHook = testkit::ImportHook<int(HWND, LPCSTR, LPCSTR, UINT)>;
+    BoxHook prompt(this->link_.module(), "user32.dll", "MessageBoxA",
+                   [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
+                       UINT style) {
+                     if (strstr(text, "transferred your document") != nullptr) save();
+                     return recorded(owner, text, caption, style);
+                   });
+    ItemRef item = NewImage();
+    ASSERT_EQ(this->link_.Send(this->service_, &item, 1), 0u);
+    EXPECT_EQ(saved, TypeParam::kAsksWhenTheWorkIsDone);
+    if (!saved) save();
+    const std::string file = OcrTargets().back();
+    ASSERT_NO_FATAL_FAILURE(this->FinishWordProcessor(end));
+    EXPECT_EQ(PathExists(file), c.kept);
+    DeleteFileA(file.c_str());
   }
 }
+
+BOTH_LINKS_TEST_P(Edits, WordProcessorThatHandsTheFileOn, LosesNoEdit, EveryEdit,
+                  testkit::NameOfCase());
 
 // No record can be made to watch the file. ocrrelay makes its record
 // before it starts the word processor, so it stops there and the file, as
 // the OCR left it, goes; profrelay makes it after the start, and keeps the
 // file when the word processor changed it meanwhile.
-TYPED_TEST(Edits, WithoutAWatchRecordOnlyAnUntouchedFileGoes) {
+template <class Link>
+constexpr bool kStopsBeforeTheStart = Link::kResultWithoutWatchRecord != 0;
+
+// Without a word processor, nothing saves an edit.
+template <class Link>
+std::vector<EditCase> EditsAWordProcessorCanMake() {
+  std::vector<EditCase> cases;
   for (const EditCase& c : kEdits) {
-    const bool stopsBeforeTheStart = TypeParam::kResultWithoutWatchRecord != 0;
-    if (stopsBeforeTheStart && c.kept) continue;  // no word processor to save anything
-    SCOPED_TRACE(c.what);
-    std::function<void()> save = [&] { ASSERT_TRUE(Edit(OcrTargets().back(), c.edit)); };
-    CallBackInside(kHostSimInStartProcess, save);
-    this->FailTheWatchRecord();
-    ItemRef item = NewImage();
-    EXPECT_EQ(this->driver_.Send(this->service_, &item), TypeParam::kResultWithoutWatchRecord);
-    EXPECT_EQ(HostSim_GetProcessCount(), stopsBeforeTheStart ? 0u : 1u);
-    const std::string file = OcrTargets().back();
-    EXPECT_EQ(PathExists(file), c.kept);
-    DeleteFileA(file.c_str());
-    this->TearDown();
-    this->SetUp();
+    if (kStopsBeforeTheStart<Link> && c.kept) continue;  // no word processor to save anything
+    cases.push_back(c);
   }
+  return cases;
 }
+
+template <class Link>
+class WithoutAWatchRecord : public Edits<Link>, public ::testing::WithParamInterface<EditCase> {
+ protected:
+  using TypeParam = Link;
+  void OnlyAnUntouchedFileGoes();
+};
+
+template <class Link>
+void WithoutAWatchRecord<Link>::OnlyAnUntouchedFileGoes() {
+  const EditCase& c = this->GetParam();
+  const bool stopsBeforeTheStart = kStopsBeforeTheStart<Link>;
+  std::function<void()> save = [&] { ASSERT_TRUE(Edit(OcrTargets().back(), c.edit)); };
+  CallBackInside(kHostSimInStartProcess, save);
+  this->FailTheWatchRecord();
+  ItemRef item = NewImage();
+  EXPECT_EQ(this->link_.Send(this->service_, &item, 1), TypeParam::kResultWithoutWatchRecord);
+  EXPECT_EQ(HostSim_GetProcessCount(), stopsBeforeTheStart ? 0u : 1u);
+  const std::string file = OcrTargets().back();
+  EXPECT_EQ(PathExists(file), c.kept);
+  DeleteFileA(file.c_str());
+}
+
+BOTH_LINKS_TEST_P(Edits, WithoutAWatchRecord, OnlyAnUntouchedFileGoes, EditsAWordProcessorCanMake,
+                  testkit::NameOfCase());
 
 // --- a file another process still holds -------------------------------------
 
@@ -282,15 +367,15 @@ TYPED_TEST_SUITE(HeldFile, BothLinks, LinkNames);
 // sweeps try again until the file can go.
 TYPED_TEST(HeldFile, IsTriedAgainUntilItCanBeDeleted) {
   ItemRef item = NewImage();
-  ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
+  ASSERT_EQ(this->link_.Send(this->service_, &item, 1), 0u);
   const std::string file = OcrTargets().back();
   FileHolder holder(file);
   ASSERT_TRUE(holder.holding());
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  for (int sweep = 0; sweep < 3; ++sweep) this->driver_.Notify(this->service_, kWatchNotification);
+  for (int sweep = 0; sweep < 3; ++sweep) this->link_.Notify(this->service_, kWatchNotification);
   EXPECT_TRUE(PathExists(file));
   holder.Release();
-  this->driver_.Notify(this->service_, kWatchNotification);
+  this->link_.Notify(this->service_, kWatchNotification);
   EXPECT_FALSE(PathExists(file));
 }
 

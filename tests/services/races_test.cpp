@@ -15,10 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/both_links.h"
+#include "tests/kit/caller.h"
+#include "tests/kit/case_tables.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/import_hook.h"
-#include "tests/kit/both_links.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ namespace {
 [[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
 
 using namespace bothlinks;
+using testkit::Caller;
+using testkit::CallerTrace;
+using testkit::PrintTo;
 
 // From inside the OCR the host shows the service's setup page, where the
 // user picks the second package and confirms: the record's package and
@@ -39,21 +45,21 @@ void OfferTwoPackages() {
 }
 
 void WINAPI PickSecondPackage(HWND page, uint32_t, void*) {
-  HWND combo = GetDlgItem(page, 1003);
+  HWND combo = GetDlgItem(page, IDC_OCR_PACKAGE);
   SendMessageA(combo, CB_SETCURSEL, 1, 0);
-  SendMessageA(page, WM_COMMAND, MAKEWPARAM(1003, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_OCR_PACKAGE, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(combo));
 }
 
-void ExpectOcrWithTheFirstPackage(testkit::LoadedLink& link, uint32_t service, Driver& driver) {
+void ExpectOcrWithTheFirstPackage(testkit::LoadedLink& link, uint32_t service,
+                                  Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   OfferTwoPackages();
   HostSim_SetSetupPageScript(PickSecondPackage, nullptr);
   ItemRef item = NewImage();
-  std::function<void()> setup = [&] {
-    link.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
-        service, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
-  };
+  std::function<void()> setup = [&] { link.Setup(service, HostSim_GetMainWindow()); };
   CallBackInside(kHostSimInRunOcr, setup);
-  EXPECT_EQ(driver.Send(service, &item), 0u);
+  EXPECT_EQ(link.Send(service, &item, 1), 0u);
   ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
   HostSimOcrCall call{};
   HostSim_GetOcrCall(0, &call);
@@ -67,19 +73,20 @@ void ExpectOcrWithTheFirstPackage(testkit::LoadedLink& link, uint32_t service, D
 // While the delete question is up the host delivers the delete command for
 // the same service again: no second question, the service goes once.
 void ExpectOneDeletionFromTwoCommands(testkit::LoadedLink& link, uint32_t service,
-                                      Driver& driver) {
+                                      Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   int questions = 0;
   using BoxHook = testkit::ImportHook<int(HWND, LPCSTR, LPCSTR, UINT)>;
   BoxHook nested(link.module(), "user32.dll", "MessageBoxA",
                  [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
                      UINT style) {
-                   if (++questions == 1) driver.Notify(service, kDeleteCommand);
+                   if (++questions == 1) link.Notify(service, kDeleteCommand);
                    return recorded(owner, text, caption, style);
                  });
   ASSERT_TRUE(nested.active());
   link.boxes().Answer(IDYES);
   link.boxes().Answer(IDYES);
-  driver.Notify(service, kDeleteCommand);
+  link.Notify(service, kDeleteCommand);
   EXPECT_EQ(questions, 1);
   HostSimService left{};
   EXPECT_FALSE(HostSim_FindService(service, &left));
@@ -95,17 +102,17 @@ TYPED_TEST_SUITE(BothRaces, BothLinks, LinkNames);
 
 TYPED_TEST(BothRaces, ANotificationWhileTheWordProcessorStartsLeavesItsFile) {
   ItemRef item = NewImage();
-  std::function<void()> watch = [&] { this->driver_.Notify(this->service_, kWatchNotification); };
+  std::function<void()> watch = [&] { this->link_.Notify(this->service_, kWatchNotification); };
   CallBackInside(kHostSimInStartProcess, watch);
-  ASSERT_EQ(this->driver_.Send(this->service_, &item), 0u);
+  ASSERT_EQ(this->link_.Send(this->service_, &item, 1), 0u);
   const std::string file = OcrTargets().at(0);
   EXPECT_TRUE(PathExists(file));
 
   // The record kept its file and got its process: it goes once the process has ended.
-  this->driver_.Notify(this->service_, kWatchNotification);
+  this->link_.Notify(this->service_, kWatchNotification);
   EXPECT_TRUE(PathExists(file));
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
-  this->driver_.Notify(this->service_, kWatchNotification);
+  this->link_.Notify(this->service_, kWatchNotification);
   EXPECT_FALSE(PathExists(file));
   EXPECT_EQ(ReleasedProcesses(), TypeParam::kReleasesProcesses ? 1u : 0u);
 }
@@ -114,9 +121,9 @@ TYPED_TEST(BothRaces, TwoSendsInFlightGetTwoFiles) {
   ItemRef first = NewImage();
   ItemRef second = NewImage();
   uint32_t inner = 99;
-  std::function<void()> secondSend = [&] { inner = this->driver_.Send(this->service_, &second); };
+  std::function<void()> secondSend = [&] { inner = this->link_.Send(this->service_, &second, 1); };
   CallBackInside(kHostSimInRunOcr, secondSend);
-  ASSERT_EQ(this->driver_.Send(this->service_, &first), 0u);
+  ASSERT_EQ(this->link_.Send(this->service_, &first, 1), 0u);
   ASSERT_EQ(inner, 0u);
 
   std::vector<std::string> targets = OcrTargets();
@@ -130,54 +137,69 @@ TYPED_TEST(BothRaces, TwoSendsInFlightGetTwoFiles) {
   }
 }
 
-TYPED_TEST(BothRaces, DeletingTheServiceDuringItsOwnSendWaitsForTheSend) {
-  static const struct {
-    const char* name;
-    uint32_t point;
-    uint32_t result;  // the send's
-    uint32_t starts;  // word processors started
-  } cases[] = {
-      {"while the setup page is shown", kHostSimInRunServiceSetup, 2, 0},
-      {"while the OCR runs", kHostSimInRunOcr, 2, 0},
-      {"while the word processor starts", kHostSimInStartProcess, 0, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.point == kHostSimInRunServiceSetup) {
-      // A link without an OCR package of the host's needs its setup page first.
-      HostSim_SetOcrPackages(testkit::NameList{""}.data());
-    }
-    ItemRef item = NewImage();
-    this->link_.boxes().Answer(IDYES);
-    // The record, and its host service, outlive the delete command until
-    // the send has returned.
-    bool registeredAfterDelete = false;
-    std::function<void()> remove = [&] {
-      this->driver_.Notify(this->service_, kDeleteCommand);
-      HostSimService left{};
-      registeredAfterDelete = HostSim_FindService(this->service_, &left) != 0;
-    };
-    CallBackInside(c.point, remove);
-    EXPECT_EQ(this->driver_.Send(this->service_, &item), c.result);
-    EXPECT_TRUE(registeredAfterDelete);
-    EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
-    if (c.starts == 1) {
-      EXPECT_NE(std::string(ProcessAt(0).commandLine).find("notepad.exe"), std::string::npos);
-    }
-    HostSimService gone{};
-    EXPECT_FALSE(HostSim_FindService(this->service_, &gone));
-    EXPECT_TRUE(this->DefinitionGone());
-    if (c.result != 0) {
-      for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
-    }
-    ExpectNoBadReleasesOrFrees();
-    this->TearDown();
-    this->SetUp();
-  }
+struct DeletionCase {
+  const char* name;
+  uint32_t point;
+  uint32_t result;  // the send's
+  uint32_t starts;  // word processors started
+};
+
+const DeletionCase kDeletionCases[] = {
+    {"while the setup page is shown", kHostSimInRunServiceSetup, 2, 0},
+    {"while the OCR runs", kHostSimInRunOcr, 2, 0},
+    {"while the word processor starts", kHostSimInStartProcess, 0, 1},
+};
+
+template <class Link>
+std::vector<DeletionCase> EveryDeletionCase() {
+  return {std::begin(kDeletionCases), std::end(kDeletionCases)};
 }
 
+// The user deletes the service from inside a host service of its own send.
+template <class Link>
+class DeletionDuringItsOwnSend : public Link, public ::testing::WithParamInterface<DeletionCase> {
+ protected:
+  void WaitsForTheSend();
+};
+
+template <class Link>
+void DeletionDuringItsOwnSend<Link>::WaitsForTheSend() {
+  const DeletionCase& c = this->GetParam();
+  if (c.point == kHostSimInRunServiceSetup) {
+    // A link without an OCR package of the host's needs its setup page first.
+    HostSim_SetOcrPackages(testkit::NameList{""}.data());
+  }
+  ItemRef item = NewImage();
+  this->link_.boxes().Answer(IDYES);
+  // The record, and its host service, outlive the delete command until
+  // the send has returned.
+  bool registeredAfterDelete = false;
+  std::function<void()> remove = [&] {
+    this->link_.Notify(this->service_, kDeleteCommand);
+    HostSimService left{};
+    registeredAfterDelete = HostSim_FindService(this->service_, &left) != 0;
+  };
+  CallBackInside(c.point, remove);
+  EXPECT_EQ(this->link_.Send(this->service_, &item, 1), c.result);
+  EXPECT_TRUE(registeredAfterDelete);
+  EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
+  if (c.starts == 1) {
+    EXPECT_NE(std::string(ProcessAt(0).commandLine).find("notepad.exe"), std::string::npos);
+  }
+  HostSimService gone{};
+  EXPECT_FALSE(HostSim_FindService(this->service_, &gone));
+  EXPECT_TRUE(this->DefinitionGone());
+  if (c.result != 0) {
+    for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
+  }
+  ExpectNoBadReleasesOrFrees();
+}
+
+BOTH_LINKS_TEST_P(Races, DeletionDuringItsOwnSend, WaitsForTheSend, EveryDeletionCase,
+                  testkit::NameOfCase());
+
 TYPED_TEST(BothRaces, ASecondDeleteCommandDuringTheQuestionDeletesNothingMore) {
-  ExpectOneDeletionFromTwoCommands(this->link_, this->service_, this->driver_);
+  ExpectOneDeletionFromTwoCommands(this->link_, this->service_);
 }
 
 // The host shows a service's page through DOCKLINK_Setup, and the user
@@ -187,13 +209,13 @@ TYPED_TEST(BothRaces, DeletingTheServiceFromItsOpenSetupPageWaitsForThePage) {
   bool registeredAfterDelete = false;
   testkit::PageScript page = [&](HWND window) {
     this->link_.boxes().Answer(IDYES);
-    this->driver_.Notify(this->service_, kDeleteCommand);
+    this->link_.Notify(this->service_, kDeleteCommand);
     HostSimService left{};
     registeredAfterDelete = HostSim_FindService(this->service_, &left) != 0;
-    CheckDlgButton(window, 2005, BST_UNCHECKED);
+    CheckDlgButton(window, IDC_DISPLAY_ICON, BST_UNCHECKED);
   };
   HostSim_SetSetupPageScript(testkit::RunPageScript, &page);
-  EXPECT_EQ(this->driver_.Setup(this->service_), static_cast<uint32_t>(IDOK));
+  EXPECT_EQ(this->Setup(this->service_), static_cast<uint32_t>(IDOK));
   EXPECT_TRUE(registeredAfterDelete);
   HostSimService gone{};
   EXPECT_FALSE(HostSim_FindService(this->service_, &gone));
@@ -205,19 +227,19 @@ TYPED_TEST(BothRaces, DeletingTheServiceFromItsOpenSetupPageWaitsForThePage) {
 
 // --- ocrrelay ---------------------------------------------------------------
 
-class OcrRelayRaces : public OcrRelayLink {};
+class OcrRelayRaces : public OcrRelayNotesLink {};
 
 TEST_F(OcrRelayRaces, AFailedStartKeepsNoRecordForTheNextSendsProcess) {
   ItemRef item = NewImage();
   HostSim_SetProcessMode(kHostSimProcessFailStart);
   link_.boxes().Answer(IDOK);
-  ASSERT_EQ(driver_.Send(service_, &item), 2u);
+  ASSERT_EQ(link_.Send(service_, &item, 1), 2u);
   HostSim_SetProcessMode(kHostSimProcessSimulated);
-  ASSERT_EQ(driver_.Send(service_, &item), 0u);
+  ASSERT_EQ(link_.Send(service_, &item, 1), 0u);
 
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(1).processWord));
-  driver_.Notify(service_, kWatchNotification);
-  driver_.Notify(service_, kWatchNotification);
+  link_.Notify(service_, kWatchNotification);
+  link_.Notify(service_, kWatchNotification);
   EXPECT_EQ(ReleasedProcesses(), 1u);  // and no bad release (TearDown)
   for (const std::string& file : OcrTargets()) EXPECT_FALSE(PathExists(file)) << file;
 }
@@ -226,19 +248,19 @@ TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
   ItemRef first = NewImage();
   ItemRef second = NewImage();
   ItemRef third = NewImage();
-  ASSERT_EQ(driver_.Send(service_, &first), 0u);
-  ASSERT_EQ(driver_.Send(service_, &second), 0u);
+  ASSERT_EQ(link_.Send(service_, &first, 1), 0u);
+  ASSERT_EQ(link_.Send(service_, &second, 1), 0u);
   for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(HostSim_EndProcess(ProcessAt(i).processWord));
 
   // While the sweep asks about a process the host notifies again and runs a
   // third send: the inner sweep waits, and the new record survives.
   uint32_t inner = 99;
   std::function<void()> again = [&] {
-    driver_.Notify(service_, kWatchNotification);
-    inner = driver_.Send(service_, &third);
+    link_.Notify(service_, kWatchNotification);
+    inner = link_.Send(service_, &third, 1);
   };
   CallBackInside(kHostSimInIsProcessRunning, again);
-  driver_.Notify(service_, kWatchNotification);
+  link_.Notify(service_, kWatchNotification);
   ASSERT_EQ(inner, 0u);
   std::vector<std::string> files = OcrTargets();
   ASSERT_EQ(files.size(), 3u);
@@ -248,13 +270,13 @@ TEST_F(OcrRelayRaces, ASweepCalledBackFromInsideASweepChangesNothingUnderIt) {
   EXPECT_EQ(ReleasedProcesses(), 2u);
 
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(2).processWord));
-  driver_.Notify(service_, kWatchNotification);
+  link_.Notify(service_, kWatchNotification);
   EXPECT_FALSE(PathExists(files[2]));
   EXPECT_EQ(ReleasedProcesses(), 3u);
 }
 
 TEST_F(OcrRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
-  ExpectOcrWithTheFirstPackage(link_, service_, driver_);
+  ExpectOcrWithTheFirstPackage(link_, service_);
   char package[64] = {};
   HostSim_GetSettingString("Notes", "OCRVendor", package, sizeof(package));
   EXPECT_STREQ(package, kSecondPackage);
@@ -262,18 +284,18 @@ TEST_F(OcrRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
 
 // --- profrelay --------------------------------------------------------------
 
-class ProfRelayRaces : public ProfRelayLink {};
+class ProfRelayRaces : public ProfRelayNotesLink {};
 
 TEST_F(ProfRelayRaces, OcrKeepsItsTextsWhenTheSetupPageSetsThemAnew) {
-  ExpectOcrWithTheFirstPackage(link_, service_, driver_);
+  ExpectOcrWithTheFirstPackage(link_, service_);
   EXPECT_EQ(Setting("Notes", "OCRVendor").value_or(""), kSecondPackage);
 }
 
 TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {
   ItemRef first = NewImage();
   ItemRef second = NewImage();
-  ASSERT_EQ(driver_.Send(service_, &first), 0u);
-  ASSERT_EQ(driver_.Send(service_, &second), 0u);
+  ASSERT_EQ(link_.Send(service_, &first, 1), 0u);
+  ASSERT_EQ(link_.Send(service_, &second, 1), 0u);
   ASSERT_TRUE(HostSim_EndProcess(ProcessAt(0).processWord));
 
   // While the poll asks about the first process, the host notifies again
@@ -281,12 +303,12 @@ TEST_F(ProfRelayRaces, DeletingTheServiceWhileItIsPolledWaitsForThePoll) {
   link_.boxes().Answer(IDYES);
   uint32_t registeredAfterDelete = 0;
   std::function<void()> remove = [&] {
-    driver_.Notify(service_, kWatchNotification);
-    driver_.Notify(service_, kDeleteCommand);
+    link_.Notify(service_, kWatchNotification);
+    link_.Notify(service_, kDeleteCommand);
     registeredAfterDelete = ServiceNamed("Notes");
   };
   CallBackInside(kHostSimInIsProcessRunning, remove);
-  driver_.Notify(service_, kWatchNotification);
+  link_.Notify(service_, kWatchNotification);
   EXPECT_EQ(registeredAfterDelete, service_);
   EXPECT_EQ(ServiceNamed("Notes"), 0u);
   // Both files go with the link: the ended one by the poll, the other when

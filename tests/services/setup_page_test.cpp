@@ -17,7 +17,8 @@
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
-#include "tests/kit/link_fixtures.h"
+#include "tests/kit/caller.h"
+#include "tests/kit/hosted_link.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/open_file_recorder.h"
 
@@ -26,14 +27,11 @@ namespace {
 constexpr char kDefinitionKey[] = "writer";
 constexpr char kDefinitionName[] = "Writer Link";
 using devkit::kAnyWordProcessor;
-constexpr char kAnyWordProcessorKey[] = "_AnyWP";
+using devkit::kAnyWordProcessorKey;
+using testkit::Caller;
+using testkit::CallerTrace;
 constexpr char kHostPackage[] = "HostSim OCR";
 constexpr char kStoredProgram[] = "c:\\old\\wp.exe";
-
-constexpr uint32_t kWriteStringAt = 484;
-constexpr uint32_t kWriteIntAt = 488;
-
-
 
 std::vector<std::string> Entries(HWND page, int id) {
   HWND combo = GetDlgItem(page, id);
@@ -48,7 +46,8 @@ std::vector<std::string> Entries(HWND page, int id) {
 }
 
 // Selects an entry as the user would: the box changes, then tells its page.
-void PickEntry(HWND page, int id, const char* text) {
+void PickEntry(HWND page, int id, const char* text, Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HWND combo = GetDlgItem(page, id);
   ASSERT_NE(SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                          reinterpret_cast<LPARAM>(text)),
@@ -69,14 +68,11 @@ std::string PathOfLength(size_t length) {
 
 using testkit::NameList;
 
-class SetupPage : public ::testing::Test {
+class SetupPage : public testkit::OcrRelayTest {
  protected:
   void SetUp() override {
-    HostSim_Reset();
-    ASSERT_TRUE(hostLocation_.Set());
-    ASSERT_TRUE(optionsFile_.Delete());
-    ASSERT_TRUE(definitions_.valid());
-    ASSERT_TRUE(link_.Load());
+    OcrRelayTest::SetUp();
+    if (HasFatalFailure()) return;
     openFile_ = std::make_unique<testkit::OpenFileRecorder>(link_.module());
     ASSERT_TRUE(openFile_->active());
   }
@@ -93,13 +89,13 @@ class SetupPage : public ::testing::Test {
       EXPECT_TRUE(link_.boxes().boxes().empty());
     }
     openFile_.reset();
-    link_.Unload();
-    HostSim_Reset();
+    OcrRelayTest::TearDown();
   }
 
   // One saved definition whose program is found, or none: then the link
   // offers the Any Word Processor service.
-  void Initialize(bool anyWordProcessor) {
+  void Initialize(bool anyWordProcessor, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (!anyWordProcessor) {
       ASSERT_TRUE(definitions_.SetString("noun", kDefinitionName, kDefinitionKey));
       ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", kDefinitionKey));
@@ -124,8 +120,7 @@ class SetupPage : public ::testing::Test {
   // host's default command (IDOK) does. Returns how the page was closed.
   uint32_t RunPage(testkit::PageScript script) {
     HostSim_SetSetupPageScript(testkit::RunPageScript, &script);
-    uint32_t result = link_.Export<DocklinkSetupFn>("DOCKLINK_Setup")(
-        handle_, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(HostSim_GetMainWindow())));
+    uint32_t result = Setup(handle_);
     HostSim_SetSetupPageScript(nullptr, nullptr);
     return result;
   }
@@ -136,7 +131,8 @@ class SetupPage : public ::testing::Test {
     for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
       HostSimServiceCall call{};
       HostSim_GetServiceCall(i, &call);
-      if (call.bytePosition == kWriteStringAt || call.bytePosition == kWriteIntAt) {
+      if (call.bytePosition == kHostWriteSettingStringAt ||
+          call.bytePosition == kHostWriteSettingIntAt) {
         names.push_back(reinterpret_cast<const char*>(static_cast<uintptr_t>(call.words[1])));
       }
     }
@@ -149,10 +145,6 @@ class SetupPage : public ::testing::Test {
     return text;
   }
 
-  testkit::HostLocation hostLocation_;
-  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::SavedDefinitions definitions_;
-  testkit::LoadedLink link_{"ocrrelay.dll"};
   std::unique_ptr<testkit::OpenFileRecorder> openFile_;
   uint32_t handle_ = 0;
   ocrrelay::LinkService* record_ = nullptr;

@@ -19,18 +19,24 @@
 #include <string>
 
 #include "devkit/timer_recorder.h"
+#include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/kit/import_hook.h"
 #include "tests/kit/both_links.h"
+#include "tests/kit/caller.h"
+#include "tests/kit/case_tables.h"
+#include "tests/kit/import_hook.h"
 
 namespace {
 
 using namespace bothlinks;
+using testkit::Caller;
+using testkit::CallerTrace;
+using testkit::PrintTo;
 
 // A guard that breaks fails its case within seconds instead of hanging.
 [[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
 
-constexpr char kMakersPackage[] = "Brightmoor OCR";
+using devkit::kMakersPackage;
 
 // The module's frees of the host link library.
 class HostLibraryFrees {
@@ -95,9 +101,11 @@ const SendCase kSendCases[] = {
 };
 
 template <class Link>
+constexpr bool kIsOcrRelay = std::is_same_v<Link, OcrRelayNotesLink>;
+
+template <class Link>
 class ShutDownInside : public Link {
  protected:
-  static constexpr bool kIsOcrRelay = std::is_same_v<Link, OcrRelayLink>;
 
   // The callable that shuts the link down, recording what the host saw.
   std::function<void()> ShutDown(InnerShutDown& seen, const HostLibraryFrees& frees) {
@@ -115,7 +123,9 @@ class ShutDownInside : public Link {
   // returned, and the next start.
   // boxUp: the shut-down came while one of the module's boxes was up.
   void ExpectShutDownFinished(const InnerShutDown& seen, const HostLibraryFrees& frees,
-                              const devkit::TimerRecorder& timers, bool boxUp) {
+                              const devkit::TimerRecorder& timers, bool boxUp,
+                              Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     EXPECT_TRUE(seen.ran);
     EXPECT_EQ(seen.result, 0);
     // No box after the shut-down: none about a host service the link could
@@ -142,10 +152,9 @@ class ShutDownInside : public Link {
     // The next start works, and so does a send.
     ASSERT_NO_FATAL_FAILURE(this->Start());
     ItemRef item = NewImage();
-    EXPECT_EQ(this->driver_.Send(this->service_, &item), 0u);
+    EXPECT_EQ(this->link_.Send(this->service_, &item, 1), 0u);
   }
 };
-TYPED_TEST_SUITE(ShutDownInside, BothLinks, LinkNames);
 
 // Arranges that the send reaches the point where the host shuts it down.
 void ArrangeSend(Inside inside, HostSimImage& image, std::function<void()>& shutDown,
@@ -194,120 +203,147 @@ void UndoArrangement() {
   HostSim_SetSetupPageScript(nullptr, nullptr);
 }
 
-TYPED_TEST(ShutDownInside, ASendEndsWithItsFileWhereItRegainsControl) {
+// The cases of kSendCases that the module has.
+template <class Link>
+std::vector<SendCase> SendCasesOf() {
+  std::vector<SendCase> cases;
   for (const SendCase& c : kSendCases) {
-    if (!(TestFixture::kIsOcrRelay ? c.ocrrelay : c.profrelay)) continue;
-    SCOPED_TRACE(c.name);
-    if (c.inside == Inside::kBlackAndWhiteBox) {
-      // The maker's own package, read at the start.
-      HostSim_SetOcrPackages(testkit::NameList{kMakersPackage}.data());
-      HostSim_SetDocumentFormats(kMakersPackage, testkit::NameList{kAsciiText}.data());
-      HostSim_SetSettingString("Notes", "OCRVendor", kMakersPackage);
-      this->link_.Uninitialize();
-      ASSERT_NO_FATAL_FAILURE(this->Start());
-    }
-    {
-      devkit::TimerRecorder timers(this->link_.module());
-      HostLibraryFrees frees(this->link_.module());
-      ASSERT_TRUE(timers.active());
-      ASSERT_TRUE(frees.active());
-      InnerShutDown seen;
-      std::function<void()> shutDown = this->ShutDown(seen, frees);
-      testkit::PageScript page = [&](HWND) { shutDown(); };
-      BoxHook boxes(this->link_.module(), "user32.dll", "MessageBoxA",
-                    [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
-                        UINT style) {
-                      shutDown();
-                      return recorded(owner, text, caption, style);
-                    });
-      ASSERT_TRUE(boxes.active());
-
-      HostSimImage image{300, 1, "Scan", "page text"};
-      ArrangeSend(c.inside, image, shutDown, page);
-      ItemRef item{};
-      ASSERT_TRUE(HostSim_AddImage(&image, &item));
-      EXPECT_EQ(this->driver_.Send(this->service_, &item), 2u);
-      UndoArrangement();
-      const bool boxUp = c.inside == Inside::kCannotLaunchBox ||
-                         c.inside == Inside::kResolutionBox ||
-                         c.inside == Inside::kBlackAndWhiteBox || c.inside == Inside::kTransferBox;
-      ASSERT_NO_FATAL_FAILURE(this->ExpectShutDownFinished(seen, frees, timers, boxUp));
-    }
-    this->TearDown();
-    this->SetUp();
+    if (kIsOcrRelay<Link> ? c.ocrrelay : c.profrelay) cases.push_back(c);
   }
+  return cases;
 }
+
+template <class Link>
+class ShutDownInASend : public ShutDownInside<Link>,
+                        public ::testing::WithParamInterface<SendCase> {
+ protected:
+  void EndsItWithItsFileWhereItRegainsControl();
+};
+
+template <class Link>
+void ShutDownInASend<Link>::EndsItWithItsFileWhereItRegainsControl() {
+  const SendCase& c = this->GetParam();
+  if (c.inside == Inside::kBlackAndWhiteBox) {
+    // The maker's own package, read at the start.
+    HostSim_SetOcrPackages(testkit::NameList{kMakersPackage}.data());
+    HostSim_SetDocumentFormats(kMakersPackage, testkit::NameList{kAsciiText}.data());
+    HostSim_SetSettingString("Notes", "OCRVendor", kMakersPackage);
+    this->link_.Uninitialize();
+    ASSERT_NO_FATAL_FAILURE(this->Start());
+  }
+  devkit::TimerRecorder timers(this->link_.module());
+  HostLibraryFrees frees(this->link_.module());
+  ASSERT_TRUE(timers.active());
+  ASSERT_TRUE(frees.active());
+  InnerShutDown seen;
+  std::function<void()> shutDown = this->ShutDown(seen, frees);
+  testkit::PageScript page = [&](HWND) { shutDown(); };
+  BoxHook boxes(this->link_.module(), "user32.dll", "MessageBoxA",
+                [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
+                    UINT style) {
+                  shutDown();
+                  return recorded(owner, text, caption, style);
+                });
+  ASSERT_TRUE(boxes.active());
+
+  HostSimImage image{300, 1, "Scan", "page text"};
+  ArrangeSend(c.inside, image, shutDown, page);
+  ItemRef item{};
+  ASSERT_TRUE(HostSim_AddImage(&image, &item));
+  EXPECT_EQ(this->link_.Send(this->service_, &item, 1), 2u);
+  UndoArrangement();
+  const bool boxUp = c.inside == Inside::kCannotLaunchBox || c.inside == Inside::kResolutionBox ||
+                     c.inside == Inside::kBlackAndWhiteBox || c.inside == Inside::kTransferBox;
+  ASSERT_NO_FATAL_FAILURE(this->ExpectShutDownFinished(seen, frees, timers, boxUp));
+}
+
+BOTH_LINKS_TEST_P(ShutDown, ShutDownInASend, EndsItWithItsFileWhereItRegainsControl, SendCasesOf,
+                  testkit::NameOfCase());
 
 // The work of a notification and of a page: a sweep or poll that asks the
 // host whether a process runs, the delete question, the setup page that the
 // host opened through DOCKLINK_Setup.
 enum class Work { kSweepQuestion, kDeleteQuestion, kSetupPage };
 
-TYPED_TEST(ShutDownInside, APollTheDeleteQuestionAndThePageStopWhereTheyRegainControl) {
-  static const struct {
-    const char* name;
-    Work work;
-  } cases[] = {
-      {"a sweep asks whether a process runs", Work::kSweepQuestion},
-      {"the delete question is up", Work::kDeleteQuestion},
-      {"the setup page is open", Work::kSetupPage},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    {
-      // Two word processors at work, whose files the shut-down finishes.
-      ItemRef first = NewImage();
-      ItemRef second = NewImage();
-      ASSERT_EQ(this->driver_.Send(this->service_, &first), 0u);
-      ASSERT_EQ(this->driver_.Send(this->service_, &second), 0u);
-      const uint32_t releasedBefore = ReleasedProcesses();
+struct WorkCase {
+  const char* name;
+  Work work;
+};
 
-      devkit::TimerRecorder timers(this->link_.module());
-      HostLibraryFrees frees(this->link_.module());
-      ASSERT_TRUE(frees.active());
-      InnerShutDown seen;
-      std::function<void()> shutDown = this->ShutDown(seen, frees);
-      BoxHook boxes(this->link_.module(), "user32.dll", "MessageBoxA",
-                    [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
-                        UINT style) {
-                      shutDown();
-                      return recorded(owner, text, caption, style);
-                    });
-      // The user unticks the icon box, then the host shuts the link down;
-      // its frame then confirms the page.
-      testkit::PageScript page = [&](HWND window) {
-        CheckDlgButton(window, 2005, BST_UNCHECKED);
-        shutDown();
-      };
-      switch (c.work) {
-        case Work::kSweepQuestion:
-          // Both have ended: without the shut-down the sweep would give
-          // their process words back and finish their files.
-          for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(HostSim_EndProcess(ProcessAt(i).processWord));
-          CallBackInside(kHostSimInIsProcessRunning, shutDown);
-          this->driver_.Notify(this->service_, kWatchNotification);
-          EXPECT_EQ(ReleasedProcesses(), releasedBefore);
-          break;
-        case Work::kDeleteQuestion:
-          this->link_.boxes().Answer(IDYES);
-          this->driver_.Notify(this->service_, kDeleteCommand);
-          // The answer came after the shut-down: nothing is deleted.
-          EXPECT_FALSE(this->DefinitionGone());
-          break;
-        case Work::kSetupPage:
-          HostSim_SetSetupPageScript(testkit::RunPageScript, &page);
-          this->driver_.Setup(this->service_);
-          HostSim_SetSetupPageScript(nullptr, nullptr);
-          // The page's values went nowhere.
-          EXPECT_FALSE(this->DisplayIconSaved());
-          break;
-      }
-      ASSERT_NO_FATAL_FAILURE(
-          this->ExpectShutDownFinished(seen, frees, timers, c.work == Work::kDeleteQuestion));
-    }
-    this->TearDown();
-    this->SetUp();
-  }
+const WorkCase kWorkCases[] = {
+    {"a sweep asks whether a process runs", Work::kSweepQuestion},
+    {"the delete question is up", Work::kDeleteQuestion},
+    {"the setup page is open", Work::kSetupPage},
+};
+
+template <class Link>
+std::vector<WorkCase> EveryWorkCase() {
+  return {std::begin(kWorkCases), std::end(kWorkCases)};
 }
+
+template <class Link>
+class ShutDownInTheWork : public ShutDownInside<Link>,
+                          public ::testing::WithParamInterface<WorkCase> {
+ protected:
+  void OfAPollTheDeleteQuestionOrThePageStopsWhereItRegainsControl();
+};
+
+template <class Link>
+void ShutDownInTheWork<Link>::OfAPollTheDeleteQuestionOrThePageStopsWhereItRegainsControl() {
+  const WorkCase& c = this->GetParam();
+  // Two word processors at work, whose files the shut-down finishes.
+  ItemRef first = NewImage();
+  ItemRef second = NewImage();
+  ASSERT_EQ(this->link_.Send(this->service_, &first, 1), 0u);
+  ASSERT_EQ(this->link_.Send(this->service_, &second, 1), 0u);
+  const uint32_t releasedBefore = ReleasedProcesses();
+
+  devkit::TimerRecorder timers(this->link_.module());
+  HostLibraryFrees frees(this->link_.module());
+  ASSERT_TRUE(frees.active());
+  InnerShutDown seen;
+  std::function<void()> shutDown = this->ShutDown(seen, frees);
+  BoxHook boxes(this->link_.module(), "user32.dll", "MessageBoxA",
+                [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
+                    UINT style) {
+                  shutDown();
+                  return recorded(owner, text, caption, style);
+                });
+  // The user unticks the icon box, then the host shuts the link down;
+  // its frame then confirms the page.
+  testkit::PageScript page = [&](HWND window) {
+    CheckDlgButton(window, IDC_DISPLAY_ICON, BST_UNCHECKED);
+    shutDown();
+  };
+  switch (c.work) {
+    case Work::kSweepQuestion:
+      // Both have ended: without the shut-down the sweep would give
+      // their process words back and finish their files.
+      for (uint32_t i = 0; i < 2; ++i) ASSERT_TRUE(HostSim_EndProcess(ProcessAt(i).processWord));
+      CallBackInside(kHostSimInIsProcessRunning, shutDown);
+      this->link_.Notify(this->service_, kWatchNotification);
+      EXPECT_EQ(ReleasedProcesses(), releasedBefore);
+      break;
+    case Work::kDeleteQuestion:
+      this->link_.boxes().Answer(IDYES);
+      this->link_.Notify(this->service_, kDeleteCommand);
+      // The answer came after the shut-down: nothing is deleted.
+      EXPECT_FALSE(this->DefinitionGone());
+      break;
+    case Work::kSetupPage:
+      HostSim_SetSetupPageScript(testkit::RunPageScript, &page);
+      this->Setup(this->service_);
+      HostSim_SetSetupPageScript(nullptr, nullptr);
+      // The page's values went nowhere.
+      EXPECT_FALSE(this->DisplayIconSaved());
+      break;
+  }
+  ASSERT_NO_FATAL_FAILURE(
+      this->ExpectShutDownFinished(seen, frees, timers, c.work == Work::kDeleteQuestion));
+}
+
+BOTH_LINKS_TEST_P(ShutDown, ShutDownInTheWork,
+                  OfAPollTheDeleteQuestionOrThePageStopsWhereItRegainsControl, EveryWorkCase,
+                  testkit::NameOfCase());
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
 #include "profrelay/link_service.h"
-#include "tests/kit/link_fixtures.h"
+#include "tests/kit/hosted_link.h"
 
 namespace dllinktest {
 namespace {
@@ -94,9 +94,11 @@ std::pair<std::string, std::string> SplitVerdictLine(const std::string& line,
   return {"", rest};
 }
 
-class DllinkTest : public ::testing::Test {
+// The stores of both modules' definitions, each put back as it was when the
+// test ends: ocrrelay's key under HKLM and profrelay's VEVAZAZ.INI.
+class DefinitionStores {
  protected:
-  void TearDown() override {
+  ~DefinitionStores() {
     // The profile cache must not keep the file open past the test.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
   }
@@ -145,6 +147,10 @@ class DllinkTest : public ::testing::Test {
 
   KeptKeyTree definitions_{HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey};
   devkit::ScopedWindowsProfileFile hostProfile_{kHostProfile};
+};
+
+class DllinkTest : public ::testing::Test, protected DefinitionStores {
+ protected:
   devkit::ScratchDirectory scratch_;
 };
 
@@ -598,26 +604,26 @@ TEST_F(DllinkTest, EveryCommandHasItsHelp) {
 // ---------------------------------------------------------------------------
 // The verdicts agree with what the modules create when a host loads them.
 
-class DllinkAgreement : public DllinkTest {
+// A built module under hostsim on the same definitions; the parameter says
+// which module (true: profrelay).
+class DllinkAgreement : public ::testing::WithParamInterface<bool>,
+                        public testkit::HostedLinkTest,
+                        protected DefinitionStores {
  protected:
+  DllinkAgreement() : HostedLinkTest(GetParam() ? "profrelay.dll" : "ocrrelay.dll") {}
   void SetUp() override {
-    HostSim_Reset();
-    ASSERT_TRUE(hostLocation_.Set());
-    ASSERT_TRUE(optionsFile_.Delete());
+    HostedLinkTest::SetUp();
+    if (HasFatalFailure()) return;
     settingsFile_ = scratch_.Path("hostsim.ini");
     HostSim_SetSettingsFile(settingsFile_.c_str());
-  }
-  void TearDown() override {
-    HostSim_Reset();
-    DllinkTest::TearDown();
   }
 
   // What a created link is: its name, its program and its icon.
   static std::string Described(const std::string& noun, const std::string& program, long long kind,
-                               const std::string& spec) {
+                               const std::string& iconText) {
     std::string text = noun;
     text.append(" | ").append(program).append(" | ").append(std::to_string(kind));
-    text.append(" ").append(spec);
+    text.append(" ").append(iconText);
     return text;
   }
 
@@ -630,48 +636,45 @@ class DllinkAgreement : public DllinkTest {
 
   // The services the module created in hostsim, read from its own records.
   std::multiset<std::string> ServicesOf(bool profrelay) {
-    testkit::LoadedLink link(profrelay ? "profrelay.dll" : "ocrrelay.dll");
     std::multiset<std::string> services;
-    EXPECT_TRUE(link.Load());
-    EXPECT_EQ(link.Initialize(), 0);
+    EXPECT_EQ(link_.Initialize(), 0);
     for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
       HostSimService service{};
       HostSim_GetService(i, &service);
       services.insert(profrelay ? DescribedRecord<profrelay::LinkService>(service)
                                 : DescribedRecord<ocrrelay::LinkService>(service));
     }
-    link.Uninitialize();
+    link_.Uninitialize();
     return services;
   }
 
-  testkit::HostLocation hostLocation_;
-  devkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
   std::string settingsFile_;
 };
 
-TEST_F(DllinkAgreement, CreatedLinesAreTheServicesTheModulesCreate) {
-  for (bool profrelay : {false, true}) {
-    SCOPED_TRACE(profrelay ? "profrelay" : "ocrrelay");
-    AddDefinitions(profrelay, VerdictCases(profrelay));
-    RunResult run =
-        RunDllink({"list", "--json", "--module", profrelay ? "profrelay" : "ocrrelay"}, scratch_);
-    auto document = ParseJson(run.out);
-    ASSERT_TRUE(document) << run.out;
-    const Json& report = (*document)["modules"][0];
-    std::multiset<std::string> created;
-    std::vector<Json> links = report["definitions"].items;
-    links.push_back(report["anyWordProcessor"]);
-    for (const Json& link : links) {
-      if (link["verdict"].text != "created") continue;
-      created.insert(Described(link["noun"].text, link["program"].text, link["icon"]["kind"].number,
-                               link["icon"]["spec"].text));
-    }
-    EXPECT_EQ(created.size(), profrelay ? 3u : 2u);
-    EXPECT_EQ(created, ServicesOf(profrelay));
-    HostSim_Reset();
-    HostSim_SetSettingsFile(settingsFile_.c_str());
+TEST_P(DllinkAgreement, CreatedLinesAreTheServicesTheModulesCreate) {
+  const bool profrelay = GetParam();
+  AddDefinitions(profrelay, VerdictCases(profrelay));
+  RunResult run =
+      RunDllink({"list", "--json", "--module", profrelay ? "profrelay" : "ocrrelay"}, scratch_);
+  auto document = ParseJson(run.out);
+  ASSERT_TRUE(document) << run.out;
+  const Json& report = (*document)["modules"][0];
+  std::multiset<std::string> created;
+  std::vector<Json> links = report["definitions"].items;
+  links.push_back(report["anyWordProcessor"]);
+  for (const Json& link : links) {
+    if (link["verdict"].text != "created") continue;
+    created.insert(Described(link["noun"].text, link["program"].text, link["icon"]["kind"].number,
+                             link["icon"]["spec"].text));
   }
+  EXPECT_EQ(created.size(), profrelay ? 3u : 2u);
+  EXPECT_EQ(created, ServicesOf(profrelay));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModules, DllinkAgreement, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "profrelay" : "ocrrelay");
+                         });
 
 }  // namespace
 }  // namespace dllinktest
