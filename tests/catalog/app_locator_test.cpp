@@ -124,7 +124,7 @@ class Scene {
 };
 
 // The locator's outputs, with guard bytes behind both buffers.
-struct Outcome {
+struct LocatorOutcome {
   int result;
   std::string exeName;
   std::string errorText;
@@ -132,8 +132,8 @@ struct Outcome {
   bool guardsIntact;
 };
 
-Outcome Locate(const LocatorOptions& options, const Scene& scene, int dirType, const char* exeName,
-               bool withErrorText) {
+LocatorOutcome Locate(const LocatorOptions& options, const Scene& scene, int dirType,
+                      const char* exeName, bool withErrorText) {
   std::vector<char> exe(kExeNameSize + kGuardBytes, static_cast<char>(kGuard));
   snprintf(exe.data(), kExeNameSize, "%s", exeName);
   std::vector<char> error(kLocatorErrorTextSize + kGuardBytes, static_cast<char>(kGuard));
@@ -154,12 +154,12 @@ Outcome Locate(const LocatorOptions& options, const Scene& scene, int dirType, c
 // Runs with a text buffer and without one: the same answer either way.
 void ExpectLocates(const LocatorOptions& options, Scene& scene, int dirType, const char* exeName,
                    int expected, const std::string& program, const std::string& text) {
-  Outcome withText = Locate(options, scene, dirType, exeName, true);
+  LocatorOutcome withText = Locate(options, scene, dirType, exeName, true);
   EXPECT_EQ(withText.result, expected);
   EXPECT_EQ(withText.exeName, program);
   EXPECT_EQ(withText.errorText, text);
   EXPECT_TRUE(withText.guardsIntact);
-  Outcome withoutText = Locate(options, scene, dirType, exeName, false);
+  LocatorOutcome withoutText = Locate(options, scene, dirType, exeName, false);
   EXPECT_EQ(withoutText.result, expected);
   EXPECT_EQ(withoutText.exeName, program);
 }
@@ -535,10 +535,10 @@ TEST(Locator, ProfRelayDifferences) {
     SCOPED_TRACE(c.label);
     Scene scene(SourceProfile);
     scene.Apply(c.machine);
-    Outcome ocr = Locate(ocrFromProfile, scene, c.dirType, "WORD.EXE", true);
+    LocatorOutcome ocr = Locate(ocrFromProfile, scene, c.dirType, "WORD.EXE", true);
     EXPECT_EQ(ocr.result, c.ocrRelay);
     EXPECT_EQ(ocr.exeName, scene.Expand(c.ocrProgram));
-    Outcome prof = Locate(kProfRelayLocator, scene, c.dirType, "WORD.EXE", true);
+    LocatorOutcome prof = Locate(kProfRelayLocator, scene, c.dirType, "WORD.EXE", true);
     EXPECT_EQ(prof.result, c.profRelay);
     EXPECT_EQ(prof.exeName, scene.Expand(c.profProgram));
     EXPECT_TRUE(ocr.guardsIntact && prof.guardsIntact);
@@ -623,7 +623,7 @@ TEST(Locator, ProfRelayRefusesAProgramPathTooLongToBuild) {
                .setting = setting.c_str()});
   ASSERT_EQ(FileExists(scene.Expand("{root}\\" + checkFile).c_str(), kProfRelayPathRules), 1);
   const std::string exeName = std::string(240, 'P') + ".EXE";
-  Outcome prof = Locate(kProfRelayLocator, scene, DIR_INI_DIRECTORY, exeName.c_str(), true);
+  LocatorOutcome prof = Locate(kProfRelayLocator, scene, DIR_INI_DIRECTORY, exeName.c_str(), true);
   EXPECT_EQ(prof.result, 0);
   EXPECT_EQ(prof.exeName, exeName);
   EXPECT_TRUE(prof.guardsIntact);

@@ -20,9 +20,10 @@ using devkit::ScratchKey;
 constexpr unsigned char kGuard = 0xbd;
 
 // A buffer of `size` bytes followed by guard bytes that must survive.
-class GuardedBuffer {
+class GuardedReadBuffer {
  public:
-  explicit GuardedBuffer(size_t size, char fill = '\x5a') : size_(size), bytes_(size + 16, kGuard) {
+  explicit GuardedReadBuffer(size_t size, char fill = '\x5a')
+      : size_(size), bytes_(size + 16, kGuard) {
     std::fill(bytes_.begin(), bytes_.begin() + size, fill);
   }
   char* data() { return bytes_.data(); }
@@ -86,7 +87,7 @@ TEST(TrimAfterExe, AppendsNoQuotePastAFullBuffer) {
   const std::string quoted = "\"C:\\My App\\TOOL.EXE";
   for (size_t extra : {1, 2}) {
     SCOPED_TRACE(extra);
-    GuardedBuffer buffer(quoted.size() + extra);
+    GuardedReadBuffer buffer(quoted.size() + extra);
     memcpy(buffer.data(), quoted.c_str(), quoted.size() + 1);
     TrimAfterExe(buffer.data(), buffer.size());
     // One spare byte is the terminator's: no room for the quote.
@@ -230,7 +231,7 @@ TEST(SortNameList, OrdersCaseInsensitivelyAndKeepsEqualNamesInOrder) {
 
 TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
   const std::string full = DefinitionKeyPath("Word");
-  GuardedBuffer out(kFlowLinkKeyPathSize);
+  GuardedReadBuffer out(kFlowLinkKeyPathSize);
   ASSERT_EQ(FlowLinkKeyPath(kTextCategory, "Word", out.data(), out.size()), 1);
   EXPECT_EQ(out.text(), full);
 
@@ -251,7 +252,7 @@ TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
     SCOPED_TRACE(i);
     const auto& c = cases[i];
     size_t size = c.size ? c.size : full.size() + c.spare;
-    GuardedBuffer buffer(size, 'Q');
+    GuardedReadBuffer buffer(size, 'Q');
     int result = FlowLinkKeyPath(c.category, c.name, c.nullOut ? nullptr : buffer.data(), size);
     EXPECT_EQ(result, c.expected);
     if (result == 1) {
@@ -287,7 +288,7 @@ TEST_F(LinkValues, ReadRegStringNeedsTheWholeValueToFit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.valueName << " " << c.size);
-    GuardedBuffer out(c.size);
+    GuardedReadBuffer out(c.size);
     EXPECT_EQ(ReadRegString(key_.path().c_str(), c.valueName, out.data(), out.size()), c.expected);
     if (c.text) {
       EXPECT_EQ(out.text(), c.text);
@@ -297,10 +298,10 @@ TEST_F(LinkValues, ReadRegStringNeedsTheWholeValueToFit) {
 }
 
 TEST_F(LinkValues, ReadRegStringRefusesMissingKeysAndNullArguments) {
-  GuardedBuffer out(260, 'Q');
+  GuardedReadBuffer out(260, 'Q');
   EXPECT_EQ(ReadRegString((key_.path() + "\\absent").c_str(), "exe_name", out.data(), 260), 0);
   EXPECT_EQ(out.text(), "");
-  GuardedBuffer untouched(260, 'Q');
+  GuardedReadBuffer untouched(260, 'Q');
   EXPECT_EQ(ReadRegString(nullptr, "exe_name", untouched.data(), 260), 0);
   EXPECT_EQ(ReadRegString(key_.path().c_str(), nullptr, untouched.data(), 260), 0);
   EXPECT_EQ(ReadRegString(key_.path().c_str(), "exe_name", nullptr, 260), 0);
@@ -320,7 +321,7 @@ TEST_F(LinkValues, ReadLinkStringFallsBackToTheDefault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.valueName << " " << c.size);
-    GuardedBuffer out(c.size);
+    GuardedReadBuffer out(c.size);
     EXPECT_EQ(ReadLinkString(key_.path().c_str(), c.valueName, "dflt", out.data(), out.size()),
               strlen(c.expected));
     EXPECT_EQ(out.text(), c.expected);
@@ -446,7 +447,7 @@ TEST_F(LinkValues, EnumSubkeysSortedListsNamesThatFit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    GuardedBuffer out(c.size);
+    GuardedReadBuffer out(c.size);
     EXPECT_EQ(EnumSubkeysSorted(HKEY_LOCAL_MACHINE, c.keyPath.c_str(), out.data(), out.size()),
               c.expected);
     EXPECT_EQ(ListNames(out.data()), c.names);
@@ -496,7 +497,7 @@ TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
   static const struct {
     const char* label;
     size_t length;  // of the stored text
-    size_t room;    // the caller's buffer
+    size_t bufferSize;  // the caller's buffer, in bytes
     bool taken;
   } cases[] = {
       {"empty", 0, 129, false},
@@ -512,14 +513,14 @@ TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
     SCOPED_TRACE(c.label);
     const std::string text(c.length, 'w');
     ASSERT_TRUE(profile.Set("Section", "Entry", text));
-    GuardedBuffer out(c.room);
+    GuardedReadBuffer out(c.bufferSize);
     const size_t length =
         ReadWholeProfileString("Section", "Entry", out.data(), out.size(), profile.path().c_str());
     EXPECT_EQ(length, c.taken ? c.length : 0u);
     EXPECT_EQ(out.text(), c.taken ? text : "");
     EXPECT_TRUE(out.GuardsIntact());
   }
-  GuardedBuffer missing(16);
+  GuardedReadBuffer missing(16);
   EXPECT_EQ(ReadWholeProfileString("Section", "None", missing.data(), missing.size(),
                                    profile.path().c_str()),
             0u);
@@ -535,7 +536,7 @@ TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
   static const struct {
     const char* label;
     size_t length;  // of the text inside the quotes
-    size_t room;
+    size_t bufferSize;
     bool taken;
   } cases[] = {
       {"128 in 129", 128, 129, true},
@@ -547,7 +548,7 @@ TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
     SCOPED_TRACE(c.label);
     const std::string text(c.length, 'q');
     ASSERT_TRUE(profile.Set("Section", "Entry", "\"" + text + "\""));
-    GuardedBuffer out(c.room);
+    GuardedReadBuffer out(c.bufferSize);
     const WholeProfileText read =
         ReadWholeProfileText("Section", "Entry", out.data(), out.size(), profile.path().c_str());
     EXPECT_EQ(read.length, c.taken ? c.length : 0u);
@@ -735,10 +736,10 @@ TEST_F(Association, FindsTheExistingRegisteredProgram) {
       ASSERT_TRUE(entry.SetString("", expand(c.command), "shell\\open\\command"));
     }
 
-    GuardedBuffer out(260);
+    GuardedReadBuffer out(260);
     EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out.data(), out.size()), c.ocrRelay);
     EXPECT_EQ(out.text(), program(c.ocrProgram));
-    GuardedBuffer profOut(260);
+    GuardedReadBuffer profOut(260);
     EXPECT_EQ(FindAssociatedProgram(className_.c_str(), profOut.data(), profOut.size(),
                                     kProfRelayPathRules),
               c.profRelay);
@@ -768,7 +769,7 @@ TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
     std::string name = className_ + std::string(length - className_.size(), 'x');
     ScratchKey longClass{HKEY_CLASSES_ROOT, name};
     ASSERT_TRUE(longClass.SetString("", tool_, "shell\\open\\command"));
-    GuardedBuffer out(260, 'Q');
+    GuardedReadBuffer out(260, 'Q');
     EXPECT_EQ(FindAssociatedProgram(name.c_str(), out.data(), out.size()),
               length == kMaxClassNameLength ? 1 : 0);
     if (length > kMaxClassNameLength) {
@@ -779,7 +780,7 @@ TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
 
 TEST_F(Association, RefusesAValueLargerThanTheBuffer) {
   ASSERT_TRUE(class_.SetString("", tool_ + " /with /some /arguments", "shell\\open\\command"));
-  GuardedBuffer out(tool_.size() + 4);
+  GuardedReadBuffer out(tool_.size() + 4);
   EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out.data(), out.size()), 0);
   EXPECT_EQ(out.text(), "");
   EXPECT_TRUE(out.GuardsIntact());

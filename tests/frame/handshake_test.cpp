@@ -26,15 +26,15 @@ namespace {
 using testkit::Caller;
 using testkit::CallerTrace;
 
-struct ModuleCase {
+struct HandshakeModule {
   const char* fileName;
   uint32_t interfaceVersion;
   uint32_t tableCapacity;
 };
 
-void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.fileName; }
+void PrintTo(const HandshakeModule& module, std::ostream* out) { *out << module.fileName; }
 
-const ModuleCase kModules[] = {
+const HandshakeModule kModules[] = {
     {"ocrrelay.dll", 10240, 504},
     {"profrelay.dll", 8192, 496},
 };
@@ -57,7 +57,7 @@ HostSimStats Stats() {
   return stats;
 }
 
-class Handshake : public ::testing::WithParamInterface<ModuleCase>,
+class Handshake : public ::testing::WithParamInterface<HandshakeModule>,
                   public testkit::HostedLinkTest {
  protected:
   Handshake() : HostedLinkTest(GetParam().fileName) {}
@@ -609,7 +609,7 @@ TEST_P(HeaderForwarding, ExportsPassTheContextFirstAndTheirWordsUnchanged) {
   ExpectNoLoadFailureBox();
 }
 
-std::string ModuleTestName(const testing::TestParamInfo<ModuleCase>& info) {
+std::string ModuleTestName(const testing::TestParamInfo<HandshakeModule>& info) {
   std::string name = info.param.fileName;
   return name.substr(0, name.find('.'));
 }

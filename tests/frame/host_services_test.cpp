@@ -56,15 +56,15 @@ uint32_t ResultWord(const T& value) {
 
 // A wrapper's result (as a word; the first word of an ItemRef, 0 for none)
 // and the argument words it was given.
-struct Outcome {
+struct WrapperOutcome {
   uint32_t result;
   std::vector<uint32_t> words;
 };
 
 template <typename Result, typename... Params, typename... Args>
-Outcome Run(Result (*wrapper)(Params...), Args&&... args) {
+WrapperOutcome Run(Result (*wrapper)(Params...), Args&&... args) {
   std::tuple<Params...> typed{std::forward<Args>(args)...};
-  Outcome outcome{0, {}};
+  WrapperOutcome outcome{0, {}};
   std::apply([&](const auto&... param) { (AppendWords(outcome.words, param), ...); }, typed);
   if constexpr (std::is_void_v<Result>) {
     std::apply(wrapper, typed);
@@ -99,7 +99,7 @@ struct WrapperCase {
   uint32_t byte;
   uint32_t missing;  // the result word when the host lacks the entry
   bool alternateBracket;
-  std::function<Outcome(Scratch&)> call;
+  std::function<WrapperOutcome(Scratch&)> call;
 };
 
 LinkService* FakeService(Scratch& s) { return reinterpret_cast<LinkService*>(s.service); }
@@ -242,7 +242,7 @@ class Wrappers : public ::testing::Test {
     HostSimStats before = Stats();
     HostSim_ClearServiceCalls();
     boxes_.Clear();
-    Outcome outcome = c.call(scratch_);
+    WrapperOutcome outcome = c.call(scratch_);
     EXPECT_EQ(outcome.result, c.missing);
     EXPECT_EQ(HostSim_GetServiceCallCount(), 0u);
     HostSimStats after = Stats();
@@ -263,7 +263,7 @@ class Wrappers : public ::testing::Test {
     HostSimStats before = Stats();
     HostSim_ClearServiceCalls();
     boxes_.Clear();
-    Outcome outcome = c.call(scratch_);
+    WrapperOutcome outcome = c.call(scratch_);
     std::vector<HostSimServiceCall> log = ServiceLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].bytePosition, c.byte);

@@ -18,15 +18,15 @@
 
 namespace {
 
-struct ModuleCase {
+struct ModuleFile {
   const char* fileName;
   const char* internalName;
   std::set<int> missingIds;  // ids of the table that this module does not carry
 };
 
-void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.fileName; }
+void PrintTo(const ModuleFile& module, std::ostream* out) { *out << module.fileName; }
 
-const ModuleCase kModules[] = {
+const ModuleFile kModules[] = {
     {"ocrrelay.dll", "ocrrelay", {7, 15}},
     {"profrelay.dll", "profrelay", {22, 23, 24, 25, 26}},
 };
@@ -72,7 +72,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-class ModuleImage : public ::testing::TestWithParam<ModuleCase> {
+class ModuleImage : public ::testing::TestWithParam<ModuleFile> {
  protected:
   std::string Path() const { return devkit::BinPath(GetParam().fileName); }
 };

@@ -65,7 +65,7 @@ class TestViewer {
 
 TestViewer* TestViewer::current_ = nullptr;
 
-class TraceChannel : public ::testing::Test {
+class ModuleTraceChannel : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(probe_.handle(), nullptr); }
   void TearDown() override {
@@ -110,7 +110,7 @@ class TraceChannel : public ::testing::Test {
   tracetest::ScopedModuleKey key_{kProbeShortName};
 };
 
-TEST_F(TraceChannel, FirstLoadRegistersTheModuleAndStaysOff) {
+TEST_F(ModuleTraceChannel, FirstLoadRegistersTheModuleAndStaysOff) {
   TestViewer viewer;
   EXPECT_EQ(TraceOpen(probe_.handle()), nullptr);
   EXPECT_FALSE(TraceEnabled());
@@ -120,7 +120,7 @@ TEST_F(TraceChannel, FirstLoadRegistersTheModuleAndStaysOff) {
   EXPECT_TRUE(viewer.deliveries().empty());
 }
 
-TEST_F(TraceChannel, SwitchWithoutViewerStaysOffUntilALoadFindsOne) {
+TEST_F(ModuleTraceChannel, SwitchWithoutViewerStaysOffUntilALoadFindsOne) {
   ASSERT_TRUE(key_.SetDword(kTraceSendMessagesValue, 1));
   EXPECT_EQ(TraceOpen(probe_.handle()), nullptr);
   EXPECT_FALSE(TraceEnabled());
@@ -136,7 +136,7 @@ TEST_F(TraceChannel, SwitchWithoutViewerStaysOffUntilALoadFindsOne) {
   ExpectDelivery(viewer.deliveries()[0], kTraceKindOpen, kProbeShortName);
 }
 
-TEST_F(TraceChannel, UnreadableSwitchIsWrittenAgain) {
+TEST_F(ModuleTraceChannel, UnreadableSwitchIsWrittenAgain) {
   static const struct {
     const char* name;
     DWORD type;
@@ -157,7 +157,7 @@ TEST_F(TraceChannel, UnreadableSwitchIsWrittenAgain) {
   EXPECT_TRUE(viewer.deliveries().empty());
 }
 
-TEST_F(TraceChannel, ViewerReceivesOpeningLinesAndClosing) {
+TEST_F(ModuleTraceChannel, ViewerReceivesOpeningLinesAndClosing) {
   ASSERT_TRUE(key_.SetDword(kTraceSendMessagesValue, 1));
   TestViewer viewer;
   ASSERT_EQ(TraceOpen(probe_.handle()), viewer.window());
@@ -177,7 +177,7 @@ TEST_F(TraceChannel, ViewerReceivesOpeningLinesAndClosing) {
 
 // A viewer that stops answering costs the module one wait: the opening
 // record is dropped, the channel closes, and no later line is sent.
-TEST_F(TraceChannel, HungViewerClosesTheChannel) {
+TEST_F(ModuleTraceChannel, HungViewerClosesTheChannel) {
   ASSERT_TRUE(key_.SetDword(kTraceSendMessagesValue, 1));
   tracetest::HungViewer viewer;
   ASSERT_NE(viewer.window(), nullptr);
@@ -191,7 +191,7 @@ TEST_F(TraceChannel, HungViewerClosesTheChannel) {
 
 // A line that does not fit is cut, its record still 265 bytes with the text
 // ended inside it.
-TEST_F(TraceChannel, LongLinesAreCutInsideTheRecord) {
+TEST_F(ModuleTraceChannel, LongLinesAreCutInsideTheRecord) {
   const std::string longText(300, 'x');
   static const struct {
     const char* name;

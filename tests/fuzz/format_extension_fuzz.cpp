@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string defaultExtension = input.Text().substr(0, kExtensionSize - 1);
   const std::string name = input.Text();
 
-  GuardedBuffer ext(kExtensionSize, defaultExtension);
+  GuardedFuzzBuffer ext(kExtensionSize, defaultExtension);
   const std::string before(ext.data(), kExtensionSize);
   FormatExtension(name.c_str(), ext.data());
   Require(ext.GuardsIntact() && ext.Terminated());

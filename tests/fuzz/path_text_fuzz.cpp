@@ -34,7 +34,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 void CheckTrimAfterExe(const std::string& bytes, size_t capacity, bool closeQuote) {
-  GuardedBuffer buffer(capacity, bytes);
+  GuardedFuzzBuffer buffer(capacity, bytes);
   const std::string before(buffer.data(), capacity);
   const PathRules rules{false, closeQuote, false};
   TrimAfterExe(buffer.data(), capacity, rules);
@@ -74,7 +74,7 @@ void CheckJoin(const std::string& directory, const std::string& name) {
   Require(joinedDirectory.empty() || joinedDirectory.back() == '\\');
   Require(strlen(separator) <= 1);
 
-  GuardedBuffer out(kLocatorValueSize, "old");
+  GuardedFuzzBuffer out(kLocatorValueSize, "old");
   const bool fitted = JoinPath(directory.c_str(), separator, name.c_str(), out.data(),
                                kLocatorValueSize);
   Require(out.GuardsIntact() && out.Terminated());
@@ -115,7 +115,7 @@ void CheckSort(const std::vector<std::string>& names) {
   std::string list;
   for (const std::string& name : names) list += name + '\0';
   list += '\0';
-  GuardedBuffer out(list.size());
+  GuardedFuzzBuffer out(list.size());
   SortNameList(list.data(), static_cast<int>(names.size()), out.data());
   Require(out.GuardsIntact());
 

@@ -99,7 +99,7 @@ class LinkIcons : public ::testing::Test {
 
 TEST_F(LinkIcons, ClassifyIconSpec) {
   static const struct {
-    const char* spec;
+    const char* value;
     bool profRelay;
     int kind;
     const char* kept;  // null: unchanged
@@ -138,31 +138,31 @@ TEST_F(LinkIcons, ClassifyIconSpec) {
       {"logo.ico", true, SPEC_ICON_FILE, "%D\\logo.ico"},
   };
   for (const auto& c : cases) {
-    std::string spec = Expand(c.spec);
-    SCOPED_TRACE(testing::Message() << spec << (c.profRelay ? " (profrelay)" : ""));
+    std::string value = Expand(c.value);
+    SCOPED_TRACE(testing::Message() << value << (c.profRelay ? " (profrelay)" : ""));
     char buffer[kPathBufferSize] = {};
-    ASSERT_TRUE(text::Copy(buffer, spec.c_str()));
+    ASSERT_TRUE(text::Copy(buffer, value.c_str()));
     EXPECT_EQ(ClassifyIconSpec(program_.c_str(), buffer, sizeof(buffer),
                                c.profRelay ? kProfRelayForm : kOcrRelayIconPolicy),
               c.kind);
-    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : spec);
+    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : value);
   }
 }
 
 TEST_F(LinkIcons, ProgramIconsNeedAProgram) {
   for (const char* program : {"", "C:\\no\\such\\program.exe"}) {
     SCOPED_TRACE(program);
-    char spec[] = "APP#128";
-    EXPECT_EQ(ClassifyIconSpec(program, spec, sizeof(spec)), SPEC_NONE);
-    EXPECT_STREQ(spec, "APP#128");
+    char value[] = "APP#128";
+    EXPECT_EQ(ClassifyIconSpec(program, value, sizeof(value)), SPEC_NONE);
+    EXPECT_STREQ(value, "APP#128");
   }
-  char spec[] = "APP#128";
-  EXPECT_EQ(ClassifyIconSpec(nullptr, spec, sizeof(spec)), SPEC_NONE);
+  char value[] = "APP#128";
+  EXPECT_EQ(ClassifyIconSpec(nullptr, value, sizeof(value)), SPEC_NONE);
 }
 
 TEST_F(LinkIcons, ClassifyBitmapSpec) {
   static const struct {
-    const char* spec;
+    const char* value;
     bool profRelay;
     int kind;
     const char* kept;
@@ -181,14 +181,14 @@ TEST_F(LinkIcons, ClassifyBitmapSpec) {
       {"pic.bmp", true, SPEC_BITMAP_FILE, "%D\\pic.bmp"},
   };
   for (const auto& c : cases) {
-    std::string spec = Expand(c.spec);
-    SCOPED_TRACE(testing::Message() << spec << (c.profRelay ? " (profrelay)" : ""));
+    std::string value = Expand(c.value);
+    SCOPED_TRACE(testing::Message() << value << (c.profRelay ? " (profrelay)" : ""));
     char buffer[kPathBufferSize] = {};
-    ASSERT_TRUE(text::Copy(buffer, spec.c_str()));
+    ASSERT_TRUE(text::Copy(buffer, value.c_str()));
     EXPECT_EQ(ClassifyBitmapSpec(buffer, sizeof(buffer),
                                  c.profRelay ? kProfRelayForm : kOcrRelayIconPolicy),
               c.kind);
-    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : spec);
+    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : value);
   }
 }
 
@@ -256,7 +256,7 @@ TEST_F(LinkIcons, IconsHaveTheAskedSize) {
   const int systemSize = GetSystemMetrics(SM_CXICON);
   static const struct {
     int kind;
-    const char* spec;
+    const char* value;
     int small;  // expected width for ICON_REQUEST_SMALL; 0: no icon; -1: the system's size
     int large;
   } cases[] = {
@@ -278,12 +278,12 @@ TEST_F(LinkIcons, IconsHaveTheAskedSize) {
       {SPEC_OWN_BITMAP, "201", 0, 0},
   };
   for (const auto& c : cases) {
-    std::string spec = Expand(c.spec);
+    std::string value = Expand(c.value);
     for (auto [request, expected] :
          {std::pair{kIconRequestSmall, c.small}, std::pair{kIconRequestLarge, c.large}}) {
       SCOPED_TRACE(testing::Message()
-                   << SpecKindName(c.kind) << " " << spec << " request " << request);
-      HICON icon = LoadLinkIcon(request, c.kind, spec.c_str(), program_.c_str());
+                   << SpecKindName(c.kind) << " " << value << " request " << request);
+      HICON icon = LoadLinkIcon(request, c.kind, value.c_str(), program_.c_str());
       if (expected == 0) {
         EXPECT_EQ(icon, nullptr);
         if (icon) DestroyIcon(icon);
@@ -359,7 +359,7 @@ TEST_F(LinkIcons, LoadLinkBitmap) {
   std::vector<unsigned char> info13 = BmpBytes(13);
   dir_.WriteFile("bad.bmp", info13);
   static const struct {
-    const char* spec;  // null: none
+    const char* value;  // null: none
     bool block;        // a memory block comes back; otherwise nothing
   } cases[] = {
       {"106", false},  // no own bitmap, and the fallback is none either
@@ -367,10 +367,10 @@ TEST_F(LinkIcons, LoadLinkBitmap) {
       {"%D\\pic.bmp", true},
   };
   for (const auto& c : cases) {
-    std::string spec = c.spec ? Expand(c.spec) : "";
-    SCOPED_TRACE(c.spec ? spec.c_str() : "(null)");
+    std::string value = c.value ? Expand(c.value) : "";
+    SCOPED_TRACE(c.value ? value.c_str() : "(null)");
     HANDLE out = reinterpret_cast<HANDLE>(0xDEADBEEF);
-    LoadLinkBitmap(c.spec ? spec.c_str() : nullptr, &out, 114);
+    LoadLinkBitmap(c.value ? value.c_str() : nullptr, &out, 114);
     if (!c.block) {
       EXPECT_EQ(out, nullptr);
       continue;
@@ -501,7 +501,7 @@ class ProfileIconValues : public LinkIcons {
   IconPolicy policy_{};
 };
 
-TEST_F(ProfileIconValues, ReadIconAndBitmapSpecs) {
+TEST_F(ProfileIconValues, ReadIconAndBitmapValues) {
   ASSERT_TRUE(WritePrivateProfileStringA("Link", "icon", "201", profileFile_.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringA("Link", "empty", "", profileFile_.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringA("Link", "program", "APP#WORDICON", profileFile_.c_str()));
@@ -633,7 +633,7 @@ class HostReadIconValues : public LinkIcons {
                                                    std::to_string(GetCurrentProcessId())};
 };
 
-TEST_F(HostReadIconValues, ReadIconAndBitmapSpecs) {
+TEST_F(HostReadIconValues, ReadIconAndBitmapValues) {
   ASSERT_TRUE(key_.SetString("icon", "201"));
   ASSERT_TRUE(key_.SetString("named", "APP#WORDICON"));
   ASSERT_TRUE(key_.SetString("missing_group", "APP#999"));

@@ -82,7 +82,7 @@ void PrintTo(const HostBalance& b, std::ostream* out) {
 
 void ReleaseCapsResult(uint32_t request, uint32_t out) {
   if (out == 0) return;
-  if (request == 2048 || request == 4096) {
+  if (request == devkit::kSmallIconRequest || request == devkit::kLargeIconRequest) {
     DestroyIcon(reinterpret_cast<HICON>(static_cast<uintptr_t>(out)));
   } else if (request == 8 || request == 16) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(out)));

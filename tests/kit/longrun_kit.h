@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "devkit/host_names.h"
 #include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/link_fixtures.h"
@@ -80,7 +81,10 @@ void ReleaseCapsResult(uint32_t request, uint32_t out);
 
 // The capability requests a host makes of a service: name, both bitmaps,
 // the setup page's template, both icon sizes, and one naming nothing.
-inline constexpr uint32_t kEveryRequest[] = {4, 8, 16, 256, 2048, 4096, 1234};
+inline constexpr uint32_t kEveryRequest[] = {
+    devkit::kNameRequest,          devkit::kNormalBitmapRequest, devkit::kSelectedBitmapRequest,
+    devkit::kSetupTemplateRequest, devkit::kSmallIconRequest,    devkit::kLargeIconRequest,
+    devkit::kFlagsOnlyRequest};
 
 // Every request of kEveryRequest of a service, and whatever each handed
 // over destroyed as the host does.

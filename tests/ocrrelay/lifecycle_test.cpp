@@ -376,24 +376,24 @@ TEST_F(OcrRelayLifecycle, TakenNameShowsTheLinkWarning) {
   EXPECT_EQ(box.style, static_cast<UINT>(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
 }
 
-struct DeleteCommandCase {
+struct SnapLinkDeleteCommandCase {
   const char* name;
   const char* createdBySnapLink;
   bool feature5;
   bool hasCommand;
 };
 
-const DeleteCommandCase kDeleteCommandCases[] = {
+const SnapLinkDeleteCommandCase kSnapLinkDeleteCommandCases[] = {
     {"SnapLinkWithFeature", "1", true, true},
     {"SnapLinkWithoutFeature", "1", false, false},
     {"SavedLinkWithFeature", "0", true, false},
     {"SavedLinkWithoutValue", nullptr, true, false},
 };
 
-using DeleteCommand = WithCases<OcrRelayLifecycle, DeleteCommandCase>;
+using DeleteCommandOfASnapLink = WithCases<OcrRelayLifecycle, SnapLinkDeleteCommandCase>;
 
-TEST_P(DeleteCommand, OnlyForSnapLinksWithFeature5) {
-  const DeleteCommandCase& c = GetParam();
+TEST_P(DeleteCommandOfASnapLink, IsOnlyThereWithFeature5) {
+  const SnapLinkDeleteCommandCase& c = GetParam();
   HostSim_SetFeature(5, c.feature5 ? 1 : 0);
   Add({c.name, c.name, "notepad.exe", nullptr, c.createdBySnapLink});
   ASSERT_EQ(Initialize(), 0);
@@ -411,8 +411,8 @@ TEST_P(DeleteCommand, OnlyForSnapLinksWithFeature5) {
   Uninitialize();
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelay, DeleteCommand, ::testing::ValuesIn(kDeleteCommandCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(OcrRelay, DeleteCommandOfASnapLink,
+                         ::testing::ValuesIn(kSnapLinkDeleteCommandCases), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Capabilities through DOCKLINK_GetCaps.
@@ -628,9 +628,9 @@ const DeleteCase kDeleteCases[] = {
     {"AnswerYesKeyNotDeletable", IDYES, true, true},
 };
 
-using DeleteSnapLink = WithCases<OcrRelayLifecycle, DeleteCase>;
+using SnapLinkDeletion = WithCases<OcrRelayLifecycle, DeleteCase>;
 
-TEST_P(DeleteSnapLink, AsksAndRemoves) {
+TEST_P(SnapLinkDeletion, AsksAndRemoves) {
   const DeleteCase& c = GetParam();
   Add(kAlpha);
   Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
@@ -654,7 +654,7 @@ TEST_P(DeleteSnapLink, AsksAndRemoves) {
   Uninitialize();
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelay, DeleteSnapLink, ::testing::ValuesIn(kDeleteCases),
+INSTANTIATE_TEST_SUITE_P(OcrRelay, SnapLinkDeletion, ::testing::ValuesIn(kDeleteCases),
                          NameOfCase());
 
 // The Any Word Processor service keeps its settings under "_AnyWP"; a

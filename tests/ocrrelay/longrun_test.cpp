@@ -321,22 +321,22 @@ INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, DefinitionValue,
 // the tokens may have and choose RTF over the built-in tokens (5 to 3); one
 // more letter makes the last token "$richx", and RTF only ties with ASCII,
 // which comes first. Cut to 255, the longer text would choose RTF.
-struct FormatTokensCase {
+struct DefinitionFormatTokensCase {
   const char* name;
   size_t extra;
   const char* format;
 };
 
-const FormatTokensCase kFormatTokensCases[] = {
+const DefinitionFormatTokensCase kDefinitionFormatTokensCases[] = {
     {"tokens of 255", 0, "Rich Text Format (*.rtf)"},
     {"tokens of 256", 1, kAsciiText},
     {"tokens of 10 KB", 10240, kAsciiText},
 };
 
-using FormatTokens = WithCases<OcrRelayLongRun, FormatTokensCase>;
+using DefinitionFormatTokens = WithCases<OcrRelayLongRun, DefinitionFormatTokensCase>;
 
-TEST_P(FormatTokens, AtAndPastTheirRoom) {
-  const FormatTokensCase& c = GetParam();
+TEST_P(DefinitionFormatTokens, AtAndPastTheirRoom) {
+  const DefinitionFormatTokensCase& c = GetParam();
   AddDefinition(kDefinition, kDefinitionName, "notepad.exe");
   ASSERT_TRUE(definitions_.SetString(
       "text_format_tokens", Repeat(',', 245) + "$rtf,$rich" + Repeat('x', c.extra), kDefinition));
@@ -353,10 +353,10 @@ TEST_P(FormatTokens, AtAndPastTheirRoom) {
   StopWithNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, FormatTokens, ::testing::ValuesIn(kFormatTokensCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, DefinitionFormatTokens,
+                         ::testing::ValuesIn(kDefinitionFormatTokensCases), NameOfCase());
 
-struct LocatorTextCase {
+struct DefinitionLocatorTextCase {
   const char* name;
   const char* dirType;
   const char* value;
@@ -364,7 +364,7 @@ struct LocatorTextCase {
   const char* outcome;
 };
 
-const LocatorTextCase kLocatorTextCases[] = {
+const DefinitionLocatorTextCase kDefinitionLocatorTextCases[] = {
     {"ini_section of 260", "2", "ini_section", 260,
      "Not created: Missing \"ini_section\" setting.\n"},
     {"ini_section of 10 KB", "2", "ini_section", 10240,
@@ -375,10 +375,10 @@ const LocatorTextCase kLocatorTextCases[] = {
     {"reg_key of 10 KB", "5", "reg_key", 10240, "Not created: Missing \"reg_key\" setting.\n"},
 };
 
-using LocatorText = WithCases<OcrRelayLongRun, LocatorTextCase>;
+using DefinitionLocatorText = WithCases<OcrRelayLongRun, DefinitionLocatorTextCase>;
 
-TEST_P(LocatorText, PastItsBufferIsRefusedWithItsReason) {
-  const LocatorTextCase& c = GetParam();
+TEST_P(DefinitionLocatorText, PastItsBufferIsRefusedWithItsReason) {
+  const DefinitionLocatorTextCase& c = GetParam();
   AddDefinition(kDefinition, kDefinitionName, "notepad.exe");
   ASSERT_TRUE(definitions_.SetString("dir_type", c.dirType, kDefinition));
   ASSERT_TRUE(definitions_.SetString("ini_section", "Section", kDefinition));
@@ -390,8 +390,8 @@ TEST_P(LocatorText, PastItsBufferIsRefusedWithItsReason) {
   StopWithNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, LocatorText, ::testing::ValuesIn(kLocatorTextCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, DefinitionLocatorText,
+                         ::testing::ValuesIn(kDefinitionLocatorTextCases), NameOfCase());
 
 // dir_type 4: the program's directory is that of a file path in a profile
 // file. A path too long for its room must not be cut there and then cut to
@@ -432,8 +432,8 @@ TEST_P(ProfileDirectory, PastItsRoomIsRefusedNeverCut) {
   EXPECT_EQ(ServiceNamed(kDefinitionName) != 0, c.created) << viewer_.Joined();
   if (!c.created) {
     // The trace says so; its line is cut to the trace's room.
-    EXPECT_EQ(CreationOutcome(kDefinition).rfind("Not created: Can't read \"[Dirs]\" \"Program\"", 0),
-              0u)
+    EXPECT_EQ(
+        CreationOutcome(kDefinition).rfind("Not created: Can't read \"[Dirs]\" \"Program\"", 0), 0u)
         << viewer_.Joined();
   }
   EXPECT_EQ(link_.Uninitialize(), 0);
@@ -479,24 +479,24 @@ TEST_P(DefinitionNameList, AtItsLimit) {
 INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, DefinitionNameList,
                          ::testing::ValuesIn(kDefinitionNameListCases), NameOfCase());
 
-struct SnapLinkNameCase {
+struct SnapLinkKeyNameCase {
   const char* name;
   size_t length;
   int result;
   const char* outcome;  // the last trace line of its creation; null: none
 };
 
-const SnapLinkNameCase kSnapLinkNameCases[] = {
+const SnapLinkKeyNameCase kSnapLinkKeyNameCases[] = {
     {"202 characters, a definition", 202, 1, "Created successfully.\n"},
     {"255 characters", 255, 1, "Not created: Definition name too long.\n"},
     {"256 characters", 256, 0, nullptr},
     {"10 KB", 10240, 0, nullptr},
 };
 
-using SnapLinkName = WithCases<OcrRelayLongRun, SnapLinkNameCase>;
+using SnapLinkKeyName = WithCases<OcrRelayLongRun, SnapLinkKeyNameCase>;
 
-TEST_P(SnapLinkName, AtAndPastItsRoom) {
-  const SnapLinkNameCase& c = GetParam();
+TEST_P(SnapLinkKeyName, AtAndPastItsRoom) {
+  const SnapLinkKeyNameCase& c = GetParam();
   const std::string name = Repeat('s', c.length);
   ASSERT_EQ(link_.Initialize(), 0);
   if (c.length == 202) AddDefinition(name, "Snapped", "notepad.exe");
@@ -514,8 +514,8 @@ TEST_P(SnapLinkName, AtAndPastItsRoom) {
   StopWithNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, SnapLinkName, ::testing::ValuesIn(kSnapLinkNameCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, SnapLinkKeyName,
+                         ::testing::ValuesIn(kSnapLinkKeyNameCases), NameOfCase());
 
 // Texts from the host: settings, item names, package and format lists.
 const std::string kLongPackage = Repeat('p', 10240);
@@ -617,21 +617,21 @@ INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, HostText, ::testing::ValuesIn(kHostTex
                          NameOfCase());
 
 // A temporary directory at the longest a file name in it can take, and past.
-struct TemporaryDirectoryCase {
+struct OcrFileDirectoryCase {
   const char* name;
   size_t length;
   bool sends;
 };
 
-const TemporaryDirectoryCase kTemporaryDirectoryCases[] = {
+const OcrFileDirectoryCase kOcrFileDirectoryCases[] = {
     {"directory of 247 characters", 247, true},
     {"directory of 248 characters", 248, false},
 };
 
-using TemporaryDirectory = WithCases<OcrRelayLongRun, TemporaryDirectoryCase>;
+using OcrFileDirectory = WithCases<OcrRelayLongRun, OcrFileDirectoryCase>;
 
-TEST_P(TemporaryDirectory, AtAndPastThePathLimit) {
-  const TemporaryDirectoryCase& c = GetParam();
+TEST_P(OcrFileDirectory, AtAndPastThePathLimit) {
+  const OcrFileDirectoryCase& c = GetParam();
   const std::string temp = longrun::DirectoryOfPathLength(scratch_, c.length);
   ASSERT_EQ(temp.size(), c.length);
   ASSERT_TRUE(tmp_.Set(temp));
@@ -652,8 +652,8 @@ TEST_P(TemporaryDirectory, AtAndPastThePathLimit) {
   StopWithNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, TemporaryDirectory,
-                         ::testing::ValuesIn(kTemporaryDirectoryCases), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, OcrFileDirectory,
+                         ::testing::ValuesIn(kOcrFileDirectoryCases), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Hostile values in the registry.
@@ -674,14 +674,16 @@ struct DefinitionValueOfAnotherTypeCase {
 };
 
 const DefinitionValueOfAnotherTypeCase kDefinitionValueOfAnotherTypeCases[] = {
-    {"noun REG_DWORD ending in a zero byte", "noun", REG_DWORD, &kDword, nullptr, "Created successfully.\n"},
-    {"noun REG_DWORD of four letters", "noun", REG_DWORD, &kDwordFull, nullptr, "Created successfully.\n"},
+    {"noun REG_DWORD ending in a zero byte", "noun", REG_DWORD, &kDword, nullptr,
+     "Created successfully.\n"},
+    {"noun REG_DWORD of four letters", "noun", REG_DWORD, &kDwordFull, nullptr,
+     "Created successfully.\n"},
     {"noun REG_BINARY of 259 bytes unterminated", "noun", REG_BINARY, &kUnterminated,
      &kUnterminated, "Created successfully.\n"},
-    {"noun REG_BINARY of 260 bytes unterminated", "noun", REG_BINARY, &kUnterminatedFull,
-     nullptr, "Not created: Missing Noun setting.\n"},
-    {"noun REG_SZ of 259 stored without terminator", "noun", REG_SZ, &kUnterminated,
-     &kUnterminated, "Created successfully.\n"},
+    {"noun REG_BINARY of 260 bytes unterminated", "noun", REG_BINARY, &kUnterminatedFull, nullptr,
+     "Not created: Missing Noun setting.\n"},
+    {"noun REG_SZ of 259 stored without terminator", "noun", REG_SZ, &kUnterminated, &kUnterminated,
+     "Created successfully.\n"},
     {"exe_name REG_MULTI_SZ: its first string", "exe_name", REG_MULTI_SZ, &kMulti, nullptr,
      "Created successfully.\n"},
     {"exe_name REG_DWORD", "exe_name", REG_DWORD, &kDwordFull, nullptr, nullptr},

@@ -195,7 +195,7 @@ TEST_F(OcrRelaySend, TracesEveryStepOfASuccessfulSend) {
 // send-completed flag still clear.
 enum Setup { kLowResolution, kNoImageInfo, kMakersPackageColour, kOcrFails, kStartFails, kLongTemp };
 
-struct FailedSendCase {
+struct FailedOcrFileSendCase {
   const char* name;
   Setup setup;
   const char* box;        // null: no box; "" any box
@@ -205,7 +205,7 @@ struct FailedSendCase {
   uint32_t starts;
 };
 
-const FailedSendCase kFailedSendCases[] = {
+const FailedOcrFileSendCase kFailedOcrFileSendCases[] = {
     {"resolution below 150", kLowResolution, "", nullptr, false, 0, 0},
     {"no image information", kNoImageInfo, "", nullptr, false, 0, 0},
     {"maker's package, 8-bit image", kMakersPackageColour, kNotBlackAndWhite, nullptr, false, 0,
@@ -217,10 +217,10 @@ const FailedSendCase kFailedSendCases[] = {
      0, 0},
 };
 
-using FailedSend = WithCases<OcrRelaySend, FailedSendCase>;
+using FailedOcrFileSend = WithCases<OcrRelaySend, FailedOcrFileSendCase>;
 
-TEST_P(FailedSend, LeavesNothingBehind) {
-  const FailedSendCase& c = GetParam();
+TEST_P(FailedOcrFileSend, LeavesNothingBehind) {
+  const FailedOcrFileSendCase& c = GetParam();
   if (c.setup == kMakersPackageColour) {
     HostSim_SetOcrPackages(testkit::NameList{kMakersPackage}.data());
     HostSim_SetDocumentFormats(kMakersPackage, testkit::NameList{kAsciiText}.data());
@@ -264,8 +264,8 @@ TEST_P(FailedSend, LeavesNothingBehind) {
   EXPECT_TRUE(timers_->timers().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelaySend, FailedSend, ::testing::ValuesIn(kFailedSendCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(OcrRelaySend, FailedOcrFileSend,
+                         ::testing::ValuesIn(kFailedOcrFileSendCases), NameOfCase());
 
 // A temporary directory longer than the 128 characters an open-file record
 // of the system holds still gets its file.

@@ -485,24 +485,24 @@ TEST_F(ProfRelayLifecycle, NameAndSetupTemplateByKind) {
   }
 }
 
-struct DeleteCommandCase {
+struct UserMadeLinkDeleteCommandCase {
   const char* name;
   const char* createdBySnapLink;  // null: no entry
   bool feature5;
   bool hasCommand;
 };
 
-const DeleteCommandCase kDeleteCommandCases[] = {
+const UserMadeLinkDeleteCommandCase kUserMadeLinkDeleteCommandCases[] = {
     {"UserMadeWithFeature", "1", true, true},
     {"UserMadeWithoutFeature", "1", false, false},
     {"DefinedWithFeature", "0", true, false},
     {"WithoutEntry", nullptr, true, false},
 };
 
-using DeleteCommand = WithCases<ProfRelayLifecycle, DeleteCommandCase>;
+using DeleteCommandOfAUserMadeLink = WithCases<ProfRelayLifecycle, UserMadeLinkDeleteCommandCase>;
 
-TEST_P(DeleteCommand, OnlyForUserMadeLinksWithFeature5) {
-  const DeleteCommandCase& c = GetParam();
+TEST_P(DeleteCommandOfAUserMadeLink, IsOnlyThereWithFeature5) {
+  const UserMadeLinkDeleteCommandCase& c = GetParam();
   HostSim_SetFeature(5, c.feature5 ? 1 : 0);
   if (c.createdBySnapLink != nullptr) {
     Add(kA, {{"CreatedBySnapLink", c.createdBySnapLink}});
@@ -523,8 +523,8 @@ TEST_P(DeleteCommand, OnlyForUserMadeLinksWithFeature5) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfRelay, DeleteCommand, ::testing::ValuesIn(kDeleteCommandCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ProfRelay, DeleteCommandOfAUserMadeLink,
+                         ::testing::ValuesIn(kUserMadeLinkDeleteCommandCases), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Settings read when a service is made, seen on its setup page.
@@ -630,8 +630,9 @@ TEST_P(SetupOk, WritesTheSettingsSectionInOrder) {
   EXPECT_EQ(closed, static_cast<uint32_t>(IDOK));
   HostSimSetupPageStats stats{};
   HostSim_GetSetupPageStats(&stats);
-  EXPECT_EQ(stats.lastTemplate, static_cast<uint32_t>(c.anyWordProcessor ? IDD_SETUP_ANY_WORD_PROCESSOR
-                                                                          : IDD_SETUP_DEFINITION));
+  EXPECT_EQ(stats.lastTemplate,
+            static_cast<uint32_t>(c.anyWordProcessor ? IDD_SETUP_ANY_WORD_PROCESSOR
+                                                     : IDD_SETUP_DEFINITION));
 
   EXPECT_EQ(SettingKeys(section), kOrder);
   EXPECT_EQ(Setting(section, "OCRVendor"), kHostSimPackage);
@@ -932,24 +933,24 @@ TEST_P(SnapLinkNameLength, DecidesWhetherTheNameIsTaken) {
 INSTANTIATE_TEST_SUITE_P(ProfRelay, SnapLinkNameLength,
                          ::testing::ValuesIn(kSnapLinkNameLengthCases), NameOfCase());
 
-struct DeleteSnapLinkCase {
+struct UserMadeLinkDeletionCase {
   const char* name;
   const char* target;  // the service given the delete command
   int answer;
   bool removed;
 };
 
-const DeleteSnapLinkCase kDeleteSnapLinkCases[] = {
+const UserMadeLinkDeletionCase kUserMadeLinkDeletionCases[] = {
     {"No", "Snap Writer", IDNO, false},
     {"Yes", "Snap Writer", IDYES, true},
     // Its section is the list of all links: nothing of it may go.
     {"AnyWordProcessorIsNoLinkSection", kAnyWordProcessor, IDYES, false},
 };
 
-using DeleteSnapLink = WithCases<ProfRelayLifecycle, DeleteSnapLinkCase>;
+using UserMadeLinkDeletion = WithCases<ProfRelayLifecycle, UserMadeLinkDeletionCase>;
 
-TEST_P(DeleteSnapLink, AsksAndRemovesItsSections) {
-  const DeleteSnapLinkCase& c = GetParam();
+TEST_P(UserMadeLinkDeletion, AsksAndRemovesItsSections) {
+  const UserMadeLinkDeletionCase& c = GetParam();
   const std::vector<std::string> kSnapKeys{"noun", "exe_name", "CreatedBySnapLink"};
   Add(kA);
   AddLink("snap", "Snap Writer", "notepad.exe", {{"CreatedBySnapLink", "1"}});
@@ -980,7 +981,7 @@ TEST_P(DeleteSnapLink, AsksAndRemovesItsSections) {
   EXPECT_EQ(Setting("snap", "OCRVendor"), kHostSimPackage);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfRelay, DeleteSnapLink, ::testing::ValuesIn(kDeleteSnapLinkCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ProfRelay, UserMadeLinkDeletion,
+                         ::testing::ValuesIn(kUserMadeLinkDeletionCases), NameOfCase());
 
 }  // namespace

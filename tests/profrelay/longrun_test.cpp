@@ -319,14 +319,14 @@ INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, StateBitmapValue,
 // path longer than its room is never cut into one that names the program.
 enum Text { kDirectoryPath, kSectionName };
 
-struct LocatorTextCase {
+struct SectionLocatorTextCase {
   const char* name;
   Text text;
   size_t length;
   bool created;
 };
 
-const LocatorTextCase kLocatorTextCases[] = {
+const SectionLocatorTextCase kSectionLocatorTextCases[] = {
     {"file path of 259", kDirectoryPath, 259, true},
     {"file path of 260", kDirectoryPath, 260, false},
     {"file path of 10 KB", kDirectoryPath, 10240, false},
@@ -335,10 +335,10 @@ const LocatorTextCase kLocatorTextCases[] = {
     {"ini_section of 10 KB", kSectionName, 10240, false},
 };
 
-using LocatorText = WithCases<ProfRelayLongRun, LocatorTextCase>;
+using SectionLocatorText = WithCases<ProfRelayLongRun, SectionLocatorTextCase>;
 
-TEST_P(LocatorText, PastItsRoomIsNeverCut) {
-  const LocatorTextCase& c = GetParam();
+TEST_P(SectionLocatorText, PastItsRoomIsNeverCut) {
+  const SectionLocatorTextCase& c = GetParam();
   ASSERT_FALSE(scratch_.WriteFile("w.exe").empty());
   const std::string base = scratch_.path() + "\\";
   const std::string section259 = Repeat('S', 259);
@@ -365,8 +365,8 @@ TEST_P(LocatorText, PastItsRoomIsNeverCut) {
   StopWithNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, LocatorText, ::testing::ValuesIn(kLocatorTextCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, SectionLocatorText,
+                         ::testing::ValuesIn(kSectionLocatorTextCases), NameOfCase());
 
 enum Setting { kVendor, kFormat, kWordProcessor, kTokens };
 
@@ -472,13 +472,13 @@ INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, SettingsText, ::testing::ValuesIn(kSe
 
 // What the user does on the setup page before OK: picks an entry of the
 // package box, types into the word processor's field.
-struct PageInput {
+struct PageChoices {
   const char* package = nullptr;  // the entry picked; null: none
   const char* wordProcessor = nullptr;
 };
 
 void WINAPI PlayPage(HWND page, uint32_t, void* data) {
-  const auto* input = static_cast<const PageInput*>(data);
+  const auto* input = static_cast<const PageChoices*>(data);
   if (input->package != nullptr) {
     HWND combo = GetDlgItem(page, IDC_OCR_PACKAGE);
     LRESULT index = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -526,7 +526,7 @@ TEST_P(SetupPageText, PastItsRoomIsNeverCut) {
   AnyWordProcessorAlone();
   ASSERT_EQ(Initialize(), 0);
   const uint32_t any = ServiceNamed(kAnyWordProcessor);
-  PageInput input;
+  PageChoices input;
   if (c.package) input.package = c.package == 128 ? package128.c_str() : package129.c_str();
   if (c.wordProcessor) {
     input.wordProcessor = c.wordProcessor == 259   ? writer259.c_str()
@@ -582,22 +582,22 @@ TEST_P(LinkList, AtItsLimit) {
 INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, LinkList, ::testing::ValuesIn(kLinkListCases),
                          NameOfCase());
 
-struct SnapLinkNameCase {
+struct SnapLinkSectionNameCase {
   const char* name;
   size_t length;
   int result;
 };
 
-const SnapLinkNameCase kSnapLinkNameCases[] = {
+const SnapLinkSectionNameCase kSnapLinkSectionNameCases[] = {
     {"259 characters", 259, 1},
     {"260 characters", 260, 0},
     {"10 KB", 10240, 0},
 };
 
-using SnapLinkName = WithCases<ProfRelayLongRun, SnapLinkNameCase>;
+using SnapLinkSectionName = WithCases<ProfRelayLongRun, SnapLinkSectionNameCase>;
 
-TEST_P(SnapLinkName, AtAndPastItsRoom) {
-  const SnapLinkNameCase& c = GetParam();
+TEST_P(SnapLinkSectionName, AtAndPastItsRoom) {
+  const SnapLinkSectionNameCase& c = GetParam();
   AddLink("DLLongPlaceholder", nullptr, nullptr);
   ASSERT_EQ(Initialize(), 0);
   // The section named by the first 259 characters exists: a cut name
@@ -613,27 +613,27 @@ TEST_P(SnapLinkName, AtAndPastItsRoom) {
   StopWithNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, SnapLinkName, ::testing::ValuesIn(kSnapLinkNameCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, SnapLinkSectionName,
+                         ::testing::ValuesIn(kSnapLinkSectionNameCases), NameOfCase());
 
 // The temporary directory: a DOC file name of 259 characters is made, one
 // of 260 is refused, and a TEMP of 10 KB gives no file either.
-struct TemporaryDirectoryCase {
+struct DocFileDirectoryCase {
   const char* name;
   size_t length;
   bool sends;
 };
 
-const TemporaryDirectoryCase kTemporaryDirectoryCases[] = {
+const DocFileDirectoryCase kDocFileDirectoryCases[] = {
     {"directory of 247 characters", 247, true},
     {"directory of 248 characters", 248, false},
     {"TEMP of 10 KB", 10240, false},
 };
 
-using TemporaryDirectory = WithCases<ProfRelayLongRun, TemporaryDirectoryCase>;
+using DocFileDirectory = WithCases<ProfRelayLongRun, DocFileDirectoryCase>;
 
-TEST_P(TemporaryDirectory, AtAndPastThePathLimit) {
-  const TemporaryDirectoryCase& c = GetParam();
+TEST_P(DocFileDirectory, AtAndPastThePathLimit) {
+  const DocFileDirectoryCase& c = GetParam();
   std::string temp;
   if (c.length < 300) {
     temp = longrun::DirectoryOfPathLength(scratch_, c.length);
@@ -661,8 +661,8 @@ TEST_P(TemporaryDirectory, AtAndPastThePathLimit) {
   StopWithNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, TemporaryDirectory,
-                         ::testing::ValuesIn(kTemporaryDirectoryCases), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ProfRelayLongRun, DocFileDirectory,
+                         ::testing::ValuesIn(kDocFileDirectoryCases), NameOfCase());
 
 // Texts from the host: item names, package and format lists.
 const std::string kLong = Repeat('l', 10240);
@@ -741,8 +741,8 @@ TEST_P(ProfileLines, WithoutEqualsOrVeryLong) {
     section += c.extraLines;
   }
   section += "noun=" + std::string(kLinkName) + "\r\nexe_name=notepad.exe\r\n";
-  const std::string contents = "[IniTextLink]\r\n" + std::string(kSection) + "=1\r\nno equals here\r\n" +
-                               Repeat('q', 65536) + "\r\n" + section;
+  const std::string contents = "[IniTextLink]\r\n" + std::string(kSection) +
+                               "=1\r\nno equals here\r\n" + Repeat('q', 65536) + "\r\n" + section;
   ASSERT_TRUE(devkit::ReplaceFileContents(hostProfile, contents));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
   // A settings file as hostile.

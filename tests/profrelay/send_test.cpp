@@ -16,6 +16,7 @@
 #include "devkit/paths.h"
 #include "devkit/scratch_files.h"
 #include "devkit/timer_recorder.h"
+#include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/caller.h"
 #include "tests/kit/case_tables.h"
@@ -328,12 +329,12 @@ INSTANTIATE_TEST_SUITE_P(ProfRelaySend, ServiceSend, ::testing::ValuesIn(kServic
 // TEMP when it is missing or empty.
 enum Temp { kDrivePath, kDrivePathWithBackslash, kNoDrive, kMissing, kEmpty, kMissingNoDir };
 
-struct TemporaryDirectoryCase {
+struct TempVariableCase {
   const char* name;
   Temp temp;
 };
 
-const TemporaryDirectoryCase kTemporaryDirectoryCases[] = {
+const TempVariableCase kTempVariableCases[] = {
     {"drive path", kDrivePath},
     {"drive path ending in a backslash", kDrivePathWithBackslash},
     {"no colon as its second character", kNoDrive},
@@ -344,15 +345,14 @@ const TemporaryDirectoryCase kTemporaryDirectoryCases[] = {
 
 // TMP names a directory of its own; the Windows directory's TEMP is set
 // aside until the case has ended.
-class TemporaryDirectory : public ProfRelaySend,
-                           public ::testing::WithParamInterface<TemporaryDirectoryCase> {
+class TempVariable : public ProfRelaySend, public ::testing::WithParamInterface<TempVariableCase> {
  protected:
   devkit::ScratchDirectory systemTemp_;
   std::optional<ScopedWindowsTemp> windowsTemp_;
 };
 
-TEST_P(TemporaryDirectory, FollowsTheTempVariable) {
-  const TemporaryDirectoryCase& c = GetParam();
+TEST_P(TempVariable, NamesTheTemporaryDirectory) {
+  const TempVariableCase& c = GetParam();
   ASSERT_TRUE(systemTemp_.valid());
   ASSERT_TRUE(tmp_.Set(systemTemp_.path()));
   std::string dir;
@@ -396,8 +396,8 @@ TEST_P(TemporaryDirectory, FollowsTheTempVariable) {
   EXPECT_FALSE(PathExists(path));
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfRelaySend, TemporaryDirectory,
-                         ::testing::ValuesIn(kTemporaryDirectoryCases), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, TempVariable,
+                         ::testing::ValuesIn(kTempVariableCases), NameOfCase());
 
 // A TEMP of a drive and a relative path ("C:docs") names a directory below
 // that drive's current directory. The file goes there, and the OCR, the
@@ -561,7 +561,7 @@ enum Fault {
   kTempDirMissing,
 };
 
-struct FailedSendCase {
+struct FailedDocFileSendCase {
   const char* name;
   Fault fault;
   uint32_t setupRuns;
@@ -570,7 +570,7 @@ struct FailedSendCase {
   bool cannotLaunchBox;
 };
 
-const FailedSendCase kFailedSendCases[] = {
+const FailedDocFileSendCase kFailedDocFileSendCases[] = {
     {"setup page needed and cancelled", kPageCancelled, 1, 0, 0, false},
     {"setup page needed, host does not show it", kPageNotShown, 1, 0, 0, false},
     {"OCR fails", kOcrFails, 0, 1, 0, false},
@@ -579,10 +579,10 @@ const FailedSendCase kFailedSendCases[] = {
     {"temporary directory does not exist", kTempDirMissing, 0, 0, 0, false},
 };
 
-using FailedSend = WithCases<ProfRelaySend, FailedSendCase>;
+using FailedDocFileSend = WithCases<ProfRelaySend, FailedDocFileSendCase>;
 
-TEST_P(FailedSend, LeavesNothingBehind) {
-  const FailedSendCase& c = GetParam();
+TEST_P(FailedDocFileSend, LeavesNothingBehind) {
+  const FailedDocFileSendCase& c = GetParam();
   switch (c.fault) {
     case kPageCancelled:
       AnyWordProcessor("", kHostSimPackage, kAsciiText);
@@ -642,19 +642,19 @@ TEST_P(FailedSend, LeavesNothingBehind) {
   EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProfRelaySend, FailedSend, ::testing::ValuesIn(kFailedSendCases),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, FailedDocFileSend,
+                         ::testing::ValuesIn(kFailedDocFileSendCases), NameOfCase());
 
 // The setup page's script: the program field gets a text, the page is
 // confirmed, and then a message is posted that waits in the queue once the
 // page's own loop has ended.
-struct PageInput {
+struct TypedPageInput {
   const char* typed;
   const CountingWindow* window;
 };
 void WINAPI TypeProgramAndConfirm(HWND page, uint32_t, void* data) {
-  auto* input = static_cast<PageInput*>(data);
-  SetDlgItemTextA(page, 1000, input->typed);
+  auto* input = static_cast<TypedPageInput*>(data);
+  SetDlgItemTextA(page, IDC_WORD_PROCESSOR, input->typed);
   SendMessageA(page, WM_COMMAND, IDOK, 0);
   input->window->Post();
 }
@@ -682,7 +682,7 @@ TEST_P(MissingWordProcessor, RunsTheSetupPageFirst) {
   const MissingWordProcessorCase& c = GetParam();
   CountingWindow window;
   ASSERT_NE(window.window(), nullptr);
-  PageInput input{c.typed, &window};
+  TypedPageInput input{c.typed, &window};
   HostSim_SetSetupPageScript(TypeProgramAndConfirm, &input);
   AnyWordProcessor(c.stored, kHostSimPackage, kAsciiText);
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -739,14 +739,14 @@ TEST_F(ProfRelaySend, EndlessMessagesAfterTheSetupPageDoNotHoldTheSend) {
   HWND endless = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(endless, nullptr);
-  struct Script {
+  struct EndlessPageScript {
     static void WINAPI Run(HWND page, uint32_t, void* window) {
-      SetDlgItemTextA(page, 1000, "c:\\apps\\typed.exe");
+      SetDlgItemTextA(page, IDC_WORD_PROCESSOR, "c:\\apps\\typed.exe");
       SendMessageA(page, WM_COMMAND, IDOK, 0);
       PostMessageA(static_cast<HWND>(window), WM_APP, 0, 0);
     }
   };
-  HostSim_SetSetupPageScript(Script::Run, endless);
+  HostSim_SetSetupPageScript(EndlessPageScript::Run, endless);
   AnyWordProcessor("", kHostSimPackage, kAsciiText);
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(SendPage(any_), 0u);

@@ -153,7 +153,7 @@ std::string Describe(const FormatChoice& choice) {
   return std::to_string(choice.index) + ":" + std::to_string(choice.score);
 }
 
-TEST(FormatChoice, FirstFormatWithTheHighestPositiveScore) {
+TEST(ChoosingAFormat, FirstFormatWithTheHighestPositiveScore) {
   const char* const builtInCase[] = {"Rich Text Format", "ASCII Text", "Text (*.txt)", nullptr};
   const char* const word[] = {"RTF Word", "Word Document", nullptr};
   const char* const ties[] = {"Plain text", "Other", "Text only", nullptr};

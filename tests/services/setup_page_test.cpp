@@ -68,7 +68,7 @@ std::string PathOfLength(size_t length) {
 
 using testkit::NameList;
 
-class SetupPage : public testkit::OcrRelayTest {
+class OcrRelaySetupPage : public testkit::OcrRelayTest {
  protected:
   void SetUp() override {
     OcrRelayTest::SetUp();
@@ -162,7 +162,7 @@ struct OpenCase {
 
 void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
 
-class PageOpening : public SetupPage, public ::testing::WithParamInterface<OpenCase> {};
+class PageOpening : public OcrRelaySetupPage, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(PageOpening, ShowsTheRecordsChoices) {
   const OpenCase& c = GetParam();
@@ -213,7 +213,7 @@ struct StaleCase {
 
 void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
 
-class StalePackage : public SetupPage, public ::testing::WithParamInterface<StaleCase> {};
+class StalePackage : public OcrRelaySetupPage, public ::testing::WithParamInterface<StaleCase> {};
 
 TEST_P(StalePackage, IsReplacedWhenThePageOpens) {
   const StaleCase& c = GetParam();
@@ -260,7 +260,7 @@ struct PickCase {
 
 void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 
-class PackagePick : public SetupPage, public ::testing::WithParamInterface<PickCase> {};
+class PackagePick : public OcrRelaySetupPage, public ::testing::WithParamInterface<PickCase> {};
 
 TEST_P(PackagePick, RefillsTheFormatsAtOnce) {
   const PickCase& c = GetParam();
@@ -312,7 +312,7 @@ struct CloseCase {
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
-class PageClosing : public SetupPage, public ::testing::WithParamInterface<CloseCase> {};
+class PageClosing : public OcrRelaySetupPage, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(PageClosing, CancelWritesNothingAndMarksThePageCancelled) {
   const CloseCase& c = GetParam();
@@ -392,7 +392,7 @@ struct BrowseCase {
 
 void PrintTo(const BrowseCase& c, std::ostream* out) { *out << c.name; }
 
-class Browse : public SetupPage, public ::testing::WithParamInterface<BrowseCase> {};
+class Browse : public OcrRelaySetupPage, public ::testing::WithParamInterface<BrowseCase> {};
 
 TEST_P(Browse, PutsAChosenPathThatFitsIntoTheEditFieldOnly) {
   const BrowseCase& c = GetParam();
@@ -436,7 +436,7 @@ const BrowseCase kBrowseCases[] = {
 INSTANTIATE_TEST_SUITE_P(OcrRelay, Browse, ::testing::ValuesIn(kBrowseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SetupPage, OcrSettingsOpensTheHostsDialogOfThePackage) {
+TEST_F(OcrRelaySetupPage, OcrSettingsOpensTheHostsDialogOfThePackage) {
   ASSERT_NO_FATAL_FAILURE(Initialize(false));
   HWND pageWindow = nullptr;
   RunPage([&](HWND page) {
@@ -456,7 +456,7 @@ TEST_F(SetupPage, OcrSettingsOpensTheHostsDialogOfThePackage) {
 // ---------------------------------------------------------------------------
 // What the handler answers for messages it does not handle.
 
-TEST_F(SetupPage, HandlerAnswersOnlyForItsOwnMessagesAndCommands) {
+TEST_F(OcrRelaySetupPage, HandlerAnswersOnlyForItsOwnMessagesAndCommands) {
   static const struct {
     const char* name;
     UINT message;

@@ -613,8 +613,8 @@ int main(int argc, char** argv) {
     int written = 0;
     auto writeDefinitions = [&written](int count) {
       for (; written > count; --written) {
-        devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE,
-                               std::string(kSavedDefinitionsKey) + "\\" + DefinitionName(written - 1));
+        devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\" +
+                                                      DefinitionName(written - 1));
       }
       for (; written < count; ++written) WriteRegistryDefinition(written);
     };

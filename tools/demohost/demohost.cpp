@@ -687,7 +687,8 @@ int main(int argc, char** argv) {
   }
   printf("    HKCU\\%s \"%s\" = \"%s\"\n", kHostLibraryNameKey, kHostLibraryNameValue,
          devkit::kHostLibraryFile);
-  printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue, directory.c_str());
+  printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue,
+         directory.c_str());
 
   int first = 1;
   if (argc > first + 1 && strcmp(argv[first], "--wait-for-viewer") == 0) {

@@ -25,7 +25,7 @@ struct HostedService {
   std::string name;
 };
 
-struct HostState {
+struct ToolHostState {
   HostAnswers answers;
   LinkCapsHandlerFn capabilities = nullptr;
   std::vector<HostedService> services;
@@ -37,7 +37,7 @@ struct HostState {
   HostServiceTable table{};
 };
 
-std::unique_ptr<HostState> host;
+std::unique_ptr<ToolHostState> host;
 
 std::string Quoted(const char* text) {
   std::string quoted = "\"";
@@ -227,7 +227,7 @@ int WINAPI RegQueryString(HKEY root, const char* keyPath, const char* valueName,
   return read ? 1 : 0;
 }
 
-void FillTable(HostState& state) {
+void FillTable(ToolHostState& state) {
   HostServiceTable& t = state.table;
   t.size = sizeof(HostServiceTable);
   t.operations = &state.operations;
@@ -263,7 +263,7 @@ std::unique_ptr<devkit::ScopedImportPatch> boxPatch;
 
 ToolHost::ToolHost(HINSTANCE moduleData, LinkCapsHandlerFn capabilities,
                    const HostAnswers& answers) {
-  host = std::make_unique<HostState>();
+  host = std::make_unique<ToolHostState>();
   host->answers = answers;
   host->capabilities = capabilities;
   FillTable(*host);
