@@ -9,9 +9,13 @@
 
 #include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/test_data.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 using devkit::ScratchDirectory;
 using devkit::ScratchKey;
@@ -52,7 +56,8 @@ class Scene {
     if (!oldDirectory_.empty()) SetCurrentDirectoryA(oldDirectory_.c_str());
   }
 
-  void Apply(const Machine& machine) {
+  void Apply(const Machine& machine, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     for (const auto& [name, value] : machine.values) Define(name, Expand(value));
     for (const char* file : machine.files) {
       std::string relative = file;
@@ -85,7 +90,9 @@ class Scene {
     }
   }
 
-  void Define(const std::string& name, const std::string& value) {
+  void Define(const std::string& name, const std::string& value,
+              Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (source_ == SourceRegistry) {
       ASSERT_TRUE(definition_.SetString(name, value));
     } else {

@@ -553,7 +553,8 @@ class HeaderForwarding : public Handshake {
     if (host_) FreeLibrary(host_);
   }
 
-  FixtureHostCall LastCall() {
+  FixtureHostCall LastCall(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     FixtureHostCall call{};
     EXPECT_TRUE(lastCall_(&call));
     return call;

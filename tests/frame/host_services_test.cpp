@@ -15,11 +15,15 @@
 #include "devkit/scoped_registry.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/idle_handlers.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 // The two modules' frames, with the idle handlers.
 const LinkFrameOptions kFrames[] = {
@@ -218,7 +222,9 @@ class Wrappers : public ::testing::Test {
     if (!scratch_.ocrTarget.empty()) DeleteFileA(scratch_.ocrTarget.c_str());
   }
 
-  void StartLink(uint32_t tableSize, const LinkFrameOptions& frame = kFrames[0]) {
+  void StartLink(uint32_t tableSize, const LinkFrameOptions& frame = kFrames[0],
+                 Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSim_SetTableSize(tableSize);
     ASSERT_EQ(link_frame::Initialize(frame), kLinkOk);
     PrepareScratch();
@@ -226,7 +232,8 @@ class Wrappers : public ::testing::Test {
     boxes_.Clear();
   }
 
-  void PrepareScratch() {
+  void PrepareScratch(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSimImage image{300, 1, "page one", "hello"};
     ASSERT_TRUE(HostSim_AddImage(&image, &scratch_.image));
     scratch_.items[0] = scratch_.image;

@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "devkit/paths.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/trace_test_kit.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 using tracetest::kProbeShortName;
 
@@ -74,7 +78,9 @@ class ModuleTraceChannel : public ::testing::Test {
     TraceOpen(probe_.handle());
   }
 
-  void ExpectDelivery(const Delivery& delivery, uint32_t kind, const std::string& text) {
+  void ExpectDelivery(const Delivery& delivery, uint32_t kind, const std::string& text,
+                      Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     EXPECT_EQ(delivery.word, kind);
     EXPECT_EQ(delivery.tag, kind);
     EXPECT_EQ(delivery.size, 265u);
@@ -98,7 +104,8 @@ class ModuleTraceChannel : public ::testing::Test {
     return number;
   }
 
-  void ExpectRegistered() {
+  void ExpectRegistered(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     EXPECT_EQ(Switch(), std::optional<DWORD>(0));
     auto fileName = key_.Read(kTraceModuleFileNameValue);
     ASSERT_TRUE(fileName.has_value());

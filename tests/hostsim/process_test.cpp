@@ -4,13 +4,18 @@
 
 #include "devkit/paths.h"
 #include "frame/unique_handle.h"
+#include "tests/kit/caller.h"
 
 namespace hostsim_test {
 namespace {
 
+using testkit::Caller;
+using testkit::CallerTrace;
+
 using Processes = LinkTest;
 
-HostSimProcess Process(uint32_t index) {
+HostSimProcess Process(uint32_t index, Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HostSimProcess process{};
   EXPECT_TRUE(HostSim_GetProcess(index, &process));
   return process;

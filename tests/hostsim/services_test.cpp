@@ -1,13 +1,18 @@
 // The host's registry of link services: creation and its planned failures,
 // names, menus, activation and notifications.
 #include "tests/hostsim/fake_link.h"
+#include "tests/kit/caller.h"
 
 namespace hostsim_test {
 namespace {
 
+using testkit::Caller;
+using testkit::CallerTrace;
+
 using Services = LinkTest;
 
-HostSimService Find(uint32_t handle) {
+HostSimService Find(uint32_t handle, Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HostSimService service{};
   EXPECT_TRUE(HostSim_FindService(handle, &service));
   return service;

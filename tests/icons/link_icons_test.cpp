@@ -18,12 +18,16 @@
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "services/link_record.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/pe_file.h"
 #include "tests/kit/test_data.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 using testkit::BmpBytes;
 using devkit::ScratchDirectory;
@@ -404,7 +408,8 @@ class IconValues : public ::testing::TestWithParam<Store> {
 
   const char* keyPath() const { return key_ ? key_->path().c_str() : kSection; }
 
-  void Set(const char* name, const char* value) {
+  void Set(const char* name, const char* value, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (value == nullptr) return;
     if (key_) {
       ASSERT_TRUE(key_->SetString(name, value));

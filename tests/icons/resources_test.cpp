@@ -9,8 +9,12 @@
 
 #include "devkit/paths.h"
 #include "icons/icon_grammar.h"
+#include "tests/kit/caller.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 struct IconImage {
   int width;
@@ -45,7 +49,8 @@ const unsigned char* ResourceData(HMODULE module, LPCSTR name, LPCSTR type, size
 
 // The images of a group, in directory order, as their own headers describe
 // them; the directory's fields must agree.
-std::vector<IconImage> GroupImages(HMODULE module, WORD group) {
+std::vector<IconImage> GroupImages(HMODULE module, WORD group, Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   std::vector<IconImage> images;
   size_t size = 0;
   const unsigned char* directory =

@@ -15,12 +15,16 @@
 
 #include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/guarded_heap.h"
 #include "tests/kit/hosted_link.h"
 #include "tests/kit/link_fixtures.h"
 
 namespace bothlinks {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 // The size of ocrrelay's record of a tracked file (tracker_record_size.cpp).
 size_t TrackerRecordSize();
@@ -42,7 +46,8 @@ inline void CallBackInside(uint32_t point, std::function<void()>& fn) {
 }
 
 // What the host saw of the link's processes and memory.
-inline void ExpectNoBadReleasesOrFrees() {
+inline void ExpectNoBadReleasesOrFrees(Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HostSimProcessStats processes{};
   HostSim_GetProcessStats(&processes);
   EXPECT_EQ(processes.badReleases, 0u);
@@ -68,7 +73,8 @@ inline HostSimProcess ProcessAt(uint32_t index) {
   return process;
 }
 
-inline ItemRef NewImage() {
+inline ItemRef NewImage(Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HostSimImage image{300, 1, "Scan", "page text"};
   ItemRef item{};
   EXPECT_TRUE(HostSim_AddImage(&image, &item));
@@ -112,7 +118,8 @@ class OcrRelayNotesLink : public testkit::OcrRelayTest {
     OcrRelayTest::TearDown();
   }
   // DOCKLINK_Initialize, and the handle of the link "Notes".
-  void Start() {
+  void Start(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_EQ(link_.Initialize(), 0);
     ASSERT_EQ(HostSim_GetServiceCount(), 1u);
     HostSimService s{};
@@ -124,7 +131,8 @@ class OcrRelayNotesLink : public testkit::OcrRelayTest {
     return HostSim_GetSettingInt("Notes", "DisplayIcon", &value) != 0;
   }
   // The module's heap after its shut-down: every block it took is given back.
-  void ExpectNothingOfTheModuleLeft() {
+  void ExpectNothingOfTheModuleLeft(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (heap_) {
       EXPECT_EQ(heap_->LiveBlocks(), 0u);
     }
@@ -180,12 +188,14 @@ class ProfRelayNotesLink : public testkit::ProfRelayTest {
     ProfRelayTest::TearDown();
   }
   // DOCKLINK_Initialize, and the handle of the link "Notes".
-  void Start() {
+  void Start(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_EQ(Initialize(), 0);
     service_ = ServiceNamed("Notes");
     ASSERT_NE(service_, 0u);
   }
-  void ExpectNothingOfTheModuleLeft() {
+  void ExpectNothingOfTheModuleLeft(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (heap_) {
       EXPECT_EQ(heap_->LiveBlocks(), 0u);
     }
@@ -235,12 +245,12 @@ struct LinkNames {
 //   template <class Link>
 //   void DeletionDuringASend<Link>::WaitsForTheSend() { const Case& c = this->GetParam(); ... }
 //   BOTH_LINKS_TEST_P(Races, DeletionDuringASend, WaitsForTheSend, AllCases, NameOfCase());
-#define BOTH_LINKS_TEST_P(Group, Fixture, Name, Cases, names)                                   \
-  using OcrRelay##Fixture = Fixture<::bothlinks::OcrRelayNotesLink>;                           \
-  using ProfRelay##Fixture = Fixture<::bothlinks::ProfRelayNotesLink>;                         \
-  TEST_P(OcrRelay##Fixture, Name) { this->Name(); }                                            \
-  TEST_P(ProfRelay##Fixture, Name) { this->Name(); }                                           \
-  INSTANTIATE_TEST_SUITE_P(Group, OcrRelay##Fixture,                                           \
-                           ::testing::ValuesIn(Cases<::bothlinks::OcrRelayNotesLink>()), names); \
-  INSTANTIATE_TEST_SUITE_P(Group, ProfRelay##Fixture,                                          \
+#define BOTH_LINKS_TEST_P(Group, Fixture, Name, Cases, names)                                      \
+  using OcrRelay##Fixture = Fixture<::bothlinks::OcrRelayNotesLink>;                               \
+  using ProfRelay##Fixture = Fixture<::bothlinks::ProfRelayNotesLink>;                             \
+  TEST_P(OcrRelay##Fixture, Name) { this->Name(); }                                                \
+  TEST_P(ProfRelay##Fixture, Name) { this->Name(); }                                               \
+  INSTANTIATE_TEST_SUITE_P(Group, OcrRelay##Fixture,                                               \
+                           ::testing::ValuesIn(Cases<::bothlinks::OcrRelayNotesLink>()), names);   \
+  INSTANTIATE_TEST_SUITE_P(Group, ProfRelay##Fixture,                                              \
                            ::testing::ValuesIn(Cases<::bothlinks::ProfRelayNotesLink>()), names)

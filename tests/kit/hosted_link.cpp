@@ -118,8 +118,8 @@ void ProfRelayTest::AddLink(const std::string& section, const char* noun, const 
 void ProfRelayTest::SetHostProfile(const std::string& section, const std::string& key,
                                    const std::string& value, Caller caller) {
   CallerTrace trace(caller);
-  ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                         devkit::kHostProfile))
+  ASSERT_TRUE(
+      WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), devkit::kHostProfile))
       << section << " " << key;
 }
 
@@ -145,8 +145,7 @@ std::vector<std::string> ProfRelayTest::SettingKeys(const std::string& section) 
   DWORD length = GetPrivateProfileStringA(section.c_str(), nullptr, "", names, sizeof(names),
                                           settingsFile_.c_str());
   std::vector<std::string> keys;
-  for (const char* name = names; name < names + length && *name != '\0';
-       name += strlen(name) + 1) {
+  for (const char* name = names; name < names + length && *name != '\0'; name += strlen(name) + 1) {
     keys.push_back(name);
   }
   return keys;

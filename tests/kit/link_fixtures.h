@@ -21,6 +21,7 @@
 #include "devkit/scoped_registry.h"
 #include "frame/link_abi.h"
 #include "frame/link_frame.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/message_box_recorder.h"
 
 namespace testkit {
@@ -64,7 +65,7 @@ const LinkFrameOptions& IdleOcrRelayFrame();
 // Makes ocrrelay.dll, loaded as a data file once for the whole run, the
 // frame's module instance, so the link reads ocrrelay's string table (the
 // frame keeps the first instance it is given).
-void UseOcrRelayStrings();
+void UseOcrRelayStrings(Caller caller = Caller::current());
 
 // --- The test drives a built link module ---
 

@@ -90,10 +90,9 @@ void ReleaseCapsResult(uint32_t request, uint32_t out) {
 }
 
 void AskEverything(const testkit::LoadedLink& link, uint32_t service) {
-  const auto getCaps = link.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps");
   for (uint32_t request : kEveryRequest) {
     uint32_t out = 0;
-    getCaps(service, request, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&out)));
+    link.GetCaps(service, request, &out);
     ReleaseCapsResult(request, out);
   }
 }
@@ -105,7 +104,8 @@ void EndEveryProcess() {
   }
 }
 
-void ExpectHostMemoryClean() {
+void ExpectHostMemoryClean(testkit::Caller caller) {
+  testkit::CallerTrace trace(caller);
   HostSimMemoryStats memory{};
   HostSim_GetMemoryStats(&memory);
   EXPECT_EQ(memory.outstandingBlocks, 0u);
@@ -163,7 +163,9 @@ std::string DirectoryOfPathLength(const devkit::ScratchDirectory& dir, size_t le
   return path.size() == length ? path : "";
 }
 
-void ExpectRunOfATableOf(uint32_t kept, const TableRun& run, const TableRun& full) {
+void ExpectRunOfATableOf(uint32_t kept, const TableRun& run, const TableRun& full,
+                         testkit::Caller caller) {
+  testkit::CallerTrace trace(caller);
   EXPECT_EQ(CallsBeyond(kept), std::vector<uint32_t>{});
   size_t firstMissing = 0;
   while (firstMissing < full.positions.size() &&

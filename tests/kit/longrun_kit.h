@@ -14,6 +14,7 @@
 #include "devkit/host_names.h"
 #include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 
@@ -56,7 +57,8 @@ struct TableRun {
 // table: no entry called past the kept ones; the full run's calls up to the
 // first entry this table lacks come first, unchanged, and then that
 // service's box shows instead of its call.
-void ExpectRunOfATableOf(uint32_t kept, const TableRun& run, const TableRun& full);
+void ExpectRunOfATableOf(uint32_t kept, const TableRun& run, const TableRun& full,
+                         testkit::Caller caller = testkit::Caller::current());
 
 // Everything the host counted as outstanding or broken, all zero when a link
 // gave back what it took.
@@ -95,7 +97,7 @@ void EndEveryProcess();
 
 // No memory block of the host outstanding, no guard broken, no bad free or
 // reallocation.
-void ExpectHostMemoryClean();
+void ExpectHostMemoryClean(testkit::Caller caller = testkit::Caller::current());
 
 // The texts of the boxes, in order.
 std::vector<std::string> BoxTexts(const std::vector<testkit::RecordedBox>& boxes);

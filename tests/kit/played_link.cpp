@@ -13,7 +13,8 @@ const LinkFrameOptions& IdleOcrRelayFrame() {
   return frame;
 }
 
-void UseOcrRelayStrings() {
+void UseOcrRelayStrings(Caller caller) {
+  CallerTrace trace(caller);
   static const HMODULE strings = [] {
     HMODULE module =
         LoadLibraryExA(devkit::BinPath("ocrrelay.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

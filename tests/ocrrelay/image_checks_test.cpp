@@ -16,10 +16,14 @@
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/message_box_recorder.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 using ocrrelay::LinkService;
 
@@ -68,14 +72,17 @@ class ImageChecks : public ::testing::Test {
     HostSim_Reset();
   }
 
-  static ItemRef Image(const char* name, const Page& page) {
+  static ItemRef Image(const char* name, const Page& page, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSimImage image{page.dpi, page.bitsPerPixel, name, nullptr};
     ItemRef item{};
     EXPECT_EQ(HostSim_AddImage(&image, &item), 1);
     if (page.infoFails) HostSim_SetImageInfoFails(item, 1);
     return item;
   }
-  static ItemRef Stack(const char* name, const std::vector<Page>& pages) {
+  static ItemRef Stack(const char* name, const std::vector<Page>& pages,
+                       Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     std::vector<ItemRef> refs;
     for (const Page& page : pages) refs.push_back(Image("a page", page));
     ItemRef stack{};
@@ -84,7 +91,9 @@ class ImageChecks : public ::testing::Test {
   }
 
   // The page references the check took, after checking it gave each back.
-  static uint32_t PagesTakenBy(const std::function<void()>& check) {
+  static uint32_t PagesTakenBy(const std::function<void()>& check,
+                               Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSimItemStats before{};
     HostSim_GetItemStats(&before);
     check();
@@ -96,7 +105,8 @@ class ImageChecks : public ::testing::Test {
   }
 
   // The one box the resolution check showed, or none when `text` is null.
-  void ExpectWarning(const std::string* text) {
+  void ExpectWarning(const std::string* text, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (text == nullptr) {
       EXPECT_TRUE(boxes_.boxes().empty());
       return;

@@ -184,7 +184,8 @@ class OcrRelayTables : public OcrRelayLongRun {
  protected:
   // Start, capabilities, setup page, send, sweep and shut-down of every
   // service, with a table of `size` bytes.
-  TableRun Run(uint32_t size) {
+  TableRun Run(uint32_t size, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSim_Reset();
     ConfigureHost();
     HostSim_SetTableSize(size);

@@ -181,7 +181,8 @@ using longrun::TableRun;
 
 class ProfRelayTables : public ProfRelayLongRun {
  protected:
-  TableRun Run(uint32_t size) {
+  TableRun Run(uint32_t size, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSim_Reset();
     ConfigureHost();
     // The setup page of the run before wrote the settings file.

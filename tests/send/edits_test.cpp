@@ -16,11 +16,15 @@
 #include "devkit/paths.h"
 #include "frame/unique_handle.h"
 #include "tests/kit/both_links.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/case_tables.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/import_hook.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 // A guard that breaks fails its case within seconds instead of hanging.
 [[maybe_unused]] const bool kWatched = testkit::WatchEveryCase(30);
@@ -91,12 +95,14 @@ enum class End { kProcessEnds, kShutDown };
 template <class Link>
 class Edits : public Link {
  protected:
-  std::string SendOne() {
+  std::string SendOne(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ItemRef item = NewImage();
     EXPECT_EQ(this->link_.Send(this->service_, &item, 1), 0u);
     return OcrTargets().back();
   }
-  void FinishWordProcessor(End end) {
+  void FinishWordProcessor(End end, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (end == End::kShutDown) {
       ASSERT_EQ(this->link_.Uninitialize(), 0);
       return;

@@ -17,9 +17,13 @@
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
 #include "services/format_matching.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/link_fixtures.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 using ocrrelay::LinkService;
 
@@ -58,17 +62,20 @@ class OcrChoices : public ::testing::Test {
     HostSim_Reset();
   }
   // A fresh record of the definition kDefinition.
-  void NewService() {
+  void NewService(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     service_.reset();
     service_ = std::make_unique<LinkService>();
     ASSERT_TRUE(service_->keyName.Set(kDefinition));
   }
-  void Store(const char* package, const char* format) {
+  void Store(const char* package, const char* format, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_TRUE(service_->ocrPackage.Set(package));
     ASSERT_TRUE(service_->documentFormat.Set(format));
   }
   // The definition's "text_format_tokens"; null: the definition has none.
-  void OwnTokens(const char* tokens) {
+  void OwnTokens(const char* tokens, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     definition_.reset();
     definition_.emplace(HKEY_LOCAL_MACHINE,
                         std::string(kFlowLinksKeyPath) + "\\" + kTextCategory + "\\" + kDefinition);

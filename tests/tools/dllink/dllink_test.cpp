@@ -3,6 +3,7 @@
 // prefix's own VEVAZAZ.INI (kept and put back byte for byte). The verdicts
 // are compared with what both modules create when hostsim loads them on
 // the same definitions.
+#include "tests/kit/caller.h"
 #include "tests/tools/dllink/dllink_run.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@
 
 namespace dllinktest {
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 using devkit::kHostProfile;
 using devkit::kLinkListSection;
@@ -103,7 +107,9 @@ class DefinitionStores {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
   }
 
-  void AddRegistryDefinition(const std::string& name, const Values& values) {
+  void AddRegistryDefinition(const std::string& name, const Values& values,
+                             Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     UniqueKey key;
     std::string path = devkit::kSavedDefinitionsKey;
     path += '\\';
@@ -120,7 +126,9 @@ class DefinitionStores {
     }
   }
 
-  void AddProfileDefinition(const std::string& section, const Values& values) {
+  void AddProfileDefinition(const std::string& section, const Values& values,
+                            Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_TRUE(WritePrivateProfileStringA(kLinkListSection, section.c_str(), "1", kHostProfile));
     for (const auto& [entry, text] : values) {
       ASSERT_TRUE(WritePrivateProfileStringA(section.c_str(), entry, text.c_str(), kHostProfile));
@@ -635,7 +643,8 @@ class DllinkAgreement : public ::testing::WithParamInterface<bool>,
   }
 
   // The services the module created in hostsim, read from its own records.
-  std::multiset<std::string> ServicesOf(bool profrelay) {
+  std::multiset<std::string> ServicesOf(bool profrelay, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     std::multiset<std::string> services;
     EXPECT_EQ(link_.Initialize(), 0);
     for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {

@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "devkit/paths.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/trace_test_kit.h"
 #include "tools/dltrace/trace_lines.h"
 
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 using dltrace::ReceivedRecord;
 
@@ -118,7 +122,8 @@ class DltraceProcess : public ::testing::Test {
     DeleteFileA(log_.c_str());
   }
 
-  void StartViewer(const std::string& arguments) {
+  void StartViewer(const std::string& arguments, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
