@@ -1,7 +1,8 @@
 // Fixtures of the tests that run a link against hostsim, in two ways:
 // - the test executable plays the link module itself: it runs the frame's
 //   handshake with idle handlers and reads ocrrelay.dll's string table;
-// - the test drives bin/ocrrelay.dll (or profrelay.dll) through its exports.
+// - the test drives bin/ocrrelay.dll (or profrelay.dll) through its exports
+//   with LoadedLink; the fixtures of tests/kit/hosted_link.h set it up.
 // Both point the frame at hostsim through the host location values.
 #pragma once
 
@@ -60,7 +61,7 @@ void WINAPI RunPageScript(HWND page, uint32_t serviceHandle, void* script);
 
 // --- The test executable plays the link module (link with dlframe) ---
 
-// ocrrelay's frame with the idle handlers of frame/idle_handlers.h.
+// ocrrelay's frame with the idle handlers of tests/kit/idle_handlers.h.
 const LinkFrameOptions& IdleOcrRelayFrame();
 // Makes ocrrelay.dll, loaded as a data file once for the whole run, the
 // frame's module instance, so the link reads ocrrelay's string table (the

@@ -806,8 +806,8 @@ INSTANTIATE_TEST_SUITE_P(ProfRelaySend, WordProcessorEndedAtOnce,
                          ::testing::ValuesIn(kWordProcessorEndedAtOnceCases), NameOfCase());
 
 // One word processor's whole watch: ticks ask the host to notify the head
-// service, each 24580 polls, and the timer stops one poll after the last
-// record went.
+// service, each kWatchNotification polls, and the timer stops one poll after
+// the last record went.
 TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
   AddNotepadLink();
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -1082,7 +1082,7 @@ TEST_P(Blanks, InTheProgramOrTheFileAreQuoted) {
 INSTANTIATE_TEST_SUITE_P(ProfRelaySend, Blanks, ::testing::ValuesIn(kBlanksCases), NameOfCase());
 
 // While a send is under way from the start of its word processor on, a
-// tick asks for no notification and a 24580 notification polls nothing. The
+// tick asks for no notification and a kWatchNotification polls nothing. The
 // test calls back from inside the send twice: from hostsim's process start
 // and from the ended-at-once box. An earlier record whose process has ended
 // shows whether a poll ran: it would lose its file.
