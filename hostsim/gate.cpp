@@ -314,7 +314,7 @@ HOSTSIM_API void WINAPI HostSim_Reset() {
 HOSTSIM_API void WINAPI HostSim_SetGateResult(uint32_t code) { State().gateResult = code; }
 
 HOSTSIM_API void WINAPI HostSim_SetTableSize(uint32_t bytes) {
-  State().tableSize = std::min(bytes, kHostSimTableRoom);
+  State().tableSize = std::min(bytes, kHostSimTableSize);
 }
 
 HOSTSIM_API void WINAPI HostSim_OverrideInitLinkResult(int overrides, int code) {

@@ -17,7 +17,7 @@ struct LinkSession {
   HINSTANCE moduleInstance = nullptr;
   LinkCallbackTable callbacks{};
   LinkForwardTable forward{};
-  alignas(4) unsigned char table[kHostSimTableRoom]{};
+  alignas(4) unsigned char table[kHostSimTableSize]{};
 
   HostServiceTable& Table() { return *reinterpret_cast<HostServiceTable*>(table); }
 };

@@ -36,7 +36,7 @@ inline constexpr uint32_t kHostSimUnknownService = 0xFFFFFFFFu;
 inline constexpr uint32_t kHostSimContextBase = 0x5EED0000u;
 // The reply tables are this big, whatever their size word says, so a size
 // word above the link's capacity can be read in full.
-inline constexpr uint32_t kHostSimTableRoom = 1024;
+inline constexpr uint32_t kHostSimTableSize = 1024;
 inline constexpr uint32_t kHostSimMaxLinks = 8;
 
 // What the host saw of the handshakes and the enter/leave brackets.
@@ -170,11 +170,11 @@ HOSTSIM_API void WINAPI HostSim_SetDocumentFormats(const char* ocrPackage,
 // also fails for a package or format that the current lists do not offer.
 HOSTSIM_API void WINAPI HostSim_SetOcrFails(int fails);
 
-inline constexpr uint32_t kHostSimTextRoom = 260;
+inline constexpr uint32_t kHostSimTextSize = 260;
 struct HostSimOcrCall {
-  char ocrPackage[kHostSimTextRoom];  // texts are cut to fit
-  char documentFormat[kHostSimTextRoom];
-  char targetPath[kHostSimTextRoom];
+  char ocrPackage[kHostSimTextSize];  // texts are cut to fit
+  char documentFormat[kHostSimTextSize];
+  char targetPath[kHostSimTextSize];
   uint32_t itemCount;
   int result;
 };
@@ -182,7 +182,7 @@ HOSTSIM_API uint32_t WINAPI HostSim_GetOcrCallCount();
 HOSTSIM_API int WINAPI HostSim_GetOcrCall(uint32_t index, HostSimOcrCall* call);
 
 struct HostSimOcrSettingsCall {
-  char ocrPackage[kHostSimTextRoom];
+  char ocrPackage[kHostSimTextSize];
   uint32_t word1;
   HWND owner;
   uint32_t word3;
@@ -290,7 +290,7 @@ struct HostSimService {
   uint32_t active;         // last value given to HostActivateService
   uint32_t activateCalls;
   HMENU menu;  // null until HostGetServiceMenu
-  char displayName[kHostSimTextRoom];
+  char displayName[kHostSimTextSize];
 };
 HOSTSIM_API uint32_t WINAPI HostSim_GetServiceCount();
 HOSTSIM_API int WINAPI HostSim_GetService(uint32_t index, HostSimService* service);

@@ -10,7 +10,7 @@ constexpr uint32_t kImageKind = 0;
 constexpr uint32_t kStackKind = 1;
 constexpr uint32_t kPageKind = 3;
 
-struct Image {
+struct ImageItem {
   uint32_t resolutionDpi = 0;
   uint32_t bitsPerPixel = 0;
   std::string name;
@@ -30,7 +30,7 @@ struct PageReference {
 };
 
 struct ItemStore {
-  std::vector<Image> images;        // id = index + 1
+  std::vector<ImageItem> images;    // id = index + 1
   std::vector<Stack> stacks;        // id = index + 1
   std::vector<PageReference> refs;  // serial = index + 1
   HostSimItemStats stats{};
@@ -41,7 +41,7 @@ ItemStore& Store() {
   return store;
 }
 
-Image* FindImage(uint32_t id) {
+ImageItem* FindImage(uint32_t id) {
   auto& images = Store().images;
   return id >= 1 && id <= images.size() ? &images[id - 1] : nullptr;
 }
@@ -61,7 +61,7 @@ PageReference* FindLiveReference(const ItemRef& item) {
 }
 
 // The image an image reference or a live page reference names.
-Image* ResolveImage(const ItemRef& item) {
+ImageItem* ResolveImage(const ItemRef& item) {
   if (item.word0 == kImageKind) return FindImage(item.word1);
   if (FindLiveReference(item) != nullptr) return FindImage(item.word1);
   return nullptr;
@@ -112,7 +112,7 @@ int WINAPI ReleaseItem(ItemRef item) {
 
 int WINAPI GetImageInfo(ItemRef item, ImageInfo* info) {
   NoteServiceCall(kHostGetImageInfoAt, item, info);
-  const Image* image = ResolveImage(item);
+  const ImageItem* image = ResolveImage(item);
   if (image == nullptr || info == nullptr || image->infoFails) return 0;
   *info = ImageInfo{};
   info->resolutionDpi = image->resolutionDpi;
@@ -122,7 +122,7 @@ int WINAPI GetImageInfo(ItemRef item, ImageInfo* info) {
 
 const std::string* ItemName(const ItemRef& item) {
   if (const Stack* stack = FindStack(item)) return &stack->name;
-  if (const Image* image = ResolveImage(item)) return &image->name;
+  if (const ImageItem* image = ResolveImage(item)) return &image->name;
   return nullptr;
 }
 
@@ -143,7 +143,7 @@ bool CollectItemTexts(const ItemRef* items, uint32_t count, std::vector<std::str
   for (uint32_t i = 0; i < count; ++i) {
     if (const Stack* stack = FindStack(items[i])) {
       for (uint32_t id : stack->pages) texts->push_back(FindImage(id)->text);
-    } else if (const Image* image = ResolveImage(items[i])) {
+    } else if (const ImageItem* image = ResolveImage(items[i])) {
       texts->push_back(image->text);
     } else {
       return false;
@@ -176,7 +176,7 @@ using namespace hostsim;
 
 HOSTSIM_API int WINAPI HostSim_AddImage(const HostSimImage* image, ItemRef* item) {
   if (image == nullptr || item == nullptr) return 0;
-  Image added;
+  ImageItem added;
   added.resolutionDpi = image->resolutionDpi;
   added.bitsPerPixel = image->bitsPerPixel;
   added.name = image->name ? image->name : "";
@@ -204,7 +204,7 @@ HOSTSIM_API int WINAPI HostSim_AddStack(const char* name, const ItemRef* pages, 
 
 HOSTSIM_API void WINAPI HostSim_SetImageInfoFails(ItemRef item, int fails) {
   uint32_t id = item.word0 == kImageKind || item.word0 == kPageKind ? item.word1 : 0;
-  if (Image* image = FindImage(id)) image->infoFails = fails != 0;
+  if (ImageItem* image = FindImage(id)) image->infoFails = fails != 0;
 }
 
 HOSTSIM_API void WINAPI HostSim_GetItemStats(HostSimItemStats* stats) {

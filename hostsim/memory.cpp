@@ -15,13 +15,13 @@ constexpr unsigned char kFreedFill = 0xDD;  // given back
 constexpr unsigned char kGuardFill = 0xFD;
 constexpr uint32_t kGuardBytes = 16;
 
-struct Block {
+struct MemoryBlock {
   uint32_t size;
   HostContext owner;
 };
 
 struct MemoryStore {
-  std::map<void*, Block> blocks;
+  std::map<void*, MemoryBlock> blocks;
   HostSimMemoryStats stats{};
   uint64_t attempts = 0;
   uint64_t failFrom = 0;  // 0: no failure planned
@@ -50,7 +50,7 @@ void* NewBlock(uint32_t bytes) {
   if (block == nullptr) return nullptr;
   memset(block, kFreshFill, size);
   memset(static_cast<unsigned char*>(block) + size, kGuardFill, kGuardBytes);
-  Store().blocks[block] = Block{bytes, CallerContext()};
+  Store().blocks[block] = MemoryBlock{bytes, CallerContext()};
   return block;
 }
 
@@ -62,7 +62,7 @@ bool GuardIntact(void* block, uint32_t bytes) {
   return true;
 }
 
-void DropBlock(std::map<void*, Block>::iterator it) {
+void DropBlock(std::map<void*, MemoryBlock>::iterator it) {
   if (!GuardIntact(it->first, it->second.size)) ++Store().guardBreaks;
   memset(it->first, kFreedFill, std::max<uint32_t>(it->second.size, 1));
   free(it->first);

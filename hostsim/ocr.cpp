@@ -13,10 +13,10 @@ constexpr char kDefaultPackage[] = "HostSim OCR";
 constexpr const char* kDefaultFormats[] = {"ASCII Text", "Rich Text Format (*.rtf)"};
 
 // A null-ended list of names that stays put while the link reads it.
-class NameList {
+class OwnedNameList {
  public:
-  NameList() = default;
-  explicit NameList(const char* const* names) { Assign(names); }
+  OwnedNameList() = default;
+  explicit OwnedNameList(const char* const* names) { Assign(names); }
   void Assign(const char* const* names) {
     names_.clear();
     for (; names != nullptr && *names != nullptr; ++names) names_.emplace_back(*names);
@@ -34,12 +34,12 @@ class NameList {
 struct OcrStore {
   OcrStore() {
     const char* const defaultPackages[] = {kDefaultPackage, nullptr};
-    packages = std::make_unique<NameList>(defaultPackages);
+    packages = std::make_unique<OwnedNameList>(defaultPackages);
     const char* const defaults[] = {kDefaultFormats[0], kDefaultFormats[1], nullptr};
-    formats[kDefaultPackage] = std::make_unique<NameList>(defaults);
+    formats[kDefaultPackage] = std::make_unique<OwnedNameList>(defaults);
   }
-  std::unique_ptr<NameList> packages;  // null: the host answers null
-  std::map<std::string, std::unique_ptr<NameList>> formats;
+  std::unique_ptr<OwnedNameList> packages;  // null: the host answers null
+  std::map<std::string, std::unique_ptr<OwnedNameList>> formats;
   bool fails = false;
   std::vector<HostSimOcrCall> calls;
   std::vector<HostSimOcrSettingsCall> settingsCalls;
@@ -192,13 +192,13 @@ void ResetOcr() { Store() = OcrStore{}; }
 using namespace hostsim;
 
 HOSTSIM_API void WINAPI HostSim_SetOcrPackages(const char* const* packages) {
-  Store().packages = packages ? std::make_unique<NameList>(packages) : nullptr;
+  Store().packages = packages ? std::make_unique<OwnedNameList>(packages) : nullptr;
 }
 
 HOSTSIM_API void WINAPI HostSim_SetDocumentFormats(const char* ocrPackage,
                                                    const char* const* formats) {
   auto& entry = Store().formats[ocrPackage ? ocrPackage : ""];
-  entry = formats ? std::make_unique<NameList>(formats) : nullptr;
+  entry = formats ? std::make_unique<OwnedNameList>(formats) : nullptr;
 }
 
 HOSTSIM_API void WINAPI HostSim_SetOcrFails(int fails) { Store().fails = fails != 0; }

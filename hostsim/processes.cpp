@@ -11,7 +11,7 @@ namespace {
 constexpr uint32_t kFirstProcessWord = 0x7001;
 constexpr int kAskTheProcess = -1;
 
-struct ProcessRecord {
+struct StartedProcess {
   uint32_t processWord = 0;
   uint32_t mode = 0;
   uint32_t word = 0;
@@ -28,7 +28,7 @@ struct ProcessRecord {
 struct ProcessStore {
   uint32_t mode = kHostSimProcessReal;
   int defaultAnswer = kAskTheProcess;
-  std::vector<ProcessRecord> starts;  // failed starts too, with word 0
+  std::vector<StartedProcess> starts;  // failed starts too, with word 0
   HostSimProcessStats stats{};
   uint32_t nextWord = kFirstProcessWord;
 };
@@ -38,16 +38,16 @@ ProcessStore& Store() {
   return store;
 }
 
-ProcessRecord* FindProcess(uint32_t processWord) {
+StartedProcess* FindProcess(uint32_t processWord) {
   if (processWord == 0) return nullptr;
-  for (ProcessRecord& record : Store().starts) {
+  for (StartedProcess& record : Store().starts) {
     if (record.processWord == processWord) return &record;
   }
   return nullptr;
 }
 
 // The second argument is the show command of the program's first window.
-bool Launch(const char* commandLine, uint32_t mode, ProcessRecord& record) {
+bool Launch(const char* commandLine, uint32_t mode, StartedProcess& record) {
   std::vector<char> mutableLine(commandLine, commandLine + strlen(commandLine) + 1);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -68,7 +68,7 @@ int WINAPI StartProcess(const char* commandLine, uint32_t mode, uint32_t* proces
                         uint32_t word) {
   NoteServiceCall(kHostStartProcessAt, commandLine, mode, process, word);
   ProcessStore& store = Store();
-  ProcessRecord record;
+  StartedProcess record;
   record.mode = mode;
   record.word = word;
   record.commandLine = commandLine ? commandLine : "";
@@ -96,7 +96,7 @@ int WINAPI StartProcess(const char* commandLine, uint32_t mode, uint32_t* proces
   return 1;
 }
 
-bool ReallyRunning(const ProcessRecord& record) {
+bool ReallyRunning(const StartedProcess& record) {
   if (record.simulated) return record.simulatedRunning;
   return record.handle && WaitForSingleObject(record.handle.get(), 0) == WAIT_TIMEOUT;
 }
@@ -104,7 +104,7 @@ bool ReallyRunning(const ProcessRecord& record) {
 int WINAPI IsProcessRunning(uint32_t process, uint32_t word) {
   NoteServiceCall(kHostIsProcessRunningAt, process, word);
   RunCallback(kHostSimInIsProcessRunning);
-  const ProcessRecord* record = FindProcess(process);
+  const StartedProcess* record = FindProcess(process);
   if (record == nullptr || record->released) return 0;
   if (record->forcedAnswer != kAskTheProcess) return record->forcedAnswer;
   if (Store().defaultAnswer != kAskTheProcess) return Store().defaultAnswer;
@@ -114,7 +114,7 @@ int WINAPI IsProcessRunning(uint32_t process, uint32_t word) {
 int WINAPI ReleaseProcess(uint32_t process) {
   NoteServiceCall(kHostReleaseProcessAt, process);
   ProcessStore& store = Store();
-  ProcessRecord* record = FindProcess(process);
+  StartedProcess* record = FindProcess(process);
   if (record == nullptr || record->released) {
     ++store.stats.badReleases;
     return 0;
@@ -125,7 +125,7 @@ int WINAPI ReleaseProcess(uint32_t process) {
   return 1;
 }
 
-void EndRealProcess(ProcessRecord& record) {
+void EndRealProcess(StartedProcess& record) {
   if (!record.handle) return;
   if (WaitForSingleObject(record.handle.get(), 0) == WAIT_TIMEOUT) {
     TerminateProcess(record.handle.get(), 0);
@@ -143,7 +143,7 @@ void FillProcessEntries(HostServiceTable& table) {
 
 // Programs that a test left running are ended, so none outlives its test.
 void ResetProcesses() {
-  for (ProcessRecord& record : Store().starts) EndRealProcess(record);
+  for (StartedProcess& record : Store().starts) EndRealProcess(record);
   Store() = ProcessStore{};
 }
 
@@ -163,13 +163,13 @@ HOSTSIM_API void WINAPI HostSim_SetProcessMode(uint32_t mode) { Store().mode = m
 HOSTSIM_API void WINAPI HostSim_SetProcessRunningAnswer(uint32_t process, int answer) {
   if (process == 0) {
     Store().defaultAnswer = answer;
-  } else if (ProcessRecord* record = FindProcess(process)) {
+  } else if (StartedProcess* record = FindProcess(process)) {
     record->forcedAnswer = answer;
   }
 }
 
 HOSTSIM_API int WINAPI HostSim_EndProcess(uint32_t process) {
-  ProcessRecord* record = FindProcess(process);
+  StartedProcess* record = FindProcess(process);
   if (record == nullptr) return 0;
   if (record->simulated) {
     record->simulatedRunning = false;
@@ -186,7 +186,7 @@ HOSTSIM_API uint32_t WINAPI HostSim_GetProcessCount() {
 HOSTSIM_API int WINAPI HostSim_GetProcess(uint32_t index, HostSimProcess* process) {
   const auto& starts = Store().starts;
   if (process == nullptr || index >= starts.size()) return 0;
-  const ProcessRecord& record = starts[index];
+  const StartedProcess& record = starts[index];
   *process = HostSimProcess{};
   process->processWord = record.processWord;
   process->mode = record.mode;

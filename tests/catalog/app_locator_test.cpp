@@ -7,16 +7,20 @@
 #include <map>
 #include <optional>
 
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/test_data.h"
 
 namespace {
 
-using testkit::ScratchDirectory;
-using testkit::ScratchKey;
-using testkit::ScratchProfileFile;
-using testkit::ScratchProfileSections;
+using testkit::Caller;
+using testkit::CallerTrace;
+
+using devkit::ScratchDirectory;
+using devkit::ScratchKey;
+using devkit::ScratchProfileFile;
+using devkit::ScratchProfileSections;
 
 constexpr unsigned char kGuard = 0xbd;
 constexpr char kPoison = 'Q';
@@ -43,7 +47,7 @@ class Scene {
     app_ = dir_.AddDirectory("app");
     tokens_ = {{"{root}", dir_.path()},
                {"{app}", app_},
-               {"{appshort}", testkit::ShortPathOf(app_)},
+               {"{appshort}", devkit::ShortPathOf(app_)},
                {"{ini}", privateIni_.path()},
                {"{class}", className_},
                {"{ext}", ext_}};
@@ -52,7 +56,8 @@ class Scene {
     if (!oldDirectory_.empty()) SetCurrentDirectoryA(oldDirectory_.c_str());
   }
 
-  void Apply(const Machine& machine) {
+  void Apply(const Machine& machine, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     for (const auto& [name, value] : machine.values) Define(name, Expand(value));
     for (const char* file : machine.files) {
       std::string relative = file;
@@ -85,7 +90,9 @@ class Scene {
     }
   }
 
-  void Define(const std::string& name, const std::string& value) {
+  void Define(const std::string& name, const std::string& value,
+              Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (source_ == SourceRegistry) {
       ASSERT_TRUE(definition_.SetString(name, value));
     } else {
@@ -110,21 +117,21 @@ class Scene {
   ScratchDirectory dir_;
   std::string app_;
   ScratchKey definition_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) + "\\" + kTextCategory +
-                                                 "\\" + testkit::UniqueName("CatalogLocator")};
-  std::string section_ = testkit::UniqueName("CatalogLocator");
+                                                 "\\" + devkit::UniqueName("CatalogLocator")};
+  std::string section_ = devkit::UniqueName("CatalogLocator");
   ScratchProfileSections hostProfile_{kHostProfileFile};
   ScratchProfileFile privateIni_{dir_, "private.ini"};
-  std::string className_ = testkit::UniqueName("DlCatalogClass");
-  std::string ext_ = testkit::UniqueName(".dlc");
+  std::string className_ = devkit::UniqueName("DlCatalogClass");
+  std::string ext_ = devkit::UniqueName(".dlc");
   ScratchKey class_{HKEY_CLASSES_ROOT, className_};
   std::optional<ScratchKey> extKey_;
-  testkit::ScopedSearchPath searchPath_{dir_.Path("path")};
+  devkit::ScopedSearchPath searchPath_{dir_.Path("path")};
   std::string oldDirectory_;
   std::vector<std::pair<std::string, std::string>> tokens_;
 };
 
 // The locator's outputs, with guard bytes behind both buffers.
-struct Outcome {
+struct LocatorOutcome {
   int result;
   std::string exeName;
   std::string errorText;
@@ -132,8 +139,8 @@ struct Outcome {
   bool guardsIntact;
 };
 
-Outcome Locate(const LocatorOptions& options, const Scene& scene, int dirType, const char* exeName,
-               bool withErrorText) {
+LocatorOutcome Locate(const LocatorOptions& options, const Scene& scene, int dirType,
+                      const char* exeName, bool withErrorText) {
   std::vector<char> exe(kExeNameSize + kGuardBytes, static_cast<char>(kGuard));
   snprintf(exe.data(), kExeNameSize, "%s", exeName);
   std::vector<char> error(kLocatorErrorTextSize + kGuardBytes, static_cast<char>(kGuard));
@@ -154,12 +161,12 @@ Outcome Locate(const LocatorOptions& options, const Scene& scene, int dirType, c
 // Runs with a text buffer and without one: the same answer either way.
 void ExpectLocates(const LocatorOptions& options, Scene& scene, int dirType, const char* exeName,
                    int expected, const std::string& program, const std::string& text) {
-  Outcome withText = Locate(options, scene, dirType, exeName, true);
+  LocatorOutcome withText = Locate(options, scene, dirType, exeName, true);
   EXPECT_EQ(withText.result, expected);
   EXPECT_EQ(withText.exeName, program);
   EXPECT_EQ(withText.errorText, text);
   EXPECT_TRUE(withText.guardsIntact);
-  Outcome withoutText = Locate(options, scene, dirType, exeName, false);
+  LocatorOutcome withoutText = Locate(options, scene, dirType, exeName, false);
   EXPECT_EQ(withoutText.result, expected);
   EXPECT_EQ(withoutText.exeName, program);
 }
@@ -535,10 +542,10 @@ TEST(Locator, ProfRelayDifferences) {
     SCOPED_TRACE(c.label);
     Scene scene(SourceProfile);
     scene.Apply(c.machine);
-    Outcome ocr = Locate(ocrFromProfile, scene, c.dirType, "WORD.EXE", true);
+    LocatorOutcome ocr = Locate(ocrFromProfile, scene, c.dirType, "WORD.EXE", true);
     EXPECT_EQ(ocr.result, c.ocrRelay);
     EXPECT_EQ(ocr.exeName, scene.Expand(c.ocrProgram));
-    Outcome prof = Locate(kProfRelayLocator, scene, c.dirType, "WORD.EXE", true);
+    LocatorOutcome prof = Locate(kProfRelayLocator, scene, c.dirType, "WORD.EXE", true);
     EXPECT_EQ(prof.result, c.profRelay);
     EXPECT_EQ(prof.exeName, scene.Expand(c.profProgram));
     EXPECT_TRUE(ocr.guardsIntact && prof.guardsIntact);
@@ -623,7 +630,7 @@ TEST(Locator, ProfRelayRefusesAProgramPathTooLongToBuild) {
                .setting = setting.c_str()});
   ASSERT_EQ(FileExists(scene.Expand("{root}\\" + checkFile).c_str(), kProfRelayPathRules), 1);
   const std::string exeName = std::string(240, 'P') + ".EXE";
-  Outcome prof = Locate(kProfRelayLocator, scene, DIR_INI_DIRECTORY, exeName.c_str(), true);
+  LocatorOutcome prof = Locate(kProfRelayLocator, scene, DIR_INI_DIRECTORY, exeName.c_str(), true);
   EXPECT_EQ(prof.result, 0);
   EXPECT_EQ(prof.exeName, exeName);
   EXPECT_TRUE(prof.guardsIntact);

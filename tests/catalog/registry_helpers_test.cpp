@@ -7,22 +7,23 @@
 #include <climits>
 
 #include "catalog/profile_text.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "tests/kit/import_hook.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 #include "tests/kit/test_data.h"
 
 namespace {
 
-using testkit::ScratchDirectory;
-using testkit::ScratchKey;
+using devkit::ScratchDirectory;
+using devkit::ScratchKey;
 
 constexpr unsigned char kGuard = 0xbd;
 
 // A buffer of `size` bytes followed by guard bytes that must survive.
-class GuardedBuffer {
+class GuardedReadBuffer {
  public:
-  explicit GuardedBuffer(size_t size, char fill = '\x5a') : size_(size), bytes_(size + 16, kGuard) {
+  explicit GuardedReadBuffer(size_t size, char fill = '\x5a')
+      : size_(size), bytes_(size + 16, kGuard) {
     std::fill(bytes_.begin(), bytes_.begin() + size, fill);
   }
   char* data() { return bytes_.data(); }
@@ -105,7 +106,7 @@ TEST(TrimAfterExe, AppendsNoQuotePastAFullBuffer) {
   const std::string quoted = "\"C:\\My App\\TOOL.EXE";
   for (size_t extra : {1, 2}) {
     SCOPED_TRACE(extra);
-    GuardedBuffer buffer(quoted.size() + extra);
+    GuardedReadBuffer buffer(quoted.size() + extra);
     memcpy(buffer.data(), quoted.c_str(), quoted.size() + 1);
     TrimAfterExe(buffer.data(), buffer.size(), kSingleByteCodePage);
     // One spare byte is the terminator's: no room for the quote.
@@ -202,7 +203,7 @@ TEST(ParseLinkInt, ReadsLikeAtoiAndClampsOutOfRange) {
 // entry to that call.
 TEST(ProfileIntFromText, GivesWhatGetPrivateProfileIntGivesOrLeavesItToTheCall) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "numbers.ini");
+  devkit::ScratchProfileFile profile(dir, "numbers.ini");
   constexpr int kDefault = -1;
   const std::string zeros(catalog_text::kProfileIntChars - 1, '0');
   static const std::optional<uint32_t> kLeftToTheCall;
@@ -293,7 +294,7 @@ TEST(SortNameList, OrdersCaseInsensitivelyAndKeepsEqualNamesInOrder) {
 
 TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
   const std::string full = DefinitionKeyPath("Word");
-  GuardedBuffer out(kFlowLinkKeyPathSize);
+  GuardedReadBuffer out(kFlowLinkKeyPathSize);
   ASSERT_EQ(FlowLinkKeyPath(kTextCategory, "Word", out.data(), out.size()), 1);
   EXPECT_EQ(out.text(), full);
 
@@ -314,7 +315,7 @@ TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
     SCOPED_TRACE(i);
     const auto& c = cases[i];
     size_t size = c.size ? c.size : full.size() + c.spare;
-    GuardedBuffer buffer(size, 'Q');
+    GuardedReadBuffer buffer(size, 'Q');
     int result = FlowLinkKeyPath(c.category, c.name, c.nullOut ? nullptr : buffer.data(), size);
     EXPECT_EQ(result, c.expected);
     if (result == 1) {
@@ -331,7 +332,7 @@ TEST(FlowLinkKeyPath, BuildsThePathOrRefusesWithoutWriting) {
 
 class LinkValues : public ::testing::Test {
  protected:
-  std::string name_ = testkit::UniqueName("CatalogValues");
+  std::string name_ = devkit::UniqueName("CatalogValues");
   ScratchKey key_{HKEY_LOCAL_MACHINE, DefinitionKeyPath(name_)};
 };
 
@@ -350,7 +351,7 @@ TEST_F(LinkValues, ReadRegStringNeedsTheWholeValueToFit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.valueName << " " << c.size);
-    GuardedBuffer out(c.size);
+    GuardedReadBuffer out(c.size);
     EXPECT_EQ(ReadRegString(key_.path().c_str(), c.valueName, out.data(), out.size()), c.expected);
     if (c.text) {
       EXPECT_EQ(out.text(), c.text);
@@ -360,10 +361,10 @@ TEST_F(LinkValues, ReadRegStringNeedsTheWholeValueToFit) {
 }
 
 TEST_F(LinkValues, ReadRegStringRefusesMissingKeysAndNullArguments) {
-  GuardedBuffer out(260, 'Q');
+  GuardedReadBuffer out(260, 'Q');
   EXPECT_EQ(ReadRegString((key_.path() + "\\absent").c_str(), "exe_name", out.data(), 260), 0);
   EXPECT_EQ(out.text(), "");
-  GuardedBuffer untouched(260, 'Q');
+  GuardedReadBuffer untouched(260, 'Q');
   EXPECT_EQ(ReadRegString(nullptr, "exe_name", untouched.data(), 260), 0);
   EXPECT_EQ(ReadRegString(key_.path().c_str(), nullptr, untouched.data(), 260), 0);
   EXPECT_EQ(ReadRegString(key_.path().c_str(), "exe_name", nullptr, 260), 0);
@@ -383,7 +384,7 @@ TEST_F(LinkValues, ReadLinkStringFallsBackToTheDefault) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.valueName << " " << c.size);
-    GuardedBuffer out(c.size);
+    GuardedReadBuffer out(c.size);
     EXPECT_EQ(ReadLinkString(key_.path().c_str(), c.valueName, "dflt", out.data(), out.size()),
               strlen(c.expected));
     EXPECT_EQ(out.text(), c.expected);
@@ -418,7 +419,7 @@ TEST_F(LinkValues, ReadLinkIntConvertsNonEmptyTextsOnly) {
 TEST_F(LinkValues, WriteAndDeleteNeedAnExistingKey) {
   const std::string missing = key_.path() + "\\absent";
   EXPECT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, missing.c_str(), "icon", "201"), 0);
-  EXPECT_FALSE(testkit::KeyExists(HKEY_LOCAL_MACHINE, missing));
+  EXPECT_FALSE(devkit::KeyExists(HKEY_LOCAL_MACHINE, missing));
   EXPECT_EQ(DeleteRegValue(HKEY_LOCAL_MACHINE, missing.c_str(), "icon"), 0);
 
   EXPECT_EQ(WriteRegString(HKEY_LOCAL_MACHINE, key_.path().c_str(), "icon", "201"), 1);
@@ -509,7 +510,7 @@ TEST_F(LinkValues, EnumSubkeysSortedListsNamesThatFit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    GuardedBuffer out(c.size);
+    GuardedReadBuffer out(c.size);
     EXPECT_EQ(EnumSubkeysSorted(HKEY_LOCAL_MACHINE, c.keyPath.c_str(), out.data(), out.size()),
               c.expected);
     EXPECT_EQ(ListNames(out.data()), c.names);
@@ -555,11 +556,11 @@ TEST(FileExists, CountsDirectoriesOnlyInOcrRelay) {
 // caller's room.
 TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "whole.ini");
+  devkit::ScratchProfileFile profile(dir, "whole.ini");
   static const struct {
     const char* label;
     size_t length;  // of the stored text
-    size_t room;    // the caller's buffer
+    size_t bufferSize;  // the caller's buffer, in bytes
     bool taken;
   } cases[] = {
       {"empty", 0, 129, false},
@@ -575,14 +576,14 @@ TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
     SCOPED_TRACE(c.label);
     const std::string text(c.length, 'w');
     ASSERT_TRUE(profile.Set("Section", "Entry", text));
-    GuardedBuffer out(c.room);
+    GuardedReadBuffer out(c.bufferSize);
     const size_t length =
         ReadWholeProfileString("Section", "Entry", out.data(), out.size(), profile.path().c_str());
     EXPECT_EQ(length, c.taken ? c.length : 0u);
     EXPECT_EQ(out.text(), c.taken ? text : "");
     EXPECT_TRUE(out.GuardsIntact());
   }
-  GuardedBuffer missing(16);
+  GuardedReadBuffer missing(16);
   EXPECT_EQ(ReadWholeProfileString("Section", "None", missing.data(), missing.size(),
                                    profile.path().c_str()),
             0u);
@@ -594,11 +595,11 @@ TEST(ReadWholeProfileString, TakesATextThatFitsAndRefusesALongerOne) {
 // quoted text one character too long is refused, not taken cut.
 TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "quoted.ini");
+  devkit::ScratchProfileFile profile(dir, "quoted.ini");
   static const struct {
     const char* label;
     size_t length;  // of the text inside the quotes
-    size_t room;
+    size_t bufferSize;
     bool taken;
   } cases[] = {
       {"128 in 129", 128, 129, true},
@@ -610,7 +611,7 @@ TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
     SCOPED_TRACE(c.label);
     const std::string text(c.length, 'q');
     ASSERT_TRUE(profile.Set("Section", "Entry", "\"" + text + "\""));
-    GuardedBuffer out(c.room);
+    GuardedReadBuffer out(c.bufferSize);
     const WholeProfileText read =
         ReadWholeProfileText("Section", "Entry", out.data(), out.size(), profile.path().c_str());
     EXPECT_EQ(read.length, c.taken ? c.length : 0u);
@@ -626,7 +627,7 @@ TEST(ReadWholeProfileString, RoomIsForTheTextNotItsQuotes) {
 TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
   using profile_text::ValueForm;
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "texts.ini");
+  devkit::ScratchProfileFile profile(dir, "texts.ini");
   const char* file = profile.path().c_str();
   const std::string longest(kWholeProfileTextSize - 1, 'w');
   std::string longestQuoted = longest;
@@ -665,12 +666,12 @@ TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
     ASSERT_TRUE(profile.Set("Section", "Entry", "before"));
     if (c.form == ValueForm::kNotKept) {
       EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", c.text.c_str(), file));
-      EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry"), "before");
+      EXPECT_EQ(devkit::ReadProfileEntry(file, "Section", "Entry"), "before");
       continue;
     }
     // The system's own pair changes exactly the texts that need the quotes.
     ASSERT_TRUE(profile.Set("Section", "Entry", c.text));
-    EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry") == c.text,
+    EXPECT_EQ(devkit::ReadProfileEntry(file, "Section", "Entry") == c.text,
               c.form == ValueForm::kAsItIs);
 
     ASSERT_TRUE(WriteWholeProfileString("Section", "Entry", c.text.c_str(), file));
@@ -682,14 +683,14 @@ TEST(WriteWholeProfileString, WrittenTextsReadBackExactly) {
   ASSERT_TRUE(profile.Set("Section", "Entry", "before"));
   EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", (longest + "w").c_str(), file));
   EXPECT_FALSE(WriteWholeProfileString("Section", "Entry", nullptr, file));
-  EXPECT_EQ(testkit::ReadProfileEntry(file, "Section", "Entry"), "before");
+  EXPECT_EQ(devkit::ReadProfileEntry(file, "Section", "Entry"), "before");
 }
 
 // The names under which the profile functions find a section, checked
 // against the system's own read of an entry.
 TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "sections.ini");
+  devkit::ScratchProfileFile profile(dir, "sections.ini");
   ASSERT_TRUE(profile.Set("IniTextLink", "noun", "List"));
   static const struct {
     const char* name;
@@ -714,7 +715,7 @@ TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(profile_text::SameSectionName(c.name, "IniTextLink", lead), c.same);
     EXPECT_EQ(profile_text::SameSectionName("IniTextLink", c.name, lead), c.same);
-    EXPECT_EQ(testkit::ReadProfileEntry(profile.path(), c.name, "noun") == "List", c.same);
+    EXPECT_EQ(devkit::ReadProfileEntry(profile.path(), c.name, "noun") == "List", c.same);
   }
   EXPECT_TRUE(profile_text::SameSectionName(" a\t", "A ", lead));
   EXPECT_FALSE(profile_text::SameSectionName(nullptr, "IniTextLink", lead));
@@ -726,7 +727,7 @@ TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
   // page, where they are a character and a letter. Each code page's answer
   // is the system's own.
   ASSERT_TRUE(profile.Set("\x83\x41", "noun", "Trail"));
-  const bool systemSame = testkit::ReadProfileEntry(profile.path(), "\x83\x61", "noun") == "Trail";
+  const bool systemSame = devkit::ReadProfileEntry(profile.path(), "\x83\x61", "noun") == "Trail";
   EXPECT_EQ(profile_text::SameSectionName("\x83\x41", "\x83\x61", lead), systemSame);
   EXPECT_FALSE(profile_text::SameSectionName("\x83\x41", "\x83\x61", kCodePage932));
   EXPECT_TRUE(profile_text::SameSectionName("\x83\x41", "\x83\x61", kSingleByteCodePage));
@@ -735,7 +736,7 @@ TEST(SameSectionName, TrimsAndFoldsAsTheProfileFunctions) {
 TEST(ToShortPath, ShortensExistingPathsAndDropsTheQuotes) {
   ScratchDirectory dir;
   std::string program = dir.WriteFile("Long Program Dir\\Long Tool Name.exe");
-  std::string shortForm = testkit::ShortPathOf(program);
+  std::string shortForm = devkit::ShortPathOf(program);
   ASSERT_FALSE(shortForm.empty());
   ASSERT_EQ(shortForm.find(' '), std::string::npos);
   const struct {
@@ -763,7 +764,7 @@ class Association : public ::testing::Test {
   std::string tool_ = dir_.WriteFile("TOOL.EXE");
   std::string other_ = dir_.WriteFile("OTHER.EXE");
   std::string longTool_ = dir_.WriteFile("Long Program Dir\\Long Tool Name.exe");
-  std::string className_ = testkit::UniqueName("DlCatalogClass");
+  std::string className_ = devkit::UniqueName("DlCatalogClass");
   ScratchKey class_{HKEY_CLASSES_ROOT, className_};
 };
 
@@ -794,10 +795,10 @@ TEST_F(Association, FindsTheExistingRegisteredProgram) {
                                                                    {"{dir}", dir_.path()}};
   auto expand = [&](const std::string& text) { return testkit::ExpandTokens(text, tokens); };
   auto program = [&](const std::string& which) {
-    if (which == "tool") return testkit::ShortPathOf(tool_);
-    if (which == "short") return testkit::ShortPathOf(longTool_);
-    if (which == "other") return testkit::ShortPathOf(other_);
-    if (which == "dir") return testkit::ShortPathOf(dir_.path());
+    if (which == "tool") return devkit::ShortPathOf(tool_);
+    if (which == "short") return devkit::ShortPathOf(longTool_);
+    if (which == "other") return devkit::ShortPathOf(other_);
+    if (which == "dir") return devkit::ShortPathOf(dir_.path());
     return std::string();
   };
   for (const auto& c : cases) {
@@ -810,10 +811,10 @@ TEST_F(Association, FindsTheExistingRegisteredProgram) {
       ASSERT_TRUE(entry.SetString("", expand(c.command), "shell\\open\\command"));
     }
 
-    GuardedBuffer out(260);
+    GuardedReadBuffer out(260);
     EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out.data(), out.size()), c.ocrRelay);
     EXPECT_EQ(out.text(), program(c.ocrProgram));
-    GuardedBuffer profOut(260);
+    GuardedReadBuffer profOut(260);
     EXPECT_EQ(FindAssociatedProgram(className_.c_str(), profOut.data(), profOut.size(),
                                     kProfRelayPathRules),
               c.profRelay);
@@ -830,11 +831,11 @@ TEST_F(Association, TakesAKeyPathsOwnValue) {
   const std::string keyPath = className_ + "\\custom";
   char out[260];
   EXPECT_EQ(FindAssociatedProgram(keyPath.c_str(), out, sizeof(out)), 1);
-  EXPECT_EQ(std::string(out), testkit::ShortPathOf(tool_));
+  EXPECT_EQ(std::string(out), devkit::ShortPathOf(tool_));
   // A plain class name does not read its own default value.
   ASSERT_TRUE(class_.SetString("", tool_));
   EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out, sizeof(out)), 1);
-  EXPECT_EQ(std::string(out), testkit::ShortPathOf(other_));
+  EXPECT_EQ(std::string(out), devkit::ShortPathOf(other_));
 }
 
 TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
@@ -843,7 +844,7 @@ TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
     std::string name = className_ + std::string(length - className_.size(), 'x');
     ScratchKey longClass{HKEY_CLASSES_ROOT, name};
     ASSERT_TRUE(longClass.SetString("", tool_, "shell\\open\\command"));
-    GuardedBuffer out(260, 'Q');
+    GuardedReadBuffer out(260, 'Q');
     EXPECT_EQ(FindAssociatedProgram(name.c_str(), out.data(), out.size()),
               length == kMaxClassNameLength ? 1 : 0);
     if (length > kMaxClassNameLength) {
@@ -854,7 +855,7 @@ TEST_F(Association, RefusesClassNamesTooLongForTheKeyText) {
 
 TEST_F(Association, RefusesAValueLargerThanTheBuffer) {
   ASSERT_TRUE(class_.SetString("", tool_ + " /with /some /arguments", "shell\\open\\command"));
-  GuardedBuffer out(tool_.size() + 4);
+  GuardedReadBuffer out(tool_.size() + 4);
   EXPECT_EQ(FindAssociatedProgram(className_.c_str(), out.data(), out.size()), 0);
   EXPECT_EQ(out.text(), "");
   EXPECT_TRUE(out.GuardsIntact());
@@ -943,7 +944,7 @@ TEST(HeldProfileSection, AnswersEveryEntryAsTheSystemsOwnReadOfIt) {
 
 TEST(HeldProfileSection, ReadsOnceAndLetsGoWhenAnEntryIsWritten) {
   ScratchDirectory dir;
-  testkit::ScratchProfileFile profile(dir, "once.ini");
+  devkit::ScratchProfileFile profile(dir, "once.ini");
   ASSERT_TRUE(profile.Set("Link", "noun", "Notes"));
   ASSERT_TRUE(profile.Set("Link", "icon", "200"));
   int entryReads = 0;

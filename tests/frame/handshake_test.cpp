@@ -11,30 +11,35 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/fixtures/fixture_host_api.h"
+#include "tests/kit/caller.h"
+#include "tests/kit/hosted_link.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 
 namespace {
 
-struct ModuleCase {
+using testkit::Caller;
+using testkit::CallerTrace;
+
+struct HandshakeModule {
   const char* fileName;
   uint32_t interfaceVersion;
   uint32_t tableCapacity;
 };
 
-void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.fileName; }
+void PrintTo(const HandshakeModule& module, std::ostream* out) { *out << module.fileName; }
 
-const ModuleCase kModules[] = {
+const HandshakeModule kModules[] = {
     {"ocrrelay.dll", 10240, 504},
     {"profrelay.dll", 8192, 496},
 };
 
-constexpr char kHostLibrary[] = "ZEZIROD3.DLL";
+using devkit::kHostLibraryFile;
 constexpr char kLoadFailureCaption[] = "Docklyn application link load failure";
 
 std::string LoadFailureText(const std::string& moduleName) {
@@ -52,37 +57,32 @@ HostSimStats Stats() {
   return stats;
 }
 
-class Handshake : public ::testing::TestWithParam<ModuleCase> {
+class Handshake : public ::testing::WithParamInterface<HandshakeModule>,
+                  public testkit::HostedLinkTest {
  protected:
+  Handshake() : HostedLinkTest(GetParam().fileName) {}
   void SetUp() override {
-    HostSim_Reset();
-    ASSERT_TRUE(libraryName_.SetString(kHostLibrary));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
-    ASSERT_TRUE(optionsFile_.Delete());
-    ASSERT_TRUE(scratch_.valid());
+    HostedLinkTest::SetUp();
+    if (HasFatalFailure()) return;
     // profrelay starts only with a list of link sections in the host's
     // profile file; its one section yields nothing, so the Any Word
     // Processor service is all it offers.
     ASSERT_FALSE(hostProfile_.path().empty());
-    ASSERT_TRUE(WritePrivateProfileStringA("IniTextLink", "HandshakeLink", "1", "VEVAZAZ.INI"));
-    module_ = LoadLibraryA(testkit::BinPath(GetParam().fileName).c_str());
-    ASSERT_NE(module_, nullptr);
-    boxes_ = std::make_unique<testkit::MessageBoxRecorder>(module_);
-    ASSERT_TRUE(boxes_->active());
+    ASSERT_TRUE(WritePrivateProfileStringA(devkit::kLinkListSection, "HandshakeLink", "1",
+                                           devkit::kHostProfile));
     HookLibraryCalls();
   }
   void TearDown() override {
     loads_.reset();
     frees_.reset();
     errorModes_.reset();
-    boxes_.reset();
-    if (module_) FreeLibrary(module_);
-    HostSim_Reset();
+    HostedLinkTest::TearDown();
   }
 
-  void HookLibraryCalls() {
+  void HookLibraryCalls(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     loads_ = std::make_unique<LoadHook>(
-        module_, "kernel32.dll", "LoadLibraryA", [this](auto original, LPCSTR path) {
+        link_.module(), "kernel32.dll", "LoadLibraryA", [this](auto original, LPCSTR path) {
           // The test's own SetErrorMode is not hooked: it reads the mode in
           // force while the module loads.
           UINT mode = SetErrorMode(0);
@@ -91,13 +91,13 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
           loaded_.push_back({path ? path : "", library, mode});
           return library;
         });
-    frees_ = std::make_unique<FreeHook>(module_, "kernel32.dll", "FreeLibrary",
+    frees_ = std::make_unique<FreeHook>(link_.module(), "kernel32.dll", "FreeLibrary",
                                         [this](auto original, HMODULE library) {
                                           freed_.push_back(library);
                                           return original(library);
                                         });
     errorModes_ = std::make_unique<ErrorModeHook>(
-        module_, "kernel32.dll", "SetErrorMode", [this](auto original, UINT mode) {
+        link_.module(), "kernel32.dll", "SetErrorMode", [this](auto original, UINT mode) {
           UINT previous = original(mode);
           errorModeCalls_.push_back({mode, previous});
           return previous;
@@ -109,24 +109,27 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
 
   template <typename Fn>
   Fn Export(const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    return link_.Export<Fn>(name);
   }
-  int Initialize() { return Export<DocklinkInitializeFn>("DOCKLINK_Initialize")(); }
-  int Uninitialize() { return Export<DocklinkUninitializeFn>("DOCKLINK_Uninitialize")(); }
+  int Uninitialize() { return link_.Uninitialize(); }
 
   std::string ModuleName() const { return GetParam().fileName; }
 
   // Boxes of the link's own handlers (warnings about a short table, say) are
   // not the frame's; only the load-failure box counts here.
-  std::vector<testkit::RecordedBox> LoadFailureBoxes() const {
+  std::vector<testkit::RecordedBox> LoadFailureBoxes() {
     std::vector<testkit::RecordedBox> found;
-    for (const testkit::RecordedBox& box : boxes_->boxes()) {
+    for (const testkit::RecordedBox& box : Boxes()) {
       if (box.caption == kLoadFailureCaption) found.push_back(box);
     }
     return found;
   }
-  void ExpectNoLoadFailureBox() { EXPECT_TRUE(LoadFailureBoxes().empty()); }
-  void ExpectLoadFailureBox(const std::string& moduleName) {
+  void ExpectNoLoadFailureBox(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
+    EXPECT_TRUE(LoadFailureBoxes().empty());
+  }
+  void ExpectLoadFailureBox(const std::string& moduleName, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     std::vector<testkit::RecordedBox> boxes = LoadFailureBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     const testkit::RecordedBox& box = boxes[0];
@@ -137,7 +140,8 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
   }
 
   // The load ran with SEM_NOOPENFILEERRORBOX and the mode was put back.
-  void ExpectErrorModeRestored() {
+  void ExpectErrorModeRestored(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_GE(errorModeCalls_.size(), 2u);
     EXPECT_EQ(errorModeCalls_[0].mode, static_cast<UINT>(SEM_NOOPENFILEERRORBOX));
     EXPECT_EQ(errorModeCalls_[1].mode, errorModeCalls_[0].previous);
@@ -151,7 +155,8 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
     if (loaded_.empty() || loaded_[0].library == nullptr) return 0;
     return static_cast<size_t>(std::count(freed_.begin(), freed_.end(), loaded_[0].library));
   }
-  void ExpectLoadedLibraryFreed() {
+  void ExpectLoadedLibraryFreed(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_FALSE(loaded_.empty());
     ASSERT_NE(loaded_[0].library, nullptr);
     EXPECT_EQ(HostLibraryFrees(), 1u);
@@ -170,15 +175,9 @@ class Handshake : public ::testing::TestWithParam<ModuleCase> {
   using FreeHook = testkit::ImportHook<BOOL(HMODULE)>;
   using ErrorModeHook = testkit::ImportHook<UINT(UINT)>;
 
-  testkit::ScopedRegistryValue libraryName_{
-      HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
-      HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::ScopedWindowsProfileFile hostProfile_{"VEVAZAZ.INI"};
-  testkit::ScratchDirectory scratch_;
-  HMODULE module_ = nullptr;
-  std::unique_ptr<testkit::MessageBoxRecorder> boxes_;
+  devkit::ScopedRegistryValue& libraryName_ = hostLocation_.values().libraryName();
+  devkit::ScopedRegistryValue& utilities_ = hostLocation_.values().utilities();
+  devkit::ScopedWindowsProfileFile hostProfile_{devkit::kHostProfile};
   std::unique_ptr<LoadHook> loads_;
   std::unique_ptr<FreeHook> frees_;
   std::unique_ptr<ErrorModeHook> errorModes_;
@@ -192,7 +191,7 @@ TEST_P(Handshake, ExportsTheEightPlainNames) {
        {"DOCKLINK_CheckPresence", "DOCKLINK_Initialize", "DOCKLINK_Uninitialize",
         "DOCKLINK_GetCaps", "DOCKLINK_Send", "DOCKLINK_Get", "DOCKLINK_Setup", "SnapLink_Create"}) {
     SCOPED_TRACE(name);
-    EXPECT_NE(GetProcAddress(module_, name), nullptr);
+    EXPECT_NE(GetProcAddress(link_.module(), name), nullptr);
   }
 }
 
@@ -205,7 +204,7 @@ TEST_P(Handshake, InitializesAndUninitializes) {
   EXPECT_EQ(request.callbacks.reserved, 0u);
   EXPECT_EQ(request.forward.kind, 1u);
   EXPECT_EQ(request.forward.size, 44u);
-  EXPECT_EQ(request.moduleInstance, module_);
+  EXPECT_EQ(request.moduleInstance, link_.module());
   EXPECT_EQ(HostLibraryFrees(), 0u);  // the library stays loaded while the link is ready
   EXPECT_EQ(Uninitialize(), 0);
   HostSimStats stats = Stats();
@@ -223,8 +222,8 @@ enum class Dir { kNone, kEmpty, kBin, kBinNoBackslash, kElsewhere };
 
 std::string DirText(Dir dir) {
   switch (dir) {
-    case Dir::kBin: return testkit::BinDirectory();
-    case Dir::kBinNoBackslash: return WithoutTrailingBackslash(testkit::BinDirectory());
+    case Dir::kBin: return devkit::BinDirectory();
+    case Dir::kBinNoBackslash: return WithoutTrailingBackslash(devkit::BinDirectory());
     case Dir::kElsewhere: return "C:\\nowhere\\docklyn";
     default: return "";
   }
@@ -257,7 +256,7 @@ TEST_P(Handshake, LoadsTheLibraryWhereTheSettingsPutIt) {
     } else {
       ASSERT_TRUE(utilities_.SetString(DirText(c.registry)));
     }
-    testkit::ScratchProfileFile options(scratch_, "options.ini");
+    devkit::ScratchProfileFile options(scratch_, "options.ini");
     ASSERT_TRUE(options.Set("Other", "Entry", "1"));
     if (c.optionsFileDir != Dir::kNone) {
       ASSERT_TRUE(options.Set("Directories", "OrbUtilities", DirText(c.optionsFileDir)));
@@ -271,7 +270,7 @@ TEST_P(Handshake, LoadsTheLibraryWhereTheSettingsPutIt) {
     ASSERT_EQ(Initialize(), 0);
     ASSERT_FALSE(loaded_.empty());
     std::string expected =
-        c.expectBareName ? kHostLibrary : testkit::BinDirectory() + kHostLibrary;
+        c.expectBareName ? kHostLibraryFile : devkit::BinDirectory() + kHostLibraryFile;
     EXPECT_EQ(loaded_[0].path, expected);
     EXPECT_EQ(Stats().gateCalls, 1u);  // the load reached hostsim's gate
     EXPECT_EQ(Uninitialize(), 0);
@@ -295,7 +294,7 @@ TEST_P(Handshake, RefusesALibraryPathThatDoesNotFit) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.directoryLength << " + " << c.nameLength);
     loaded_.clear();
-    boxes_->Clear();
+    link_.boxes().Clear();
     std::string directory = "C:\\" + std::string(c.directoryLength - 3, 'd');
     std::string name = std::string(c.nameLength - 4, 'n') + ".DLL";
     ASSERT_TRUE(utilities_.SetString(directory));
@@ -330,10 +329,10 @@ TEST_P(Handshake, RefusesHostLocationSettingsLongerThanItReads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     loaded_.clear();
-    boxes_->Clear();
+    link_.boxes().Clear();
     size_t length = c.registryLength ? c.registryLength : c.optionsLength;
     std::string longDirectory = "C:\\" + std::string(length - 3, 'd');
-    testkit::ScratchProfileFile options(scratch_, "options.ini");
+    devkit::ScratchProfileFile options(scratch_, "options.ini");
     ASSERT_TRUE(options.Set("Directories", "OrbUtilities",
                             c.registryLength ? DirText(Dir::kBin) : longDirectory));
     ASSERT_TRUE(optionsFile_.Set(options.path()));
@@ -347,7 +346,7 @@ TEST_P(Handshake, RefusesHostLocationSettingsLongerThanItReads) {
     ExpectLoadFailureBox(ModuleName());
     if (c.attempted) {
       ASSERT_EQ(loaded_.size(), 1u);
-      EXPECT_EQ(loaded_[0].path, longDirectory + "\\" + kHostLibrary);
+      EXPECT_EQ(loaded_[0].path, longDirectory + "\\" + kHostLibraryFile);
     } else {
       EXPECT_TRUE(loaded_.empty());
     }
@@ -394,12 +393,12 @@ TEST_P(Handshake, FailsAsTheFailureTableSays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HostSim_Reset();
-    ASSERT_TRUE(libraryName_.SetString(kHostLibrary));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(libraryName_.SetString(kHostLibraryFile));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
     loaded_.clear();
     freed_.clear();
     errorModeCalls_.clear();
-    boxes_->Clear();
+    link_.boxes().Clear();
 
     switch (c.how) {
       case Break::kNone: break;
@@ -457,8 +456,8 @@ TEST_P(Handshake, FailsAsTheFailureTableSays) {
 
     // A failed handshake leaves the module able to try again.
     HostSim_Reset();
-    ASSERT_TRUE(libraryName_.SetString(kHostLibrary));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(libraryName_.SetString(kHostLibraryFile));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
     EXPECT_EQ(Initialize(), 0);
     EXPECT_EQ(Uninitialize(), 0);
   }
@@ -473,10 +472,10 @@ TEST_P(Handshake, LoadFailureShowsAnEmptyNameWithoutTheModuleFileName) {
   ASSERT_TRUE(libraryName_.Delete());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    boxes_->Clear();
+    link_.boxes().Clear();
     bool fillsBuffer = c.fillsBuffer;
     testkit::ImportHook<DWORD(HMODULE, LPSTR, DWORD)> fileName(
-        module_, "kernel32.dll", "GetModuleFileNameA",
+        link_.module(), "kernel32.dll", "GetModuleFileNameA",
         [fillsBuffer](auto, HMODULE, LPSTR buffer, DWORD size) -> DWORD {
           if (!fillsBuffer || size == 0) return 0;
           memset(buffer, 'x', size - 1);
@@ -537,7 +536,7 @@ class HeaderForwarding : public Handshake {
   void SetUp() override {
     Handshake::SetUp();
     if (HasFatalFailure()) return;
-    host_ = LoadLibraryA(testkit::BinPath("fixture_host.dll").c_str());
+    host_ = LoadLibraryA(devkit::BinPath("fixture_host.dll").c_str());
     ASSERT_NE(host_, nullptr);
     lastCall_ = reinterpret_cast<FixtureHostLastCallFn>(
         reinterpret_cast<void*>(GetProcAddress(host_, "FixtureHost_LastCall")));
@@ -554,7 +553,8 @@ class HeaderForwarding : public Handshake {
     if (host_) FreeLibrary(host_);
   }
 
-  FixtureHostCall LastCall() {
+  FixtureHostCall LastCall(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     FixtureHostCall call{};
     EXPECT_TRUE(lastCall_(&call));
     return call;
@@ -610,7 +610,7 @@ TEST_P(HeaderForwarding, ExportsPassTheContextFirstAndTheirWordsUnchanged) {
   ExpectNoLoadFailureBox();
 }
 
-std::string ModuleTestName(const testing::TestParamInfo<ModuleCase>& info) {
+std::string ModuleTestName(const testing::TestParamInfo<HandshakeModule>& info) {
   std::string name = info.param.fileName;
   return name.substr(0, name.find('.'));
 }

@@ -1,15 +1,15 @@
 // The frame's pure path joining, and the copy of the host's reply table, with
 // the frame linked into the test itself so the copy can be read back.
-#include "frame/idle_handlers.h"
 #include "frame/link_frame.h"
+#include "tests/kit/idle_handlers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
 
 namespace {
 
@@ -65,16 +65,16 @@ class TableCopy : public ::testing::Test {
     link_frame::RecordModuleInstance(GetModuleHandleA(nullptr));
     HostSim_Reset();
     ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
   }
   void TearDown() override {
     link_frame::Uninitialize();
     HostSim_Reset();
   }
 
-  testkit::ScopedRegistryValue libraryName_{
+  devkit::ScopedRegistryValue libraryName_{
       HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScopedRegistryValue utilities_{
+  devkit::ScopedRegistryValue utilities_{
       HKEY_LOCAL_MACHINE, "Software\\Brightmoor\\Docklyn\\Directories", "OrbUtilities"};
 };
 
@@ -94,7 +94,7 @@ TEST_F(TableCopy, KeepsTheSmallerOfTheTableAndTheModulesCapacity) {
     HostSim_Reset();
     HostSim_SetTableSize(c.tableSize);
     const LinkFrameOptions options{kOcrRelayInterfaceVersion, c.capacity,
-                                   link_frame::kIdleHandlers};
+                                   testkit::kIdleHandlers};
     ASSERT_EQ(link_frame::Initialize(options), 0);
     const HostServiceTable& copy = link_frame::HostTable();
     EXPECT_EQ(copy.size, c.expectedSize);

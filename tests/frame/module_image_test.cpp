@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
 #include "tests/kit/pe_file.h"
 
 namespace {
 
-struct ModuleCase {
+struct ModuleFile {
   const char* fileName;
   const char* internalName;
   std::set<int> missingIds;  // ids of the table that this module does not carry
 };
 
-void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.fileName; }
+void PrintTo(const ModuleFile& module, std::ostream* out) { *out << module.fileName; }
 
-const ModuleCase kModules[] = {
+const ModuleFile kModules[] = {
     {"ocrrelay.dll", "ocrrelay", {7, 15}},
     {"profrelay.dll", "profrelay", {22, 23, 24, 25, 26}},
 };
@@ -72,9 +72,9 @@ std::string Lower(std::string text) {
   return text;
 }
 
-class ModuleImage : public ::testing::TestWithParam<ModuleCase> {
+class ModuleImage : public ::testing::TestWithParam<ModuleFile> {
  protected:
-  std::string Path() const { return testkit::BinPath(GetParam().fileName); }
+  std::string Path() const { return devkit::BinPath(GetParam().fileName); }
 };
 
 TEST_P(ModuleImage, IsAPe32LibraryForI386WithThePlainExportsAndSystemImports) {
@@ -135,7 +135,7 @@ TEST_P(ModuleImage, ImportsNoThreadLockExceptionOrStartUpCallOfTheRuntimes) {
 }
 
 TEST(PeImage, RefusesDamagedFilesWithoutReadingPastThem) {
-  std::vector<uint8_t> good = testkit::ReadWholeFile(testkit::BinPath("ocrrelay.dll"));
+  std::vector<uint8_t> good = testkit::ReadWholeFile(devkit::BinPath("ocrrelay.dll"));
   ASSERT_GT(good.size(), 1024u);
   static const struct {
     const char* name;

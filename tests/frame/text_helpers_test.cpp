@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "frame/unique_handle.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ constexpr char kGuard = '\xbd';
 constexpr size_t kGuardBytes = 16;
 
 // A buffer of `size` bytes filled with `fill`, followed by guard bytes.
-class GuardedBuffer {
+class GuardedTextBuffer {
  public:
-  GuardedBuffer(size_t size, char fill) : size_(size), bytes_(size + kGuardBytes, kGuard) {
+  GuardedTextBuffer(size_t size, char fill) : size_(size), bytes_(size + kGuardBytes, kGuard) {
     std::fill(bytes_.begin(), bytes_.begin() + static_cast<ptrdiff_t>(size), fill);
   }
   char* data() { return bytes_.data(); }
@@ -70,7 +70,7 @@ TEST(BoundedText, FitsCutsAndNeverWritesPastTheCapacity) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    GuardedBuffer buffer(c.capacity, 'x');
+    GuardedTextBuffer buffer(c.capacity, 'x');
     if (c.start != nullptr) memcpy(buffer.data(), c.start, strlen(c.start) + 1);
     bool fits = false;
     switch (c.op) {
@@ -87,7 +87,7 @@ TEST(BoundedText, FitsCutsAndNeverWritesPastTheCapacity) {
 TEST(BoundedText, ZeroCapacityWritesNothing) {
   for (Op op : {Op::kCopy, Op::kAppend, Op::kFormat}) {
     SCOPED_TRACE(static_cast<int>(op));
-    GuardedBuffer buffer(0, 'x');
+    GuardedTextBuffer buffer(0, 'x');
     bool fits = op == Op::kCopy     ? text::Copy(buffer.data(), 0, "a")
                 : op == Op::kAppend ? text::Append(buffer.data(), 0, "a")
                                     : text::Format(buffer.data(), 0, "%s", "a");
@@ -154,7 +154,7 @@ TEST(BoundedText, FormatsEachConversionAsPrintfDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    GuardedBuffer buffer(c.capacity, 'x');
+    GuardedTextBuffer buffer(c.capacity, 'x');
     EXPECT_EQ(c.format(buffer.data(), c.capacity), c.fits);
     EXPECT_EQ(buffer.text(), c.expected);
     EXPECT_TRUE(buffer.GuardsIntact());
@@ -164,7 +164,7 @@ TEST(BoundedText, FormatsEachConversionAsPrintfDoes) {
 TEST(RegistryTextEnd, ARoomOfZeroBytesIsNeverWritten) {
   for (size_t got : {0, 1, 5}) {
     SCOPED_TRACE(got);
-    GuardedBuffer out(0, 'x');
+    GuardedTextBuffer out(0, 'x');
     EXPECT_FALSE(TerminateRegistryText(out.data(), got, 0));
     EXPECT_TRUE(out.GuardsIntact());
   }
@@ -173,8 +173,8 @@ TEST(RegistryTextEnd, ARoomOfZeroBytesIsNeverWritten) {
 // Values of every shape read into a room of four bytes.
 class RegistryText : public ::testing::Test {
  protected:
-  std::string path_ = "Software\\Brightmoor\\DocklynTests\\" + testkit::UniqueName("RegText");
-  testkit::ScratchKey key_{HKEY_CURRENT_USER, path_};
+  std::string path_ = "Software\\Brightmoor\\DocklynTests\\" + devkit::UniqueName("RegText");
+  devkit::ScratchKey key_{HKEY_CURRENT_USER, path_};
 };
 
 TEST_F(RegistryText, ReadsWhatFitsWithItsTerminatorAndRefusesTheRest) {
@@ -201,12 +201,12 @@ TEST_F(RegistryText, ReadsWhatFitsWithItsTerminatorAndRefusesTheRest) {
                              reinterpret_cast<const BYTE*>(c.data.data()),
                              static_cast<DWORD>(c.data.size())),
               ERROR_SUCCESS);
-    GuardedBuffer out(4, 'Q');
+    GuardedTextBuffer out(4, 'Q');
     EXPECT_EQ(QueryRegistryValueText(key.get(), "Value", out.data(), 4), c.expected);
     EXPECT_EQ(out.text(), c.text);
     EXPECT_TRUE(out.GuardsIntact());
   }
-  GuardedBuffer out(4, 'Q');
+  GuardedTextBuffer out(4, 'Q');
   EXPECT_EQ(QueryRegistryValueText(key.get(), "Absent", out.data(), 4),
             RegistryTextRead::kMissing);
   EXPECT_EQ(out.text(), "");

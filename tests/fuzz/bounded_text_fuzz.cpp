@@ -17,7 +17,7 @@ namespace {
 
 // The fitted flag and the text left in the buffer, for a text that would
 // be `whole` without a limit.
-void CheckWritten(GuardedBuffer& buffer, bool fitted, const std::string& whole) {
+void CheckWritten(GuardedFuzzBuffer& buffer, bool fitted, const std::string& whole) {
   Require(buffer.GuardsIntact());
   if (buffer.capacity() == 0) {
     Require(!fitted);
@@ -34,12 +34,12 @@ void CheckWritten(GuardedBuffer& buffer, bool fitted, const std::string& whole) 
 }
 
 void CheckCopy(size_t capacity, const std::string& old, const std::string& source) {
-  GuardedBuffer buffer(capacity, old);
+  GuardedFuzzBuffer buffer(capacity, old);
   CheckWritten(buffer, text::Copy(buffer.data(), capacity, source.c_str()), source);
 }
 
 void CheckAppend(size_t capacity, const std::string& old, const std::string& source) {
-  GuardedBuffer buffer(capacity, old);
+  GuardedFuzzBuffer buffer(capacity, old);
   const bool oldFits = old.size() < capacity;
   const bool fitted = text::Append(buffer.data(), capacity, source.c_str());
   if (oldFits) {
@@ -63,7 +63,7 @@ std::string Printed(const char* format, Args... args) {
 
 template <class... Args>
 void CheckFormatOf(size_t capacity, const char* format, Args... args) {
-  GuardedBuffer buffer(capacity, "old");
+  GuardedFuzzBuffer buffer(capacity, "old");
   CheckWritten(buffer, text::Format(buffer.data(), capacity, format, args...),
                Printed(format, args...));
 }

@@ -88,12 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string program = input.Text();
   const std::string file = input.Text();
 
-  GuardedBuffer whole(2 * (program.size() + file.size()) + 8);
+  GuardedFuzzBuffer whole(2 * (program.size() + file.size()) + 8);
   Require(BuildCommandLine(program.c_str(), programIsFile, file.c_str(), whole.data(),
                            whole.capacity()));
   const std::string line = whole.Text();
 
-  GuardedBuffer out(capacity, "old");
+  GuardedFuzzBuffer out(capacity, "old");
   const bool fitted =
       BuildCommandLine(program.c_str(), programIsFile, file.c_str(), out.data(), capacity);
   Require(out.GuardsIntact());

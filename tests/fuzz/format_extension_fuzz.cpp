@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string defaultExtension = input.Text().substr(0, kExtensionSize - 1);
   const std::string name = input.Text();
 
-  GuardedBuffer ext(kExtensionSize, defaultExtension);
+  GuardedFuzzBuffer ext(kExtensionSize, defaultExtension);
   const std::string before(ext.data(), kExtensionSize);
   FormatExtension(name.c_str(), ext.data(), kSingleByteCodePage);
   Require(ext.GuardsIntact() && ext.Terminated());
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // a token, at most three bytes, holds no separator character, and the
   // buffer is never overrun.
   for (const LeadBytes& lead : {kCodePage932, kCodePage936}) {
-    GuardedBuffer wide(kExtensionSize, defaultExtension);
+    GuardedFuzzBuffer wide(kExtensionSize, defaultExtension);
     const std::string start(wide.data(), kExtensionSize);
     FormatExtension(name.c_str(), wide.data(), lead);
     Require(wide.GuardsIntact() && wide.Terminated());

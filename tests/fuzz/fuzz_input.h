@@ -65,9 +65,9 @@ inline constexpr unsigned char kGuardByte = 0xA5;
 
 // capacity bytes for a call, followed by guard bytes that must stay as they
 // are; the whole block is a heap block of its own.
-class GuardedBuffer {
+class GuardedFuzzBuffer {
  public:
-  explicit GuardedBuffer(size_t capacity, const std::string& contents = "")
+  explicit GuardedFuzzBuffer(size_t capacity, const std::string& contents = "")
       : capacity_(capacity), bytes_(capacity + kGuardSize, static_cast<char>(kGuardByte)) {
     memcpy(bytes_.data(), contents.data(), std::min(contents.size(), capacity));
     if (contents.size() < capacity) bytes_[contents.size()] = '\0';

@@ -45,10 +45,10 @@ void CheckPrefixAndSuffixes(const std::string& text, const std::string& suffix) 
   const bool prefixed = lowered.compare(0, 4, "app#") == 0;
   Require(HasProgramIconPrefix(text.c_str()) == prefixed);
 
-  std::string spec = text;
-  RemoveProgramIconPrefix(spec.data());
-  Require(strlen(spec.c_str()) == (prefixed ? text.size() - 4 : text.size()));
-  Require(strcmp(spec.c_str(), text.c_str() + (prefixed ? 4 : 0)) == 0);
+  std::string value = text;
+  RemoveProgramIconPrefix(value.data());
+  Require(strlen(value.c_str()) == (prefixed ? text.size() - 4 : text.size()));
+  Require(strcmp(value.c_str(), text.c_str() + (prefixed ? 4 : 0)) == 0);
 
   Require(IsBareName(text.c_str(), kSingleByteCodePage) == (text.find('\\') == std::string::npos));
   // In a double-byte code page a bare name has no backslash character, and
@@ -83,7 +83,7 @@ void CheckLegacyRow(int normal, int selected) {
 
 // The value reads back: "APP#n" for -n, the number itself otherwise.
 void CheckLegacyValue(int icon, size_t capacity) {
-  GuardedBuffer out(capacity);
+  GuardedFuzzBuffer out(capacity);
   const bool fitted = FormatLegacyIcon(icon, out.data(), capacity);
   Require(out.GuardsIntact());
   if (capacity == 0) return Require(!fitted);

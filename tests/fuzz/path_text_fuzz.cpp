@@ -59,7 +59,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 void CheckTrimAfterExe(const std::string& bytes, size_t capacity, bool closeQuote,
                        const LeadBytes& lead) {
-  GuardedBuffer buffer(capacity, bytes);
+  GuardedFuzzBuffer buffer(capacity, bytes);
   const std::string before(buffer.data(), capacity);
   const PathRules rules{false, closeQuote, false};
   TrimAfterExe(buffer.data(), capacity, lead, rules);
@@ -117,7 +117,7 @@ void CheckJoin(const std::string& directory, const std::string& name, const Lead
   }
   Require(strlen(separator) <= 1);
 
-  GuardedBuffer out(kLocatorValueSize, "old");
+  GuardedFuzzBuffer out(kLocatorValueSize, "old");
   const bool fitted = JoinPath(directory.c_str(), separator, name.c_str(), out.data(),
                                kLocatorValueSize);
   Require(out.GuardsIntact() && out.Terminated());
@@ -158,7 +158,7 @@ void CheckSort(const std::vector<std::string>& names, const LeadBytes& lead) {
   std::string list;
   for (const std::string& name : names) list += name + '\0';
   list += '\0';
-  GuardedBuffer out(list.size());
+  GuardedFuzzBuffer out(list.size());
   SortNameList(list.data(), static_cast<int>(names.size()), out.data(), lead);
   Require(out.GuardsIntact());
 

@@ -1,13 +1,18 @@
 // The host's log of service calls: byte position, argument words and the
 // bracket each call ran in.
 #include "tests/hostsim/fake_link.h"
+#include "tests/kit/caller.h"
 
 namespace hostsim_test {
 namespace {
 
+using testkit::Caller;
+using testkit::CallerTrace;
+
 using CallLog = LinkTest;
 
-HostSimServiceCall LastCall() {
+HostSimServiceCall LastCall(Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HostSimServiceCall call{};
   uint32_t count = HostSim_GetServiceCallCount();
   EXPECT_GT(count, 0u);

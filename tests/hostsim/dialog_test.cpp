@@ -1,9 +1,13 @@
 // Combo boxes on a real dialog, and the host's frame around a setup page,
 // scripted without any wait for a user.
 #include "tests/hostsim/fake_link.h"
+#include "tests/kit/caller.h"
 
 namespace hostsim_test {
 namespace {
+
+using testkit::Caller;
+using testkit::CallerTrace;
 
 INT_PTR CALLBACK PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) {
   return message == WM_INITDIALOG ? TRUE : FALSE;
@@ -25,7 +29,9 @@ class ComboBoxes : public LinkTest {
     return link.Call(T().HostFillComboBox, dialog_, static_cast<uint32_t>(kComboPackage), list,
                      selected);
   }
-  std::string Text(uint32_t size = 260, int control = kComboPackage) {
+  std::string Text(uint32_t size = 260, int control = kComboPackage,
+                   Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     char buffer[300];
     memset(buffer, 0xBD, sizeof buffer);
     link.Call(T().HostGetComboBoxText, dialog_, static_cast<uint32_t>(control), buffer, size);
@@ -135,7 +141,8 @@ class SetupPage : public LinkTest {
 
 TEST_F(SetupPage, ScriptSetsControlsAndEndsThePage) {
   HWND seen = nullptr;
-  UseScript([&](HWND page, uint32_t handle) {
+  UseScript([&](HWND page, uint32_t handle, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     seen = page;
     EXPECT_EQ(handle, handle_);
     EXPECT_EQ(SendDlgItemMessageA(page, kComboPackage, CB_GETCOUNT, 0, 0), 2);

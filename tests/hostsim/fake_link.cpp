@@ -6,8 +6,8 @@
 namespace hostsim_test {
 namespace {
 
-constexpr uint32_t kLinkNameRequest = 4;
-constexpr uint32_t kSetupTemplateRequest = 256;
+using devkit::kSetupTemplateRequest;
+constexpr uint32_t kLinkNameRequest = devkit::kNameRequest;
 constexpr uint32_t kFakeFlags = 0xC105;
 
 FakeLink* current = nullptr;  // the handlers' link; one at a time

@@ -10,14 +10,16 @@
 
 #include <functional>
 
+#include "devkit/host_names.h"
+#include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
 
 namespace hostsim_test {
 
 // Dialog templates and controls of hostsim_test.rc.
 inline constexpr uint32_t kPageTemplate = 501;
-inline constexpr int kComboPackage = 1003;
-inline constexpr int kComboFormat = 1002;
+inline constexpr int kComboPackage = IDC_OCR_PACKAGE;
+inline constexpr int kComboFormat = IDC_DOCUMENT_FORMAT;
 
 // What the link registers with HostCreateService: the host asks it for its
 // name (request 4) and its setup page template (request 256).

@@ -2,15 +2,20 @@
 // event is set), simulated ones, forced answers and failures.
 #include "tests/hostsim/fake_link.h"
 
+#include "devkit/paths.h"
 #include "frame/unique_handle.h"
-#include "tests/kit/paths.h"
+#include "tests/kit/caller.h"
 
 namespace hostsim_test {
 namespace {
 
+using testkit::Caller;
+using testkit::CallerTrace;
+
 using Processes = LinkTest;
 
-HostSimProcess Process(uint32_t index) {
+HostSimProcess Process(uint32_t index, Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HostSimProcess process{};
   EXPECT_TRUE(HostSim_GetProcess(index, &process));
   return process;
@@ -27,7 +32,7 @@ TEST_F(Processes, RealProgramRunsUntilItEnds) {
   UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
   ASSERT_TRUE(event);
   std::string commandLine(1, '"');
-  commandLine.append(testkit::BinPath("hostsim_sleeper.exe")).append("\" ").append(eventName);
+  commandLine.append(devkit::BinPath("hostsim_sleeper.exe")).append("\" ").append(eventName);
 
   uint32_t process = 0;
   ASSERT_EQ(link.Call(T().HostStartProcess, commandLine.c_str(), 5u, &process, 0u), 1);

@@ -1,13 +1,18 @@
 // The host's registry of link services: creation and its planned failures,
 // names, menus, activation and notifications.
 #include "tests/hostsim/fake_link.h"
+#include "tests/kit/caller.h"
 
 namespace hostsim_test {
 namespace {
 
+using testkit::Caller;
+using testkit::CallerTrace;
+
 using Services = LinkTest;
 
-HostSimService Find(uint32_t handle) {
+HostSimService Find(uint32_t handle, Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
   HostSimService service{};
   EXPECT_TRUE(HostSim_FindService(handle, &service));
   return service;
@@ -83,9 +88,9 @@ TEST_F(Services, MenuIsMadeOnFirstRequestAndDestroyedWithTheService) {
   EXPECT_TRUE(IsMenu(menu));
   EXPECT_EQ(link.Call(T().HostGetServiceMenu, handle), menu);
   EXPECT_EQ(Find(handle).menu, menu);
-  ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 999, "Delete this SnapLink"));
+  ASSERT_TRUE(AppendMenuA(menu, MF_STRING, devkit::kDeleteCommand, "Delete this SnapLink"));
   char label[64] = "";
-  GetMenuStringA(menu, 999, label, sizeof label, MF_BYCOMMAND);
+  GetMenuStringA(menu, devkit::kDeleteCommand, label, sizeof label, MF_BYCOMMAND);
   EXPECT_STREQ(label, "Delete this SnapLink");
   EXPECT_EQ(link.Call(T().HostGetServiceMenu, 0x9999u), nullptr);
   link.Call(T().HostDestroyService, handle);
@@ -95,14 +100,14 @@ TEST_F(Services, MenuIsMadeOnFirstRequestAndDestroyedWithTheService) {
 TEST_F(Services, NotifyCallsTheHandlerWithTheChosenCode) {
   FakeService service{"Notified"};
   uint32_t handle = link.CreateService(service);
-  HostSim_QueueNotifyCode(999);
+  HostSim_QueueNotifyCode(devkit::kDeleteCommand);
   static const struct {
     const char* step;
     int deliver;
     uint32_t code;
     int result;
   } cases[] = {
-      {"queued code first", 1, 999, 1},
+      {"queued code first", 1, devkit::kDeleteCommand, 1},
       {"then the default", 1, kHostSimDefaultNotifyCode, 1},
       {"not delivered", 0, kHostSimDefaultNotifyCode, 0},
   };
@@ -152,14 +157,17 @@ TEST_F(Services, ExportWordsReachTheHandlersOfKnownServicesOnly) {
   FakeService service{"Caps"};
   uint32_t handle = link.CreateService(service);
   uint32_t out = 0;
-  EXPECT_EQ(T().HostGetCaps(link.context(), handle, 256, reinterpret_cast<uintptr_t>(&out)),
+  EXPECT_EQ(T().HostGetCaps(link.context(), handle, devkit::kSetupTemplateRequest,
+                            reinterpret_cast<uintptr_t>(&out)),
             0xC105u);
   EXPECT_EQ(out, kPageTemplate);
-  EXPECT_EQ(T().HostGetCaps(link.context(), handle + 1, 256, 0), kHostSimUnknownService);
-  EXPECT_EQ(T().HostGet(link.context(), handle, 999, 0, 0, 0), 0u);
+  EXPECT_EQ(T().HostGetCaps(link.context(), handle + 1, devkit::kSetupTemplateRequest, 0),
+            kHostSimUnknownService);
+  EXPECT_EQ(T().HostGet(link.context(), handle, devkit::kDeleteCommand, 0, 0, 0), 0u);
   ASSERT_FALSE(link.notifications.empty());
-  EXPECT_EQ(link.notifications.back().code, 999u);
-  EXPECT_EQ(T().HostGet(link.context() + 1, handle, 999, 0, 0, 0), kHostSimUnknownService);
+  EXPECT_EQ(link.notifications.back().code, devkit::kDeleteCommand);
+  EXPECT_EQ(T().HostGet(link.context() + 1, handle, devkit::kDeleteCommand, 0, 0, 0),
+            kHostSimUnknownService);
 }
 
 TEST_F(Services, ServicesLeftAtUninitAreReportedAndDropped) {

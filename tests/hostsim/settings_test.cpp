@@ -1,7 +1,7 @@
 // The per-link settings store, the settings file path and the registry read.
 #include "tests/hostsim/fake_link.h"
 
-#include "tests/kit/registry_fixture.h"
+#include "devkit/scoped_registry.h"
 
 namespace hostsim_test {
 namespace {
@@ -102,8 +102,8 @@ TEST_F(Settings, SettingsFileIsSetOrNull) {
 class RegQuery : public LinkTest {
  protected:
   static constexpr const char* kKey = "Software\\HostSimTest\\RegQuery";
-  testkit::ScopedRegistryValue text_{HKEY_CURRENT_USER, kKey, "icon"};
-  testkit::ScopedRegistryValue number_{HKEY_CURRENT_USER, kKey, "number"};
+  devkit::ScopedRegistryValue text_{HKEY_CURRENT_USER, kKey, "icon"};
+  devkit::ScopedRegistryValue number_{HKEY_CURRENT_USER, kKey, "number"};
 };
 
 TEST_F(RegQuery, ReadsStringValuesThatFit) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(SpecText, ParseResourceNumberAndIsAllDigits) {
+TEST(IconValueText, ParseResourceNumberAndIsAllDigits) {
   static const struct {
     const char* text;
     uint32_t number;
@@ -30,9 +30,9 @@ TEST(SpecText, ParseResourceNumberAndIsAllDigits) {
   EXPECT_EQ(ResourceNumber(65536 + 201), 201);
 }
 
-TEST(SpecText, SuffixesPrefixAndBareNames) {
+TEST(IconValueText, SuffixesPrefixAndBareNames) {
   static const struct {
-    const char* spec;
+    const char* value;
     bool bmp;
     bool ico;
     bool appPrefix;
@@ -56,18 +56,18 @@ TEST(SpecText, SuffixesPrefixAndBareNames) {
       {"logo\x81.ico", false, false, false, true, &kCodePage932},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
-    EXPECT_EQ(IsFileSpecWithSuffix(c.spec, kBitmapFileSuffix, *c.lead), c.bmp);
-    EXPECT_EQ(IsFileSpecWithSuffix(c.spec, kIconFileSuffix, *c.lead), c.ico);
-    EXPECT_EQ(HasProgramIconPrefix(c.spec), c.appPrefix);
-    EXPECT_EQ(IsBareName(c.spec, *c.lead), c.bare);
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(IsFileSpecWithSuffix(c.value, kBitmapFileSuffix, *c.lead), c.bmp);
+    EXPECT_EQ(IsFileSpecWithSuffix(c.value, kIconFileSuffix, *c.lead), c.ico);
+    EXPECT_EQ(HasProgramIconPrefix(c.value), c.appPrefix);
+    EXPECT_EQ(IsBareName(c.value, *c.lead), c.bare);
   }
-  char spec[] = "aPp#WordIcon";
-  RemoveProgramIconPrefix(spec);
-  EXPECT_STREQ(spec, "WordIcon");
+  char value[] = "aPp#WordIcon";
+  RemoveProgramIconPrefix(value);
+  EXPECT_STREQ(value, "WordIcon");
 }
 
-TEST(SpecText, KindNamesAndGroups) {
+TEST(IconValueText, KindNamesAndGroups) {
   static const struct {
     int kind;
     const char* name;

@@ -11,22 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "hostsim/hostsim_api.h"
 #include "services/link_record.h"
+#include "tests/kit/caller.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/paths.h"
 #include "tests/kit/pe_file.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 #include "tests/kit/test_data.h"
 
 namespace {
 
+using testkit::Caller;
+using testkit::CallerTrace;
+
 using testkit::BmpBytes;
-using testkit::ScratchDirectory;
+using devkit::ScratchDirectory;
 
 constexpr char kDirectoriesKey[] = "Software\\Brightmoor\\Docklyn\\Directories";
 constexpr char kUtilitiesValue[] = "OrbUtilities";
@@ -73,13 +77,13 @@ IconSize SizeOf(HICON icon) {
 class LinkIcons : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryA(testkit::BinPath("ocrrelay.dll").c_str());
+    module_ = LoadLibraryA(devkit::BinPath("ocrrelay.dll").c_str());
     ASSERT_NE(module_, nullptr);
     SetIconInstance(module_);
-    program_ = testkit::BinPath("icon_fixture.dll");
+    program_ = devkit::BinPath("icon_fixture.dll");
     ASSERT_EQ(GetFileAttributesA(program_.c_str()) == INVALID_FILE_ATTRIBUTES, false);
     ASSERT_TRUE(utilities_.SetString(dir_.path()));
-    dir_.Copy("logo.ico", testkit::BinPath("icon_fixture.ico"));
+    dir_.Copy("logo.ico", devkit::BinPath("icon_fixture.ico"));
     dir_.AddDirectory("folder.ico");
     dir_.AddDirectory("folder.bmp");
     dir_.WriteFile("pic.bmp", BmpBytes(40));
@@ -94,12 +98,12 @@ class LinkIcons : public ::testing::Test {
   HMODULE module_ = nullptr;
   std::string program_;
   ScratchDirectory dir_;
-  testkit::ScopedRegistryValue utilities_{HKEY_LOCAL_MACHINE, kDirectoriesKey, kUtilitiesValue};
+  devkit::ScopedRegistryValue utilities_{HKEY_LOCAL_MACHINE, kDirectoriesKey, kUtilitiesValue};
 };
 
 TEST_F(LinkIcons, ClassifyIconSpec) {
   static const struct {
-    const char* spec;
+    const char* value;
     bool profRelay;
     int kind;
     const char* kept;  // null: unchanged
@@ -138,31 +142,31 @@ TEST_F(LinkIcons, ClassifyIconSpec) {
       {"logo.ico", true, SPEC_ICON_FILE, "%D\\logo.ico"},
   };
   for (const auto& c : cases) {
-    std::string spec = Expand(c.spec);
-    SCOPED_TRACE(testing::Message() << spec << (c.profRelay ? " (profrelay)" : ""));
+    std::string value = Expand(c.value);
+    SCOPED_TRACE(testing::Message() << value << (c.profRelay ? " (profrelay)" : ""));
     char buffer[kPathBufferSize] = {};
-    ASSERT_TRUE(text::Copy(buffer, spec.c_str()));
+    ASSERT_TRUE(text::Copy(buffer, value.c_str()));
     EXPECT_EQ(ClassifyIconSpec(program_.c_str(), buffer, sizeof(buffer),
                                c.profRelay ? kProfRelayForm : kOcrRelayIconPolicy),
               c.kind);
-    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : spec);
+    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : value);
   }
 }
 
 TEST_F(LinkIcons, ProgramIconsNeedAProgram) {
   for (const char* program : {"", "C:\\no\\such\\program.exe"}) {
     SCOPED_TRACE(program);
-    char spec[] = "APP#128";
-    EXPECT_EQ(ClassifyIconSpec(program, spec, sizeof(spec)), SPEC_NONE);
-    EXPECT_STREQ(spec, "APP#128");
+    char value[] = "APP#128";
+    EXPECT_EQ(ClassifyIconSpec(program, value, sizeof(value)), SPEC_NONE);
+    EXPECT_STREQ(value, "APP#128");
   }
-  char spec[] = "APP#128";
-  EXPECT_EQ(ClassifyIconSpec(nullptr, spec, sizeof(spec)), SPEC_NONE);
+  char value[] = "APP#128";
+  EXPECT_EQ(ClassifyIconSpec(nullptr, value, sizeof(value)), SPEC_NONE);
 }
 
 TEST_F(LinkIcons, ClassifyBitmapSpec) {
   static const struct {
-    const char* spec;
+    const char* value;
     bool profRelay;
     int kind;
     const char* kept;
@@ -181,14 +185,14 @@ TEST_F(LinkIcons, ClassifyBitmapSpec) {
       {"pic.bmp", true, SPEC_BITMAP_FILE, "%D\\pic.bmp"},
   };
   for (const auto& c : cases) {
-    std::string spec = Expand(c.spec);
-    SCOPED_TRACE(testing::Message() << spec << (c.profRelay ? " (profrelay)" : ""));
+    std::string value = Expand(c.value);
+    SCOPED_TRACE(testing::Message() << value << (c.profRelay ? " (profrelay)" : ""));
     char buffer[kPathBufferSize] = {};
-    ASSERT_TRUE(text::Copy(buffer, spec.c_str()));
+    ASSERT_TRUE(text::Copy(buffer, value.c_str()));
     EXPECT_EQ(ClassifyBitmapSpec(buffer, sizeof(buffer),
                                  c.profRelay ? kProfRelayForm : kOcrRelayIconPolicy),
               c.kind);
-    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : spec);
+    EXPECT_EQ(std::string(buffer), c.kept ? Expand(c.kept) : value);
   }
 }
 
@@ -256,7 +260,7 @@ TEST_F(LinkIcons, IconsHaveTheAskedSize) {
   const int systemSize = GetSystemMetrics(SM_CXICON);
   static const struct {
     int kind;
-    const char* spec;
+    const char* value;
     int small;  // expected width for ICON_REQUEST_SMALL; 0: no icon; -1: the system's size
     int large;
   } cases[] = {
@@ -278,12 +282,12 @@ TEST_F(LinkIcons, IconsHaveTheAskedSize) {
       {SPEC_OWN_BITMAP, "201", 0, 0},
   };
   for (const auto& c : cases) {
-    std::string spec = Expand(c.spec);
+    std::string value = Expand(c.value);
     for (auto [request, expected] :
          {std::pair{kIconRequestSmall, c.small}, std::pair{kIconRequestLarge, c.large}}) {
       SCOPED_TRACE(testing::Message()
-                   << SpecKindName(c.kind) << " " << spec << " request " << request);
-      HICON icon = LoadLinkIcon(request, c.kind, spec.c_str(), program_.c_str());
+                   << SpecKindName(c.kind) << " " << value << " request " << request);
+      HICON icon = LoadLinkIcon(request, c.kind, value.c_str(), program_.c_str());
       if (expected == 0) {
         EXPECT_EQ(icon, nullptr);
         if (icon) DestroyIcon(icon);
@@ -359,7 +363,7 @@ TEST_F(LinkIcons, LoadLinkBitmap) {
   std::vector<unsigned char> info13 = BmpBytes(13);
   dir_.WriteFile("bad.bmp", info13);
   static const struct {
-    const char* spec;  // null: none
+    const char* value;  // null: none
     bool block;        // a memory block comes back; otherwise nothing
   } cases[] = {
       {"106", false},  // no own bitmap, and the fallback is none either
@@ -367,10 +371,10 @@ TEST_F(LinkIcons, LoadLinkBitmap) {
       {"%D\\pic.bmp", true},
   };
   for (const auto& c : cases) {
-    std::string spec = c.spec ? Expand(c.spec) : "";
-    SCOPED_TRACE(c.spec ? spec.c_str() : "(null)");
+    std::string value = c.value ? Expand(c.value) : "";
+    SCOPED_TRACE(c.value ? value.c_str() : "(null)");
     HANDLE out = reinterpret_cast<HANDLE>(0xDEADBEEF);
-    LoadLinkBitmap(c.spec ? spec.c_str() : nullptr, &out, 114);
+    LoadLinkBitmap(c.value ? value.c_str() : nullptr, &out, 114);
     if (!c.block) {
       EXPECT_EQ(out, nullptr);
       continue;
@@ -395,7 +399,7 @@ class IconValues : public ::testing::TestWithParam<Store> {
     policy_ = GetParam() == Store::Registry ? kOcrRelayIconPolicy
                                             : ProfRelayIconPolicy(profileFile_.c_str());
     if (GetParam() == Store::Registry) {
-      key_ = std::make_unique<testkit::ScratchKey>(HKEY_LOCAL_MACHINE,
+      key_ = std::make_unique<devkit::ScratchKey>(HKEY_LOCAL_MACHINE,
                                                    std::string(kFlowLinksKeyPath) +
                                                        "\\Text\\icons-test-" +
                                                        std::to_string(GetCurrentProcessId()));
@@ -404,7 +408,8 @@ class IconValues : public ::testing::TestWithParam<Store> {
 
   const char* keyPath() const { return key_ ? key_->path().c_str() : kSection; }
 
-  void Set(const char* name, const char* value) {
+  void Set(const char* name, const char* value, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (value == nullptr) return;
     if (key_) {
       ASSERT_TRUE(key_->SetString(name, value));
@@ -414,7 +419,7 @@ class IconValues : public ::testing::TestWithParam<Store> {
   }
   bool Get(const char* name, std::string* value) const {
     std::optional<std::string> text =
-        key_ ? key_->GetString(name) : testkit::ReadProfileEntry(profileFile_, kSection, name);
+        key_ ? key_->GetString(name) : devkit::ReadProfileEntry(profileFile_, kSection, name);
     if (text) *value = *text;
     return text.has_value();
   }
@@ -432,7 +437,7 @@ class IconValues : public ::testing::TestWithParam<Store> {
   ScratchDirectory dir_;
   std::string profileFile_;
   IconPolicy policy_{};
-  std::unique_ptr<testkit::ScratchKey> key_;
+  std::unique_ptr<devkit::ScratchKey> key_;
 };
 
 TEST_P(IconValues, MigrateIconValues) {
@@ -501,7 +506,7 @@ class ProfileIconValues : public LinkIcons {
   IconPolicy policy_{};
 };
 
-TEST_F(ProfileIconValues, ReadIconAndBitmapSpecs) {
+TEST_F(ProfileIconValues, ReadIconAndBitmapValues) {
   ASSERT_TRUE(WritePrivateProfileStringA("Link", "icon", "201", profileFile_.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringA("Link", "empty", "", profileFile_.c_str()));
   ASSERT_TRUE(WritePrivateProfileStringA("Link", "program", "APP#WORDICON", profileFile_.c_str()));
@@ -615,7 +620,7 @@ class HostReadIconValues : public LinkIcons {
     HostSim_Reset();
     link_frame::RecordModuleInstance(GetModuleHandleA(nullptr));
     ASSERT_TRUE(libraryName_.SetString("ZEZIROD3.DLL"));
-    ASSERT_TRUE(utilities_.SetString(testkit::BinDirectory()));
+    ASSERT_TRUE(utilities_.SetString(devkit::BinDirectory()));
     ASSERT_EQ(link_frame::Initialize(testkit::IdleOcrRelayFrame()), kLinkOk);
     ASSERT_TRUE(utilities_.SetString(dir_.path()));
     HostSim_ClearServiceCalls();
@@ -626,14 +631,14 @@ class HostReadIconValues : public LinkIcons {
     LinkIcons::TearDown();
   }
 
-  testkit::ScopedRegistryValue libraryName_{
+  devkit::ScopedRegistryValue libraryName_{
       HKEY_CURRENT_USER, "Software\\Brightmoor\\Docklyn\\ZezIrod32DllName", "ZezIrod32DllName"};
-  testkit::ScratchKey key_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) +
+  devkit::ScratchKey key_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) +
                                                    "\\Text\\icons-host-test-" +
                                                    std::to_string(GetCurrentProcessId())};
 };
 
-TEST_F(HostReadIconValues, ReadIconAndBitmapSpecs) {
+TEST_F(HostReadIconValues, ReadIconAndBitmapValues) {
   ASSERT_TRUE(key_.SetString("icon", "201"));
   ASSERT_TRUE(key_.SetString("named", "APP#WORDICON"));
   ASSERT_TRUE(key_.SetString("missing_group", "APP#999"));
@@ -684,7 +689,7 @@ void PutLe32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
 // is named as an icon file or through an index.
 TEST_F(LinkIcons, MalformedIcoFilesGiveNoIcon) {
   const std::vector<unsigned char> sound =
-      testkit::ReadWholeFile(testkit::BinPath("icon_fixture.ico"));
+      testkit::ReadWholeFile(devkit::BinPath("icon_fixture.ico"));
   ASSERT_GT(sound.size(), 6u + 16u);
   const uint32_t firstImage = sound[6 + 12] | (sound[6 + 13] << 8);
   using Bytes = std::vector<unsigned char>;

@@ -7,19 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
 #include "icons/icon_grammar.h"
-#include "tests/kit/paths.h"
+#include "tests/kit/caller.h"
 
 namespace {
 
-struct Image {
+using testkit::Caller;
+using testkit::CallerTrace;
+
+struct IconImage {
   int width;
   int height;
   int bitCount;
-  bool operator==(const Image&) const = default;
+  bool operator==(const IconImage&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Image& image) {
+std::ostream& operator<<(std::ostream& out, const IconImage& image) {
   return out << image.width << "x" << image.height << "x" << image.bitCount;
 }
 
@@ -45,8 +49,9 @@ const unsigned char* ResourceData(HMODULE module, LPCSTR name, LPCSTR type, size
 
 // The images of a group, in directory order, as their own headers describe
 // them; the directory's fields must agree.
-std::vector<Image> GroupImages(HMODULE module, WORD group) {
-  std::vector<Image> images;
+std::vector<IconImage> GroupImages(HMODULE module, WORD group, Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
+  std::vector<IconImage> images;
   size_t size = 0;
   const unsigned char* directory =
       ResourceData(module, MAKEINTRESOURCEA(group), RT_GROUP_ICON, &size);
@@ -61,7 +66,7 @@ std::vector<Image> GroupImages(HMODULE module, WORD group) {
       images.push_back({0, 0, 0});
       continue;
     }
-    Image found{header.width, header.height / 2, header.bitCount};
+    IconImage found{header.width, header.height / 2, header.bitCount};
     EXPECT_EQ(entry[0], header.width % 256) << "group " << group << " entry " << i;
     EXPECT_EQ(entry[6] | (entry[7] << 8), header.bitCount) << "group " << group << " entry " << i;
     images.push_back(found);
@@ -73,7 +78,7 @@ class ModuleResources : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     module_ =
-        LoadLibraryExA(testkit::BinPath(GetParam()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        LoadLibraryExA(devkit::BinPath(GetParam()).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module_, nullptr);
   }
   void TearDown() override {
@@ -92,10 +97,10 @@ TEST_P(ModuleResources, CarriesExactlyTheLinkIconGroups) {
 }
 
 TEST_P(ModuleResources, EachGroupHoldsItsImages) {
-  const std::vector<Image> standard = {{32, 32, 4}, {16, 16, 4}};
+  const std::vector<IconImage> standard = {{32, 32, 4}, {16, 16, 4}};
   for (WORD group : kLinkIconGroups) {
     SCOPED_TRACE(group);
-    std::vector<Image> expected = standard;
+    std::vector<IconImage> expected = standard;
     if (group == 221) expected.push_back({32, 32, 8});
     EXPECT_EQ(GroupImages(module_, group), expected);
   }

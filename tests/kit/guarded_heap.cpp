@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "tests/kit/import_patch.h"
+#include "devkit/import_patch.h"
 
 namespace testkit {
 namespace {
@@ -20,7 +20,7 @@ using FreeFn = void(__cdecl*)(void*);
 
 // One block: its pages (committed, then one reserved page behind them) and
 // the part handed to the module at their end.
-struct Block {
+struct GuardedBlock {
   char* base;
   size_t committed;
   size_t size;
@@ -33,7 +33,7 @@ struct HeapState {
   MallocFn originalMalloc = nullptr;
   FreeFn originalFree = nullptr;
   bool guarding = false;
-  std::map<void*, Block> blocks;  // by the address handed out
+  std::map<void*, GuardedBlock> blocks;  // by the address handed out
   size_t failSize = 0;
   int failCount = 0;
   int failed = 0;
@@ -72,7 +72,7 @@ void* __cdecl GuardedMalloc(size_t size) {
   }
   char* user = base + committed - rounded;
   memset(user, kFreshByte, rounded);
-  heap.blocks[user] = Block{base, committed, size, false};
+  heap.blocks[user] = GuardedBlock{base, committed, size, false};
   return user;
 }
 
@@ -83,7 +83,7 @@ void __cdecl GuardedFree(void* pointer) {
     heap.originalFree(pointer);
     return;
   }
-  Block& block = found->second;
+  GuardedBlock& block = found->second;
   if (block.freed) Stop("freed again the freed", pointer, block.size, pointer);
   memset(pointer, kFreedByte, block.size);
   DWORD old = 0;
@@ -91,9 +91,9 @@ void __cdecl GuardedFree(void* pointer) {
   block.freed = true;
 }
 
-const std::pair<void* const, Block>* BlockAt(uintptr_t address) {
+const std::pair<void* const, GuardedBlock>* BlockAt(uintptr_t address) {
   for (const auto& entry : Heap().blocks) {
-    const Block& block = entry.second;
+    const GuardedBlock& block = entry.second;
     const auto base = reinterpret_cast<uintptr_t>(block.base);
     if (address >= base && address < base + block.committed + kPage) return &entry;
   }
@@ -109,7 +109,7 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* info) {
   const auto* entry = BlockAt(address);
   if (entry == nullptr) return EXCEPTION_CONTINUE_SEARCH;
   const bool wrote = record.ExceptionInformation[0] == 1;
-  const Block& block = entry->second;
+  const GuardedBlock& block = entry->second;
   const char* what = block.freed ? (wrote ? "wrote into the freed" : "read from the freed")
                                  : (wrote ? "wrote past the end of" : "read past the end of");
   Stop(what, entry->first, block.size, reinterpret_cast<const void*>(address));
@@ -120,8 +120,10 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* info) {
 GuardedModuleHeap::GuardedModuleHeap(HMODULE module) : module_(module) {
   HeapState& heap = Heap();
   if (heap.guarding) return;
-  void* malloc = PatchImport(module, "msvcrt.dll", "malloc", reinterpret_cast<void*>(GuardedMalloc));
-  void* free = PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(GuardedFree));
+  void* malloc =
+      devkit::PatchImport(module, "msvcrt.dll", "malloc", reinterpret_cast<void*>(GuardedMalloc));
+  void* free =
+      devkit::PatchImport(module, "msvcrt.dll", "free", reinterpret_cast<void*>(GuardedFree));
   // A module patched by an earlier guard that left blocks live still has
   // the guard's own functions in its imports.
   if (malloc != nullptr && malloc != reinterpret_cast<void*>(GuardedMalloc)) {
@@ -154,8 +156,9 @@ GuardedModuleHeap::~GuardedModuleHeap() {
     }
   }
   if (heap.blocks.empty()) {
-    PatchImport(module_, "msvcrt.dll", "malloc", reinterpret_cast<void*>(heap.originalMalloc));
-    PatchImport(module_, "msvcrt.dll", "free", reinterpret_cast<void*>(heap.originalFree));
+    devkit::PatchImport(module_, "msvcrt.dll", "malloc",
+                        reinterpret_cast<void*>(heap.originalMalloc));
+    devkit::PatchImport(module_, "msvcrt.dll", "free", reinterpret_cast<void*>(heap.originalFree));
   }
 }
 

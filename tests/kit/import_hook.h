@@ -17,7 +17,7 @@
 #include <functional>
 #include <utility>
 
-#include "tests/kit/import_patch.h"
+#include "devkit/import_patch.h"
 
 namespace testkit {
 
@@ -53,7 +53,7 @@ class ImportHook<R(Args...), Tag> {
   static inline ImportHook* current_ = nullptr;
   Handler handler_;
   ImportHook* previous_;
-  ScopedImportPatch patch_;
+  devkit::ScopedImportPatch patch_;
 };
 
 }  // namespace testkit

@@ -1,6 +1,6 @@
 #include "tests/kit/link_fixtures.h"
 
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
 
 namespace testkit {
 
@@ -8,7 +8,7 @@ namespace testkit {
   if (!values_.SetLibraryName()) {
     return ::testing::AssertionFailure() << "ZezIrod32DllName not written";
   }
-  if (!values_.SetDirectory(BinDirectory())) {
+  if (!values_.SetDirectory(devkit::BinDirectory())) {
     return ::testing::AssertionFailure() << "OrbUtilities not written";
   }
   return ::testing::AssertionSuccess();
@@ -39,7 +39,7 @@ void WINAPI RunPageScript(HWND page, uint32_t, void* script) {
 
 bool LoadedLink::Load() {
   if (module_ == nullptr) {
-    module_ = LoadLibraryA(BinPath(fileName_).c_str());
+    module_ = LoadLibraryA(devkit::BinPath(fileName_).c_str());
     if (module_ == nullptr) return false;
     boxes_ = std::make_unique<MessageBoxRecorder>(module_);
   }
@@ -53,6 +53,20 @@ void LoadedLink::Unload() {
   initialized_ = false;
 }
 
+namespace {
+
+// The 32-bit word an address crosses the module boundary as.
+template <typename T>
+uint32_t Word(T* address) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address));
+}
+
+}  // namespace
+
+int LoadedLink::CheckPresence() const {
+  return Export<DocklinkCheckPresenceFn>("DOCKLINK_CheckPresence")();
+}
+
 int LoadedLink::Initialize() {
   int result = Export<DocklinkInitializeFn>("DOCKLINK_Initialize")();
   initialized_ = result == 0;
@@ -62,6 +76,27 @@ int LoadedLink::Initialize() {
 int LoadedLink::Uninitialize() {
   initialized_ = false;
   return Export<DocklinkUninitializeFn>("DOCKLINK_Uninitialize")();
+}
+
+uint32_t LoadedLink::GetCaps(uint32_t service, uint32_t request, uint32_t* out) const {
+  return Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(service, request, Word(out));
+}
+
+uint32_t LoadedLink::Send(uint32_t service, const ItemRef* items, uint32_t count) const {
+  return Export<DocklinkSendFn>("DOCKLINK_Send")(service, Word(items), count, 0, 0, 0, 0);
+}
+
+uint32_t LoadedLink::Get(uint32_t service, uint32_t code, uint32_t word3, uint32_t word4,
+                         uint32_t word5) const {
+  return Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, word3, word4, word5);
+}
+
+uint32_t LoadedLink::Setup(uint32_t service, HWND owner) const {
+  return Export<DocklinkSetupFn>("DOCKLINK_Setup")(service, Word(owner));
+}
+
+int LoadedLink::SnapLinkCreate(const char* linkName) const {
+  return Export<SnapLinkCreateFn>("SnapLink_Create")(linkName);
 }
 
 }  // namespace testkit

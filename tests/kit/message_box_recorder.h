@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/import_patch.h"
+#include "devkit/import_patch.h"
 
 namespace testkit {
 
@@ -38,7 +38,7 @@ class MessageBoxRecorder {
 
   std::vector<RecordedBox> boxes_;
   std::deque<int> answers_;
-  ScopedImportPatch patch_;
+  devkit::ScopedImportPatch patch_;
 };
 
 }  // namespace testkit

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/kit/import_patch.h"
+#include "devkit/import_patch.h"
 
 namespace testkit {
 
@@ -66,8 +66,8 @@ class OpenFileRecorder {
   std::deque<Answer> answers_;
   std::vector<RecordedOpenFile> calls_;
   DWORD lastError_ = 0;
-  ScopedImportPatch open_;
-  ScopedImportPatch error_;
+  devkit::ScopedImportPatch open_;
+  devkit::ScopedImportPatch error_;
 };
 
 // The texts of a double-null list ("a\0b\0\0"); empty for null.

@@ -9,9 +9,9 @@
 namespace testkit {
 namespace {
 
-class Image {
+class PeImage {
  public:
-  explicit Image(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  explicit PeImage(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
 
   template <typename T>
   bool ReadAt(size_t offset, T* out) const {
@@ -62,7 +62,7 @@ PeSummary Fail(PeSummary summary, const char* error) {
   return summary;
 }
 
-bool ReadExports(const Image& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary* summary) {
+bool ReadExports(const PeImage& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary* summary) {
   if (dir.VirtualAddress == 0) return true;
   size_t offset = 0;
   IMAGE_EXPORT_DIRECTORY exports{};
@@ -80,7 +80,7 @@ bool ReadExports(const Image& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary*
 
 // The functions of one library: a null-ended list of words, each an ordinal
 // (high bit set) or the address of a hint and a name.
-bool ReadImportedFunctions(const Image& image, uint32_t listRva, PeSummary* summary) {
+bool ReadImportedFunctions(const PeImage& image, uint32_t listRva, PeSummary* summary) {
   size_t offset = 0;
   if (!image.Offset(listRva, &offset)) return false;
   for (;; offset += sizeof(uint32_t)) {
@@ -98,7 +98,7 @@ bool ReadImportedFunctions(const Image& image, uint32_t listRva, PeSummary* summ
   }
 }
 
-bool ReadImports(const Image& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary* summary) {
+bool ReadImports(const PeImage& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary* summary) {
   if (dir.VirtualAddress == 0) return true;
   size_t offset = 0;
   if (!image.Offset(dir.VirtualAddress, &offset)) return false;
@@ -119,7 +119,7 @@ bool ReadImports(const Image& image, const IMAGE_DATA_DIRECTORY& dir, PeSummary*
 
 PeSummary ReadPeImage(const std::vector<uint8_t>& bytes) {
   PeSummary summary;
-  Image image(bytes);
+  PeImage image(bytes);
   IMAGE_DOS_HEADER dos{};
   if (!image.ReadAt(0, &dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) {
     return Fail(summary, "no DOS header");

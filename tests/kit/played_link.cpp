@@ -2,21 +2,22 @@
 // apart from the rest, so that only such tests need the frame.
 #include "tests/kit/link_fixtures.h"
 
-#include "frame/idle_handlers.h"
-#include "tests/kit/paths.h"
+#include "devkit/paths.h"
+#include "tests/kit/idle_handlers.h"
 
 namespace testkit {
 
 const LinkFrameOptions& IdleOcrRelayFrame() {
   static const LinkFrameOptions frame{kOcrRelayInterfaceVersion, kOcrRelayTableCapacity,
-                                      link_frame::kIdleHandlers};
+                                      testkit::kIdleHandlers};
   return frame;
 }
 
-void UseOcrRelayStrings() {
+void UseOcrRelayStrings(Caller caller) {
+  CallerTrace trace(caller);
   static const HMODULE strings = [] {
     HMODULE module =
-        LoadLibraryExA(BinPath("ocrrelay.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        LoadLibraryExA(devkit::BinPath("ocrrelay.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     link_frame::RecordModuleInstance(module);
     return module;
   }();

@@ -10,18 +10,35 @@
 #include <string>
 #include <vector>
 
+#include "devkit/host_names.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/kit/link_fixtures.h"
+#include "tests/kit/caller.h"
+#include "tests/kit/case_tables.h"
+#include "tests/kit/hosted_link.h"
 #include "tests/kit/message_box_recorder.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
 namespace {
 
-using testkit::kSavedDefinitionsKey;
+using devkit::kAnyWordProcessor;
+using devkit::kAnyWordProcessorKey;
+using devkit::kDeleteCommand;
+using devkit::kFlagsOnlyRequest;
+using devkit::kLargeIconRequest;
+using devkit::kNameRequest;
+using devkit::kNormalBitmapRequest;
+using devkit::kSavedDefinitionsKey;
+using devkit::kSelectedBitmapRequest;
+using devkit::kSetupTemplateRequest;
+using devkit::kSmallIconRequest;
+using testkit::Caller;
+using testkit::CallerTrace;
+using testkit::NameOfCase;
+using testkit::PrintTo;
+using testkit::WithCases;
 
-using testkit::kAnyWordProcessor;
 constexpr uint32_t kUntouched = 0xA5A5A5A5u;
 
 // One saved definition; a null value is not written.
@@ -35,23 +52,16 @@ struct Definition {
 
 std::string Repeat(char c, size_t count) { return std::string(count, c); }
 
-class OcrRelayLink : public ::testing::Test {
+class OcrRelayLifecycle : public testkit::OcrRelayTest {
  protected:
   void SetUp() override {
-    HostSim_Reset();
-    ASSERT_TRUE(hostLocation_.Set());
-    ASSERT_TRUE(optionsFile_.Delete());
-    ASSERT_TRUE(definitions_.valid());
+    OcrRelayTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(viewer_.valid());
-    ASSERT_TRUE(link_.Load());
-  }
-  void TearDown() override {
-    if (link_.initialized()) Uninitialize();
-    link_.Unload();
-    HostSim_Reset();
   }
 
-  void Add(const Definition& d) {
+  void Add(const Definition& d, Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     if (d.noun) {
       ASSERT_TRUE(definitions_.SetString("noun", d.noun, d.key));
     }
@@ -68,25 +78,20 @@ class OcrRelayLink : public ::testing::Test {
       ASSERT_TRUE(definitions_.SetString("note", "empty", d.key));
     }
   }
-  void AddValue(const char* key, const char* name, const char* value) {
+  void AddValue(const char* key, const char* name, const char* value,
+                Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_TRUE(definitions_.SetString(name, value, key));
   }
 
-  int Initialize() { return link_.Initialize(); }
-  void Uninitialize() {
+  void Uninitialize(Caller caller = Caller::current()) override {
+    CallerTrace trace(caller);
     EXPECT_EQ(link_.Uninitialize(), 0);
     ExpectNothingLeft();
   }
-  uint32_t GetCaps(uint32_t service, uint32_t request, uint32_t* out) {
-    return link_.Export<DocklinkGetCapsFn>("DOCKLINK_GetCaps")(
-        service, request, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out)));
-  }
-  void Notify(uint32_t service, uint32_t code) {
-    link_.Export<DocklinkGetFn>("DOCKLINK_Get")(service, code, 0, 0, 0);
-  }
-  int SnapLinkCreate(const char* name) { return link_.Export<SnapLinkCreateFn>("SnapLink_Create")(name); }
 
-  void ExpectNothingLeft() {
+  void ExpectNothingLeft(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSimLeftovers left{};
     ASSERT_TRUE(HostSim_GetLeftovers(&left));
     EXPECT_EQ(left.services, 0u);
@@ -95,46 +100,26 @@ class OcrRelayLink : public ::testing::Test {
     EXPECT_EQ(HostSim_GetServiceCount(), 0u);
   }
 
-  // Display names of the host's services, in the order they were created.
-  std::vector<std::string> ServiceNames() {
-    std::vector<std::string> names;
-    for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
-      HostSimService s{};
-      HostSim_GetService(i, &s);
-      names.push_back(s.displayName);
-    }
-    return names;
-  }
-  uint32_t HandleOf(const std::string& name) {
-    for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
-      HostSimService s{};
-      HostSim_GetService(i, &s);
-      if (name == s.displayName) return s.handle;
-    }
-    return 0;
-  }
   uint32_t CreateServiceCalls() {
     uint32_t count = 0;
     for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
       HostSimServiceCall call{};
       HostSim_GetServiceCall(i, &call);
-      if (call.bytePosition == 64) ++count;
+      if (call.bytePosition == kHostCreateServiceAt) ++count;
     }
     return count;
   }
 
-  void ExpectCreationTrace(const std::string& key, const std::string& outcome) {
+  void ExpectCreationTrace(const std::string& key, const std::string& outcome,
+                           Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     int at = viewer_.Find("Service: " + key + ": ");
     ASSERT_GE(at, 0) << viewer_.Joined();
     ASSERT_LT(static_cast<size_t>(at) + 1, viewer_.lines().size());
     EXPECT_EQ(viewer_.lines()[at + 1], outcome);
   }
 
-  testkit::HostLocation hostLocation_;
-  testkit::ScopedWinIniEntry optionsFile_{"OrbMate", "OptionsFile"};
-  testkit::SavedDefinitions definitions_;
   ocrtest::TraceViewer viewer_{"ocrrelay"};
-  testkit::LoadedLink link_{"ocrrelay.dll"};
 };
 
 // ---------------------------------------------------------------------------
@@ -184,12 +169,12 @@ const InitCase kInitCases[] = {
     {"AnyWordProcessorTaken", {}, false, nullptr, true, 0, {}, "Link created 1 services.\n"},
 };
 
-class Initialisation : public OcrRelayLink, public ::testing::WithParamInterface<InitCase> {};
+class Initialisation : public OcrRelayLifecycle, public ::testing::WithParamInterface<InitCase> {};
 
 TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
   const InitCase& c = GetParam();
   for (const Definition& d : c.definitions) Add(d);
-  if (c.removeTextKey) testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
+  if (c.removeTextKey) devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
   if (c.failCreateFor) HostSim_FailCreateServiceNamed(c.failCreateFor);
   if (c.anyWordProcessorTaken) HostSim_AddTakenName(kAnyWordProcessor);
 
@@ -214,7 +199,7 @@ TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
 INSTANTIATE_TEST_SUITE_P(OcrRelay, Initialisation, ::testing::ValuesIn(kInitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OcrRelayLink, ServiceListHeadIsTheLastCreatedService) {
+TEST_F(OcrRelayLifecycle, ServiceListHeadIsTheLastCreatedService) {
   for (const Definition& d : {kBeta, kAlpha, kGamma}) Add(d);
   ASSERT_EQ(Initialize(), 0);
   HostSim_SetNotifyDelivery(0);
@@ -222,15 +207,15 @@ TEST_F(OcrRelayLink, ServiceListHeadIsTheLastCreatedService) {
   ASSERT_EQ(HostSim_GetNotifyCallCount(), 1u);
   HostSimNotifyCall call{};
   HostSim_GetNotifyCall(0, &call);
-  EXPECT_EQ(call.serviceHandle, HandleOf("Gamma Writer"));
+  EXPECT_EQ(call.serviceHandle, ServiceNamed("Gamma Writer"));
   EXPECT_EQ(call.word, 0u);
 }
 
-TEST_F(OcrRelayLink, AnyWordProcessorTakenKeepsARecordWithoutHostService) {
+TEST_F(OcrRelayLifecycle, AnyWordProcessorTakenKeepsARecordWithoutHostService) {
   HostSim_AddTakenName(kAnyWordProcessor);
   ASSERT_EQ(Initialize(), 0);
   EXPECT_EQ(HostSim_GetServiceCount(), 0u);
-  ExpectCreationTrace("_AnyWP", "Not created: Duplicate Service.\n");
+  ExpectCreationTrace(kAnyWordProcessorKey, "Not created: Duplicate Service.\n");
   ASSERT_EQ(link_.boxes().boxes().size(), 1u);
   EXPECT_EQ(link_.boxes().boxes()[0].caption, "Any Word Processor Link Problem");
   EXPECT_EQ(link_.boxes().boxes()[0].text,
@@ -252,23 +237,21 @@ const RefusalCase kRefusals[] = {
     {"NoFeature2", [] { HostSim_SetFeature(2, 0); }},
 };
 
-TEST_F(OcrRelayLink, HostRefusalsFailInitialisationBeforeAnyService) {
-  // Each refusal needs a fresh module; the first one runs in this load.
-  for (const RefusalCase& c : kRefusals) {
-    SCOPED_TRACE(c.name);
-    link_.Load();
-    HostSim_Reset();
-    viewer_.Clear();
-    Add(kAlpha);
-    c.configure();
-    EXPECT_EQ(Initialize(), 2);
-    EXPECT_EQ(CreateServiceCalls(), 0u);
-    EXPECT_TRUE(viewer_.Contains("Link failed to initialize.\n")) << viewer_.Joined();
-    EXPECT_FALSE(viewer_.Joined().find("Link created") != std::string::npos);
-    ExpectNothingLeft();
-    link_.Unload();
-  }
+// Each refusal needs a fresh module.
+using HostRefusal = WithCases<OcrRelayLifecycle, RefusalCase>;
+
+TEST_P(HostRefusal, FailsInitialisationBeforeAnyService) {
+  const RefusalCase& c = GetParam();
+  Add(kAlpha);
+  c.configure();
+  EXPECT_EQ(Initialize(), 2);
+  EXPECT_EQ(CreateServiceCalls(), 0u);
+  EXPECT_TRUE(viewer_.Contains("Link failed to initialize.\n")) << viewer_.Joined();
+  EXPECT_FALSE(viewer_.Joined().find("Link created") != std::string::npos);
+  ExpectNothingLeft();
 }
+
+INSTANTIATE_TEST_SUITE_P(OcrRelay, HostRefusal, ::testing::ValuesIn(kRefusals), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Creation results of one saved definition and their trace lines.
@@ -304,7 +287,7 @@ const CreationCase kCreationCases[] = {
      "Not created: Definition name too long.\n"},
 };
 
-class Creation : public OcrRelayLink, public ::testing::WithParamInterface<CreationCase> {};
+class Creation : public OcrRelayLifecycle, public ::testing::WithParamInterface<CreationCase> {};
 
 TEST_P(Creation, TracesItsResult) {
   const CreationCase& c = GetParam();
@@ -322,8 +305,8 @@ TEST_P(Creation, TracesItsResult) {
 INSTANTIATE_TEST_SUITE_P(OcrRelay, Creation, ::testing::ValuesIn(kCreationCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OcrRelayLink, PrivateIniMissingReadsWinIni) {
-  testkit::ScopedWinIniEntry entry("AliveWinIniSection", "AliveDir");
+TEST_F(OcrRelayLifecycle, PrivateIniMissingReadsWinIni) {
+  devkit::ScopedWinIniEntry entry("AliveWinIniSection", "AliveDir");
   ASSERT_TRUE(entry.Set("C:\\alive-no-such-dir"));
   Add({"NoIni", "NoIni Writer", "wp.exe", "2"});
   AddValue("NoIni", "ini_section", "AliveWinIniSection");
@@ -333,7 +316,7 @@ TEST_F(OcrRelayLink, PrivateIniMissingReadsWinIni) {
                       "Not created: Unable to locate app: \"C:\\alive-no-such-dir\\wp.exe\".\n");
 }
 
-TEST_F(OcrRelayLink, CreateServiceFailureIsACreationError) {
+TEST_F(OcrRelayLifecycle, CreateServiceFailureIsACreationError) {
   Add(kAlpha);
   HostSim_FailCreateServiceNamed("Alpha Writer");
   EXPECT_EQ(Initialize(), 2);
@@ -343,7 +326,7 @@ TEST_F(OcrRelayLink, CreateServiceFailureIsACreationError) {
   ExpectNothingLeft();
 }
 
-TEST_F(OcrRelayLink, FailedStringAllocationIsACreationError) {
+TEST_F(OcrRelayLifecycle, FailedStringAllocationIsACreationError) {
   Add(kAlpha);
   HostSim_FailAllocations(1, 1);
   EXPECT_EQ(Initialize(), 2);
@@ -351,31 +334,34 @@ TEST_F(OcrRelayLink, FailedStringAllocationIsACreationError) {
   ExpectNothingLeft();
 }
 
-TEST_F(OcrRelayLink, AnyWordProcessorTracesItsProgram) {
-  static const struct {
-    const char* setting;  // null: none stored
-    const char* line;
-  } cases[] = {
-      {"C:\\tools\\wp.exe", "WP app = \"C:\\tools\\wp.exe\"; "},
-      {nullptr, "WP app = \"\"; "},  // accepted empty; the send asks for the page
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    link_.Load();
-    HostSim_Reset();
-    viewer_.Clear();
-    if (c.setting) HostSim_SetSettingString("_AnyWP", "WordProcessor", c.setting);
-    ASSERT_EQ(Initialize(), 0);
-    int at = viewer_.Find(c.line);
-    ASSERT_GE(at, 0) << viewer_.Joined();
-    EXPECT_EQ(viewer_.lines()[at + 1], "Service: _AnyWP: ");
-    EXPECT_EQ(viewer_.lines()[at + 2], "Created successfully.\n");
-    Uninitialize();
-    link_.Unload();
-  }
+struct AnyWordProcessorProgramCase {
+  const char* name;
+  const char* setting;  // null: none stored
+  const char* line;
+};
+
+const AnyWordProcessorProgramCase kAnyWordProcessorProgramCases[] = {
+    {"stored", "C:\\tools\\wp.exe", "WP app = \"C:\\tools\\wp.exe\"; "},
+    {"none", nullptr, "WP app = \"\"; "},  // accepted empty; the send asks for the page
+};
+
+using AnyWordProcessorProgram = WithCases<OcrRelayLifecycle, AnyWordProcessorProgramCase>;
+
+TEST_P(AnyWordProcessorProgram, IsTraced) {
+  const AnyWordProcessorProgramCase& c = GetParam();
+  if (c.setting) HostSim_SetSettingString(kAnyWordProcessorKey, "WordProcessor", c.setting);
+  ASSERT_EQ(Initialize(), 0);
+  int at = viewer_.Find(c.line);
+  ASSERT_GE(at, 0) << viewer_.Joined();
+  EXPECT_EQ(viewer_.lines()[at + 1], "Service: _AnyWP: ");
+  EXPECT_EQ(viewer_.lines()[at + 2], "Created successfully.\n");
+  Uninitialize();
 }
 
-TEST_F(OcrRelayLink, TakenNameShowsTheLinkWarning) {
+INSTANTIATE_TEST_SUITE_P(OcrRelay, AnyWordProcessorProgram,
+                         ::testing::ValuesIn(kAnyWordProcessorProgramCases), NameOfCase());
+
+TEST_F(OcrRelayLifecycle, TakenNameShowsTheLinkWarning) {
   Add(kAlpha);
   Add(kBeta);
   HostSim_AddTakenName("Alpha Writer");
@@ -390,43 +376,43 @@ TEST_F(OcrRelayLink, TakenNameShowsTheLinkWarning) {
   EXPECT_EQ(box.style, static_cast<UINT>(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
 }
 
-struct DeleteCommandCase {
+struct SnapLinkDeleteCommandCase {
   const char* name;
   const char* createdBySnapLink;
   bool feature5;
   bool hasCommand;
 };
 
-const DeleteCommandCase kDeleteCommandCases[] = {
+const SnapLinkDeleteCommandCase kSnapLinkDeleteCommandCases[] = {
     {"SnapLinkWithFeature", "1", true, true},
     {"SnapLinkWithoutFeature", "1", false, false},
     {"SavedLinkWithFeature", "0", true, false},
     {"SavedLinkWithoutValue", nullptr, true, false},
 };
 
-TEST_F(OcrRelayLink, DeleteCommandOnlyForSnapLinksWithFeature5) {
-  for (const DeleteCommandCase& c : kDeleteCommandCases) {
-    SCOPED_TRACE(c.name);
-    link_.Load();
-    HostSim_Reset();
-    HostSim_SetFeature(5, c.feature5 ? 1 : 0);
-    Add({c.name, c.name, "notepad.exe", nullptr, c.createdBySnapLink});
-    ASSERT_EQ(Initialize(), 0);
-    HostSimService service{};
-    ASSERT_TRUE(HostSim_FindService(HandleOf(c.name), &service));
-    EXPECT_EQ(service.active, 1u);
-    char label[64] = {};
-    int found = service.menu ? GetMenuStringA(service.menu, 999, label, sizeof(label),
-                                              MF_BYCOMMAND)
-                             : 0;
-    EXPECT_EQ(found > 0, c.hasCommand);
-    if (c.hasCommand) {
-      EXPECT_STREQ(label, "Delete this SnapLink");
-    }
-    Uninitialize();
-    link_.Unload();
+using DeleteCommandOfASnapLink = WithCases<OcrRelayLifecycle, SnapLinkDeleteCommandCase>;
+
+TEST_P(DeleteCommandOfASnapLink, IsOnlyThereWithFeature5) {
+  const SnapLinkDeleteCommandCase& c = GetParam();
+  HostSim_SetFeature(5, c.feature5 ? 1 : 0);
+  Add({c.name, c.name, "notepad.exe", nullptr, c.createdBySnapLink});
+  ASSERT_EQ(Initialize(), 0);
+  HostSimService service{};
+  ASSERT_TRUE(HostSim_FindService(ServiceNamed(c.name), &service));
+  EXPECT_EQ(service.active, 1u);
+  char label[64] = {};
+  int found = service.menu ? GetMenuStringA(service.menu, kDeleteCommand, label, sizeof(label),
+                                            MF_BYCOMMAND)
+                           : 0;
+  EXPECT_EQ(found > 0, c.hasCommand);
+  if (c.hasCommand) {
+    EXPECT_STREQ(label, "Delete this SnapLink");
   }
+  Uninitialize();
 }
+
+INSTANTIATE_TEST_SUITE_P(OcrRelay, DeleteCommandOfASnapLink,
+                         ::testing::ValuesIn(kSnapLinkDeleteCommandCases), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Capabilities through DOCKLINK_GetCaps.
@@ -436,31 +422,35 @@ struct CapsCase {
   bool storesSomething;
 };
 
-TEST_F(OcrRelayLink, AnyWordProcessorAnswersEveryRequest) {
+TEST_F(OcrRelayLifecycle, AnyWordProcessorAnswersEveryRequest) {
   ASSERT_EQ(Initialize(), 0);
-  uint32_t handle = HandleOf(kAnyWordProcessor);
+  uint32_t handle = ServiceNamed(kAnyWordProcessor);
   ASSERT_NE(handle, 0u);
-  static const CapsCase cases[] = {{4, true},     {8, false},   {16, false}, {256, true},
-                                   {2048, true},  {4096, true}, {0, false},  {32, false},
-                                   {1234, false}, {0x40, false}};
+  // Besides the requests a host makes: 0, 32 and 0x40, which name nothing
+  // the service answers.
+  static const CapsCase cases[] = {
+      {kNameRequest, true},         {kNormalBitmapRequest, false}, {kSelectedBitmapRequest, false},
+      {kSetupTemplateRequest, true}, {kSmallIconRequest, true},    {kLargeIconRequest, true},
+      {0, false},                   {32, false},                   {kFlagsOnlyRequest, false},
+      {0x40, false}};
   for (const CapsCase& c : cases) {
     SCOPED_TRACE(c.request);
     uint32_t out = kUntouched;
     EXPECT_EQ(GetCaps(handle, c.request, &out), 0xD925u);
     EXPECT_EQ(out != kUntouched, c.storesSomething);
-    if (c.request == 4) {
+    if (c.request == kNameRequest) {
       EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(out)), kAnyWordProcessor);
     }
-    if (c.request == 256) {
+    if (c.request == kSetupTemplateRequest) {
       EXPECT_EQ(out, 104u);
     }
-    if (c.request == 2048 || c.request == 4096) {
+    if (c.request == kSmallIconRequest || c.request == kLargeIconRequest) {
       EXPECT_NE(out, 0u);
       ICONINFO info{};
       ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(static_cast<uintptr_t>(out)), &info));
       BITMAP bitmap{};
       GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
-      EXPECT_EQ(bitmap.bmWidth, c.request == 2048 ? 16 : 32);
+      EXPECT_EQ(bitmap.bmWidth, c.request == kSmallIconRequest ? 16 : 32);
       if (info.hbmColor) DeleteObject(info.hbmColor);
       if (info.hbmMask) DeleteObject(info.hbmMask);
       DestroyIcon(reinterpret_cast<HICON>(static_cast<uintptr_t>(out)));
@@ -468,11 +458,11 @@ TEST_F(OcrRelayLink, AnyWordProcessorAnswersEveryRequest) {
   }
 }
 
-TEST_F(OcrRelayLink, DisplayIconSettingClearsFlag0x20) {
-  HostSim_SetSettingInt("_AnyWP", "DisplayIcon", 0);
+TEST_F(OcrRelayLifecycle, DisplayIconSettingClearsFlag0x20) {
+  HostSim_SetSettingInt(kAnyWordProcessorKey, "DisplayIcon", 0);
   ASSERT_EQ(Initialize(), 0);
   uint32_t out = kUntouched;
-  EXPECT_EQ(GetCaps(HandleOf(kAnyWordProcessor), 1234, &out), 0xD905u);
+  EXPECT_EQ(GetCaps(ServiceNamed(kAnyWordProcessor), kFlagsOnlyRequest, &out), 0xD905u);
   EXPECT_EQ(out, kUntouched);
 }
 
@@ -494,56 +484,60 @@ std::string TinyBitmap() {
   return bytes;
 }
 
-TEST_F(OcrRelayLink, StateBitmapPairAnswersWithBitmapFlags) {
-  testkit::ScratchDirectory scratch;
+TEST_F(OcrRelayLifecycle, StateBitmapPairAnswersWithBitmapFlags) {
+  devkit::ScratchDirectory scratch;
   std::string normal = scratch.WriteFile("normal.bmp", TinyBitmap());
   std::string selected = scratch.WriteFile("selected.bmp", TinyBitmap());
   Add({"Pair", "Pair Writer", "notepad.exe"});
   AddValue("Pair", "icon_normal", normal.c_str());
   AddValue("Pair", "icon_selected", selected.c_str());
   ASSERT_EQ(Initialize(), 0);
-  uint32_t handle = HandleOf("Pair Writer");
-  static const CapsCase cases[] = {{8, true}, {16, true}, {256, true}, {2048, true}, {4096, true}};
+  uint32_t handle = ServiceNamed("Pair Writer");
+  static const CapsCase cases[] = {{kNormalBitmapRequest, true},
+                                   {kSelectedBitmapRequest, true},
+                                   {kSetupTemplateRequest, true},
+                                   {kSmallIconRequest, true},
+                                   {kLargeIconRequest, true}};
   for (const CapsCase& c : cases) {
     SCOPED_TRACE(c.request);
     uint32_t out = kUntouched;
     EXPECT_EQ(GetCaps(handle, c.request, &out), 0xC13Du);
     EXPECT_NE(out, kUntouched);
     EXPECT_NE(out, 0u);
-    if (c.request == 256) {
+    if (c.request == kSetupTemplateRequest) {
       EXPECT_EQ(out, 103u);
     }
     HANDLE given = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(out));
-    if (c.request == 8 || c.request == 16) {
+    if (c.request == kNormalBitmapRequest || c.request == kSelectedBitmapRequest) {
       // The host's now: a block still locked.
       GlobalUnlock(given);
       GlobalFree(given);
     }
-    if (c.request >= 2048) DestroyIcon(static_cast<HICON>(given));
+    if (c.request >= kSmallIconRequest) DestroyIcon(static_cast<HICON>(given));
   }
   // A bitmap file gone since the service was made, without a fallback
   // resource 114: 0 is stored, and the flag stays set.
   ASSERT_TRUE(DeleteFileA(normal.c_str()));
   uint32_t out = kUntouched;
-  EXPECT_EQ(GetCaps(handle, 8, &out), 0xC13Du);
+  EXPECT_EQ(GetCaps(handle, kNormalBitmapRequest, &out), 0xC13Du);
   EXPECT_EQ(out, 0u);
 }
 
-TEST_F(OcrRelayLink, UnequalBitmapKindsFallBackToTheDefaultIcon) {
+TEST_F(OcrRelayLifecycle, UnequalBitmapKindsFallBackToTheDefaultIcon) {
   Add({"Odd", "Odd Writer", "notepad.exe"});
-  testkit::ScratchDirectory scratch;
+  devkit::ScratchDirectory scratch;
   AddValue("Odd", "icon_normal", scratch.WriteFile("normal.bmp", TinyBitmap()).c_str());
   AddValue("Odd", "icon_selected", "C:\\alive\\missing.bmp");
   ASSERT_EQ(Initialize(), 0);
   uint32_t out = kUntouched;
-  EXPECT_EQ(GetCaps(HandleOf("Odd Writer"), 8, &out), 0xD925u);
+  EXPECT_EQ(GetCaps(ServiceNamed("Odd Writer"), kNormalBitmapRequest, &out), 0xD925u);
   EXPECT_EQ(out, kUntouched);
 }
 
 // ---------------------------------------------------------------------------
 // SnapLinks: creation through a notification, and deletion.
 
-TEST_F(OcrRelayLink, SnapLinkIsCreatedAtTheNextNotificationOnly) {
+TEST_F(OcrRelayLifecycle, SnapLinkIsCreatedAtTheNextNotificationOnly) {
   Add(kAlpha);
   ASSERT_EQ(Initialize(), 0);
   Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
@@ -551,15 +545,15 @@ TEST_F(OcrRelayLink, SnapLinkIsCreatedAtTheNextNotificationOnly) {
   SnapLinkCreate("Snap");
   EXPECT_EQ(ServiceNames(), std::vector<std::string>{"Alpha Writer"});
   // Any code of any service delivers it.
-  Notify(HandleOf("Alpha Writer"), 7);
+  Notify(ServiceNamed("Alpha Writer"), 7);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Snap Writer"}));
   ExpectCreationTrace("Snap", "Created successfully.\n");
   // Pending is cleared: a later notification creates nothing more.
-  Notify(HandleOf("Alpha Writer"), 7);
+  Notify(ServiceNamed("Alpha Writer"), 7);
   EXPECT_EQ(HostSim_GetServiceCount(), 2u);
 }
 
-TEST_F(OcrRelayLink, SnapLinkNotifiesAndCreatesWithinTheHostsCall) {
+TEST_F(OcrRelayLifecycle, SnapLinkNotifiesAndCreatesWithinTheHostsCall) {
   Add(kAlpha);
   ASSERT_EQ(Initialize(), 0);
   Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
@@ -567,7 +561,7 @@ TEST_F(OcrRelayLink, SnapLinkNotifiesAndCreatesWithinTheHostsCall) {
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Snap Writer"}));
 }
 
-TEST_F(OcrRelayLink, SecondSnapLinkBeforeANotificationReplacesTheFirst) {
+TEST_F(OcrRelayLifecycle, SecondSnapLinkBeforeANotificationReplacesTheFirst) {
   Add(kAlpha);
   ASSERT_EQ(Initialize(), 0);
   Add({"First", "First Writer", "notepad.exe"});
@@ -576,11 +570,11 @@ TEST_F(OcrRelayLink, SecondSnapLinkBeforeANotificationReplacesTheFirst) {
   SnapLinkCreate("First");
   SnapLinkCreate("Second");
   EXPECT_EQ(HostSim_GetNotifyCallCount(), 2u);
-  Notify(HandleOf("Alpha Writer"), testkit::kWatchNotification);
+  Notify(ServiceNamed("Alpha Writer"), devkit::kWatchNotification);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Second Writer"}));
 }
 
-TEST_F(OcrRelayLink, OverlongSnapLinkNameIsRefusedAndKeepsThePendingName) {
+TEST_F(OcrRelayLifecycle, OverlongSnapLinkNameIsRefusedAndKeepsThePendingName) {
   Add(kAlpha);
   ASSERT_EQ(Initialize(), 0);
   Add({"Second", "Second Writer", "notepad.exe"});
@@ -590,15 +584,15 @@ TEST_F(OcrRelayLink, OverlongSnapLinkNameIsRefusedAndKeepsThePendingName) {
   std::string overlong = Repeat('y', 256);
   EXPECT_EQ(SnapLinkCreate(overlong.c_str()), 0);
   EXPECT_EQ(HostSim_GetNotifyCallCount(), 1u);
-  Notify(HandleOf("Alpha Writer"), 1);
+  Notify(ServiceNamed("Alpha Writer"), 1);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Second Writer"}));
   // 255 characters are taken (and rejected later for their key path).
   EXPECT_NE(SnapLinkCreate(longest.c_str()), 0);
-  Notify(HandleOf("Alpha Writer"), 1);
+  Notify(ServiceNamed("Alpha Writer"), 1);
   EXPECT_TRUE(viewer_.Contains("Not created: Definition name too long.\n"));
 }
 
-TEST_F(OcrRelayLink, SnapLinkStillPendingAtShutDownIsNotCreatedTwiceAfterARestart) {
+TEST_F(OcrRelayLifecycle, SnapLinkStillPendingAtShutDownIsNotCreatedTwiceAfterARestart) {
   Add(kAlpha);
   ASSERT_EQ(Initialize(), 0);
   Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
@@ -607,12 +601,12 @@ TEST_F(OcrRelayLink, SnapLinkStillPendingAtShutDownIsNotCreatedTwiceAfterARestar
   Uninitialize();
   HostSim_SetNotifyDelivery(1);
   ASSERT_EQ(Initialize(), 0);  // reads "Snap" with the other definitions
-  Notify(HandleOf("Alpha Writer"), 7);
+  Notify(ServiceNamed("Alpha Writer"), 7);
   EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Alpha Writer", "Snap Writer"}));
   EXPECT_TRUE(link_.boxes().boxes().empty());  // no "name already in use" warning
 }
 
-TEST_F(OcrRelayLink, PendingSnapLinkThatFailsIsDropped) {
+TEST_F(OcrRelayLifecycle, PendingSnapLinkThatFailsIsDropped) {
   Add(kAlpha);
   ASSERT_EQ(Initialize(), 0);
   SnapLinkCreate("NotThere");
@@ -634,57 +628,58 @@ const DeleteCase kDeleteCases[] = {
     {"AnswerYesKeyNotDeletable", IDYES, true, true},
 };
 
-TEST_F(OcrRelayLink, DeleteSnapLinkAsksAndRemoves) {
-  for (const DeleteCase& c : kDeleteCases) {
-    SCOPED_TRACE(c.name);
-    link_.Load();
-    HostSim_Reset();
-    Add(kAlpha);
-    Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
-    if (c.keyHasSubkey) AddValue("Snap\\child", "x", "y");
-    ASSERT_EQ(Initialize(), 0);
-    uint32_t handle = HandleOf("Snap Writer");
-    link_.boxes().Answer(c.answer);
-    Notify(handle, 999);
-    ASSERT_EQ(link_.boxes().boxes().size(), 1u);
-    const testkit::RecordedBox& box = link_.boxes().boxes()[0];
-    EXPECT_EQ(box.owner, HostSim_GetMainWindow());
-    EXPECT_EQ(box.caption, "Docklyn SnapLink");
-    EXPECT_EQ(box.text, "Do you want to delete this link to\nSnap Writer?");
-    EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
-    HostSimService service{};
-    EXPECT_EQ(HostSim_FindService(handle, &service) == 0, c.removed);
-    bool keyGone = !testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
-    EXPECT_EQ(keyGone, c.removed && !c.keyHasSubkey);
-    EXPECT_NE(HandleOf("Alpha Writer"), 0u);
-    Uninitialize();
-    link_.Unload();
-    testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
-  }
+using SnapLinkDeletion = WithCases<OcrRelayLifecycle, DeleteCase>;
+
+TEST_P(SnapLinkDeletion, AsksAndRemoves) {
+  const DeleteCase& c = GetParam();
+  Add(kAlpha);
+  Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
+  if (c.keyHasSubkey) AddValue("Snap\\child", "x", "y");
+  ASSERT_EQ(Initialize(), 0);
+  uint32_t handle = ServiceNamed("Snap Writer");
+  link_.boxes().Answer(c.answer);
+  Notify(handle, kDeleteCommand);
+  ASSERT_EQ(link_.boxes().boxes().size(), 1u);
+  const testkit::RecordedBox& box = link_.boxes().boxes()[0];
+  EXPECT_EQ(box.owner, HostSim_GetMainWindow());
+  EXPECT_EQ(box.caption, "Docklyn SnapLink");
+  EXPECT_EQ(box.text, "Do you want to delete this link to\nSnap Writer?");
+  EXPECT_EQ(box.style, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+  HostSimService service{};
+  EXPECT_EQ(HostSim_FindService(handle, &service) == 0, c.removed);
+  bool keyGone =
+      !devkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\Snap");
+  EXPECT_EQ(keyGone, c.removed && !c.keyHasSubkey);
+  EXPECT_NE(ServiceNamed("Alpha Writer"), 0u);
+  Uninitialize();
 }
+
+INSTANTIATE_TEST_SUITE_P(OcrRelay, SnapLinkDeletion, ::testing::ValuesIn(kDeleteCases),
+                         NameOfCase());
 
 // The Any Word Processor service keeps its settings under "_AnyWP"; a
 // definition of that name that gave no link must survive a delete command
 // sent for the service.
-TEST_F(OcrRelayLink, DeleteCommandForAnyWordProcessorDeletesNothing) {
-  Add({"_AnyWP", "Broken", nullptr});
+TEST_F(OcrRelayLifecycle, DeleteCommandForAnyWordProcessorDeletesNothing) {
+  Add({kAnyWordProcessorKey, "Broken", nullptr});
   ASSERT_EQ(Initialize(), 0);
-  uint32_t handle = HandleOf("Any Word Processor");
+  uint32_t handle = ServiceNamed("Any Word Processor");
   ASSERT_NE(handle, 0u);
   link_.boxes().Answer(IDYES);
-  Notify(handle, 999);
+  Notify(handle, kDeleteCommand);
   EXPECT_TRUE(link_.boxes().boxes().empty());
   HostSimService service{};
   EXPECT_NE(HostSim_FindService(handle, &service), 0);
-  EXPECT_TRUE(testkit::KeyExists(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\_AnyWP"));
+  EXPECT_TRUE(devkit::KeyExists(HKEY_LOCAL_MACHINE,
+                                std::string(kSavedDefinitionsKey) + "\\" + kAnyWordProcessorKey));
   Uninitialize();
 }
 
-TEST_F(OcrRelayLink, SnapLinkWithEmptyListWaitsWithoutNotification) {
+TEST_F(OcrRelayLifecycle, SnapLinkWithEmptyListWaitsWithoutNotification) {
   Add({"Snap", "Snap Writer", "notepad.exe", nullptr, "1"});
   ASSERT_EQ(Initialize(), 0);
   link_.boxes().Answer(IDYES);
-  Notify(HandleOf("Snap Writer"), 999);
+  Notify(ServiceNamed("Snap Writer"), kDeleteCommand);
   ASSERT_EQ(HostSim_GetServiceCount(), 0u);
   uint32_t notifications = HostSim_GetNotifyCallCount();
   Add({"Next", "Next Writer", "notepad.exe"});

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/trace/trace_test_kit.h"
+#include "tests/kit/trace_test_kit.h"
 
 namespace ocrtest {
 

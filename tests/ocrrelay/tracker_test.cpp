@@ -1,7 +1,7 @@
 // The temporary-file tracker, run inside this executable, which plays the
 // link module: the frame's handshake with hostsim gives the tracker its host
 // services, one service of ours receives the host's notifications, and a
-// small word processor of our own (ocrrelay_wordproc.exe) works on the files.
+// small word processor of our own (fixture_wordproc.exe) works on the files.
 #include "ocrrelay/temp_file_tracker.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
 #include "frame/host_services.h"
 #include "frame/link_frame.h"
 #include "frame/trace.h"
 #include "hostsim/hostsim_api.h"
 #include "send/file_time.h"
 #include "tests/kit/link_fixtures.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
 namespace {
@@ -69,9 +69,9 @@ int Records() {
   return count;
 }
 
-using testkit::PathExists;
+using devkit::PathExists;
 
-// One run of ocrrelay_wordproc.exe, started through the host.
+// One run of fixture_wordproc.exe, started through the host.
 class WordProcessor {
  public:
   WordProcessor(const std::string& file, const char* mode) {
@@ -81,7 +81,7 @@ class WordProcessor {
     event_ = event;
     go_ = CreateEventA(nullptr, TRUE, FALSE, event_.c_str());
     ready_ = CreateEventA(nullptr, TRUE, FALSE, (event_ + ".ready").c_str());
-    std::string command = "\"" + testkit::BinPath("ocrrelay_wordproc.exe") + "\" " + event_ +
+    std::string command = "\"" + devkit::BinPath("fixture_wordproc.exe") + "\" " + event_ +
                           " \"" + file + "\" " + mode;
     started_ = HostStartProcess(command.c_str(), 5, &process_, 0) != 0;
     if (started_) started_ = WaitForSingleObject(ready_, 20000) == WAIT_OBJECT_0;
@@ -157,7 +157,7 @@ class Tracker : public ::testing::Test {
   }
 
   testkit::HostLocation hostLocation_;
-  testkit::ScratchDirectory scratch_;
+  devkit::ScratchDirectory scratch_;
   ocrtest::TraceViewer viewer_{ShortName().c_str()};
 };
 
@@ -292,12 +292,12 @@ TEST_F(Tracker, RunningProcessKeepsItsRecordAcrossSimulatedSweeps) {
 }
 
 TEST_F(Tracker, TimerTicksAskForANotificationUnlessSuspended) {
-  testkit::TimerRecorder timers(GetModuleHandleA(nullptr));
+  devkit::TimerRecorder timers(GetModuleHandleA(nullptr));
   ASSERT_TRUE(timers.active());
   TrackerStartTimer();
   TrackerStartTimer();
   ASSERT_EQ(timers.timers().size(), 1u);
-  const testkit::RecordedTimer timer = timers.timers()[0];
+  const devkit::RecordedTimer timer = timers.timers()[0];
   EXPECT_EQ(timer.window, nullptr);
   EXPECT_EQ(timer.interval, 5000u);
   EXPECT_EQ(TrackerTimerId(), timer.id);
@@ -364,7 +364,7 @@ TEST_F(Tracker, PathThatDoesNotFitIsNotTracked) {
 }
 
 TEST(FileModifiedTime, SecondsOfTheLastWriteOrZero) {
-  testkit::ScratchDirectory scratch;
+  devkit::ScratchDirectory scratch;
   std::string path = scratch.WriteFile("stamp.txt", "x");
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);

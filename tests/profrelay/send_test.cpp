@@ -12,22 +12,31 @@
 #include <string>
 #include <vector>
 
+#include "devkit/import_patch.h"
+#include "devkit/paths.h"
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
+#include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/kit/import_patch.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
-#include "tests/profrelay/prof_link.h"
+#include "tests/kit/caller.h"
+#include "tests/kit/case_tables.h"
+#include "tests/kit/hosted_link.h"
 
 namespace {
 
-using proftest::kAnyWordProcessor;
-using proftest::kDeleteCommand;
-using proftest::kLinkListSection;
-using proftest::kWatchNotification;
-using testkit::kAsciiText;
-using testkit::kHostSimPackage;
-using testkit::kRtf;
+using devkit::kAnyWordProcessor;
+using devkit::kAsciiText;
+using devkit::kDeleteCommand;
+using devkit::kHostSimPackage;
+using devkit::kLinkListSection;
+using devkit::kRtf;
+using devkit::kSendCompletedFlag;
+using devkit::kWatchNotification;
+using testkit::Caller;
+using testkit::CallerTrace;
+using testkit::NameOfCase;
+using testkit::PrintTo;
+using testkit::WithCases;
 
 constexpr char kOtherPackage[] = "Other OCR";
 // The Any Word Processor's program; hostsim only simulates it, so it need
@@ -38,7 +47,6 @@ constexpr char kNotepadSection[] = "DLSendNotepad";
 constexpr char kNotepadName[] = "Notepad Link";
 constexpr char kNotepad[] = "notepad.exe";
 constexpr UINT kWatchInterval = 55000;
-constexpr uint32_t kFlagSendCompleted = 0x0040;
 // A notification code that is neither the watch's nor the delete command.
 constexpr uint32_t kOtherNotification = 77;
 constexpr char kCannotLaunch[] = "Cannot launch application";
@@ -48,12 +56,12 @@ constexpr char kTransferred[] =
     "1) Click anywhere on the launched application and finish working with your document.\n"
     "2) Click this OK button only when you are done with the launched application.";
 
-using testkit::PathExists;
-using testkit::FileContents;
+using devkit::PathExists;
+using devkit::FileContents;
 
 // The DOC files of a directory, by name.
 std::vector<std::string> DocFiles(const std::string& dir) {
-  return testkit::NamesMatching(dir + "\\DOC*");
+  return devkit::NamesMatching(dir + "\\DOC*");
 }
 
 // What a word processor that saves does to the file's stamp: its last
@@ -90,7 +98,7 @@ class ScopedWindowsTemp {
     FindClose(search);
     // Put back under its own spelling.
     original_ = std::string(windows, length) + "\\" + found.cFileName;
-    aside_ = path_ + "." + testkit::UniqueName("dltest-");
+    aside_ = path_ + "." + devkit::UniqueName("dltest-");
     if (!MoveFileA(path_.c_str(), aside_.c_str())) path_.clear();
   }
   ~ScopedWindowsTemp() {
@@ -159,7 +167,7 @@ class CountingWindow {
   HWND window_ = nullptr;
 };
 
-class ProfRelaySend : public proftest::ProfRelayTest {
+class ProfRelaySend : public testkit::ProfRelayTest {
  protected:
   void SetUp() override {
     ProfRelayTest::SetUp();
@@ -173,7 +181,7 @@ class ProfRelaySend : public proftest::ProfRelayTest {
     // service of its own (it has neither noun nor program).
     AddLink("DLSendPlaceholder", nullptr, nullptr);
     AnyWordProcessor(kWriter, kHostSimPackage, kAsciiText);
-    timers_ = std::make_unique<testkit::TimerRecorder>(link_.module());
+    timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
   }
   void TearDown() override {
@@ -195,12 +203,13 @@ class ProfRelaySend : public proftest::ProfRelayTest {
   // A defined link to notepad.exe, with its settings.
   void AddNotepadLink(const char* package = kHostSimPackage, const char* format = kAsciiText,
                       const char* section = kNotepadSection, const char* name = kNotepadName,
-                      std::initializer_list<proftest::Entry> more = {}) {
+                      std::initializer_list<testkit::ProfileEntry> more = {}) {
     AddLink(section, name, kNotepad, more);
     SetSetting(section, "OCRVendor", package);
     SetSetting(section, "DocumentFormat", format);
   }
-  void Start() {
+  void Start(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     ASSERT_EQ(Initialize(), 0);
     any_ = ServiceNamed(kAnyWordProcessor);
     ASSERT_NE(any_, 0u);
@@ -208,14 +217,16 @@ class ProfRelaySend : public proftest::ProfRelayTest {
   uint32_t SendPage(uint32_t service) { return Send(service, {Image()}); }
 
   std::string TempPath(const std::string& name) const { return scratch_.path() + "\\" + name; }
-  HostSimOcrCall LastOcr() {
+  HostSimOcrCall LastOcr(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSimOcrCall call{};
     uint32_t count = HostSim_GetOcrCallCount();
     EXPECT_GT(count, 0u);
     if (count > 0) HostSim_GetOcrCall(count - 1, &call);
     return call;
   }
-  HostSimProcess LastProcess() {
+  HostSimProcess LastProcess(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     HostSimProcess process{};
     uint32_t count = HostSim_GetProcessCount();
     EXPECT_GT(count, 0u);
@@ -232,7 +243,8 @@ class ProfRelaySend : public proftest::ProfRelayTest {
     return calls;
   }
   // The one watch timer that was set; 0 when there is not exactly one.
-  UINT_PTR WatchTimer() {
+  UINT_PTR WatchTimer(Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
     const auto& set = timers_->timers();
     EXPECT_EQ(set.size(), 1u);
     return set.size() == 1 ? set[0].id : 0;
@@ -240,142 +252,152 @@ class ProfRelaySend : public proftest::ProfRelayTest {
   bool WatchRuns() { return !timers_->Live().empty(); }
   void Poll(uint32_t service = 0) { Notify(service ? service : any_, kWatchNotification); }
 
-  testkit::ScopedEnvironmentVariable temp_{"TEMP"};
-  testkit::ScopedEnvironmentVariable tmp_{"TMP"};
-  std::unique_ptr<testkit::TimerRecorder> timers_;
+  devkit::ScopedEnvironmentVariable temp_{"TEMP"};
+  devkit::ScopedEnvironmentVariable tmp_{"TMP"};
+  std::unique_ptr<devkit::TimerRecorder> timers_;
   uint32_t any_ = 0;
 };
 
-TEST_F(ProfRelaySend, StartsTheServicesWordProcessorOnItsOcrFile) {
-  static const struct {
-    const char* name;
-    bool definedLink;  // else the Any Word Processor
-    const char* package;
-    const char* format;
-    const char* program;  // as the command line starts
-    const char* firstFile;
-    const char* secondFile;
-  } cases[] = {
-      {"Any Word Processor, second package, RTF", false, kOtherPackage, kRtf, kWriter,
-       "DOC0001.rtf", "DOC0002.rtf"},
-      {"defined link found on the search path", true, kHostSimPackage, kAsciiText, kNotepad,
-       "DOC0001.Tex", "DOC0002.Tex"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.definedLink) {
-      AddNotepadLink(c.package, c.format);
-    } else {
-      AnyWordProcessor(kWriter, c.package, c.format);
-    }
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const uint32_t service = c.definedLink ? ServiceNamed(kNotepadName) : any_;
-    ASSERT_NE(service, 0u);
-    const std::string path = TempPath(c.firstFile);
+struct ServiceSendCase {
+  const char* name;
+  bool definedLink;  // else the Any Word Processor
+  const char* package;
+  const char* format;
+  const char* program;  // as the command line starts
+  const char* firstFile;
+  const char* secondFile;
+};
 
-    EXPECT_EQ(Flags(service) & kFlagSendCompleted, 0u);
-    EXPECT_EQ(SendPage(service), 0u);
-    EXPECT_TRUE(Boxes().empty());
-    ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
-    HostSimOcrCall ocr = LastOcr();
-    EXPECT_STREQ(ocr.ocrPackage, c.package);
-    EXPECT_STREQ(ocr.documentFormat, c.format);
-    EXPECT_EQ(ocr.targetPath, path);
-    EXPECT_EQ(ocr.itemCount, 1u);
-    EXPECT_TRUE(PathExists(path));
-    ASSERT_EQ(HostSim_GetProcessCount(), 1u);
-    HostSimProcess process = LastProcess();
-    EXPECT_EQ(process.commandLine, std::string(c.program) + " " + path);
-    EXPECT_EQ(process.mode, 5u);
-    EXPECT_EQ(process.word, 0u);
-    EXPECT_NE(Flags(service) & kFlagSendCompleted, 0u);
+const ServiceSendCase kServiceSendCases[] = {
+    {"Any Word Processor, second package, RTF", false, kOtherPackage, kRtf, kWriter,
+     "DOC0001.rtf", "DOC0002.rtf"},
+    {"defined link found on the search path", true, kHostSimPackage, kAsciiText, kNotepad,
+     "DOC0001.Tex", "DOC0002.Tex"},
+};
 
-    ASSERT_EQ(timers_->timers().size(), 1u);
-    const testkit::RecordedTimer timer = timers_->timers()[0];
-    EXPECT_EQ(timer.window, nullptr);
-    EXPECT_EQ(timer.interval, kWatchInterval);
-    EXPECT_NE(timer.callback, nullptr);
-    EXPECT_TRUE(timer.live);
+using ServiceSend = WithCases<ProfRelaySend, ServiceSendCase>;
 
-    // A second send while the first word processor runs: its own file, and
-    // the running timer serves it too.
-    EXPECT_EQ(SendPage(service), 0u);
-    EXPECT_EQ(LastOcr().targetPath, TempPath(c.secondFile));
-    EXPECT_EQ(timers_->timers().size(), 1u);
-    EXPECT_TRUE(PathExists(path));
-
-    TearDown();
-    SetUp();
+TEST_P(ServiceSend, StartsTheWordProcessorOnItsOcrFile) {
+  const ServiceSendCase& c = GetParam();
+  if (c.definedLink) {
+    AddNotepadLink(c.package, c.format);
+  } else {
+    AnyWordProcessor(kWriter, c.package, c.format);
   }
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const uint32_t service = c.definedLink ? ServiceNamed(kNotepadName) : any_;
+  ASSERT_NE(service, 0u);
+  const std::string path = TempPath(c.firstFile);
+
+  EXPECT_EQ(Flags(service) & kSendCompletedFlag, 0u);
+  EXPECT_EQ(SendPage(service), 0u);
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(HostSim_GetOcrCallCount(), 1u);
+  HostSimOcrCall ocr = LastOcr();
+  EXPECT_STREQ(ocr.ocrPackage, c.package);
+  EXPECT_STREQ(ocr.documentFormat, c.format);
+  EXPECT_EQ(ocr.targetPath, path);
+  EXPECT_EQ(ocr.itemCount, 1u);
+  EXPECT_TRUE(PathExists(path));
+  ASSERT_EQ(HostSim_GetProcessCount(), 1u);
+  HostSimProcess process = LastProcess();
+  EXPECT_EQ(process.commandLine, std::string(c.program) + " " + path);
+  EXPECT_EQ(process.mode, 5u);
+  EXPECT_EQ(process.word, 0u);
+  EXPECT_NE(Flags(service) & kSendCompletedFlag, 0u);
+
+  ASSERT_EQ(timers_->timers().size(), 1u);
+  const devkit::RecordedTimer timer = timers_->timers()[0];
+  EXPECT_EQ(timer.window, nullptr);
+  EXPECT_EQ(timer.interval, kWatchInterval);
+  EXPECT_NE(timer.callback, nullptr);
+  EXPECT_TRUE(timer.live);
+
+  // A second send while the first word processor runs: its own file, and
+  // the running timer serves it too.
+  EXPECT_EQ(SendPage(service), 0u);
+  EXPECT_EQ(LastOcr().targetPath, TempPath(c.secondFile));
+  EXPECT_EQ(timers_->timers().size(), 1u);
+  EXPECT_TRUE(PathExists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, ServiceSend, ::testing::ValuesIn(kServiceSendCases),
+                         NameOfCase());
 
 // Where the file goes: TEMP as it is when it starts with a drive, the
 // system's temporary path when it does not, and the Windows directory's
 // TEMP when it is missing or empty.
-TEST_F(ProfRelaySend, TemporaryDirectoryFollowsTheTempVariable) {
-  enum Temp { kDrivePath, kDrivePathWithBackslash, kNoDrive, kMissing, kEmpty, kMissingNoDir };
-  static const struct {
-    const char* name;
-    Temp temp;
-  } cases[] = {
-      {"drive path", kDrivePath},
-      {"drive path ending in a backslash", kDrivePathWithBackslash},
-      {"no colon as its second character", kNoDrive},
-      {"missing", kMissing},
-      {"empty", kEmpty},
-      {"missing, Windows TEMP created", kMissingNoDir},
-  };
-  testkit::ScratchDirectory systemTemp;
-  ASSERT_TRUE(systemTemp.valid());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(tmp_.Set(systemTemp.path()));
-    std::optional<ScopedWindowsTemp> windowsTemp;
-    std::string dir;
-    switch (c.temp) {
-      case kDrivePath:
-        dir = scratch_.path();
-        ASSERT_TRUE(temp_.Set(dir));
-        break;
-      case kDrivePathWithBackslash:
-        dir = scratch_.path();
-        ASSERT_TRUE(temp_.Set(dir + "\\"));
-        break;
-      case kNoDrive:
-        dir = systemTemp.path();
-        ASSERT_TRUE(temp_.Set("DLTEST-NO-DRIVE\\temp"));
-        break;
-      case kMissing:
-      case kEmpty:
-      case kMissingNoDir:
-        windowsTemp.emplace();
-        ASSERT_TRUE(windowsTemp->valid());
-        dir = windowsTemp->path();
-        if (c.temp != kMissingNoDir) {
-          ASSERT_TRUE(windowsTemp->Create());
-        }
-        ASSERT_TRUE(c.temp == kEmpty ? temp_.SetEmpty() : temp_.Remove());
-        break;
-    }
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const std::string path = dir + "\\DOC0001.Tex";
+enum Temp { kDrivePath, kDrivePathWithBackslash, kNoDrive, kMissing, kEmpty, kMissingNoDir };
 
-    EXPECT_EQ(SendPage(any_), 0u);
-    EXPECT_EQ(LastOcr().targetPath, path);
-    EXPECT_TRUE(PathExists(path));
-    EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
-    if (c.temp != kDrivePath && c.temp != kDrivePathWithBackslash) {
-      EXPECT_TRUE(DocFiles(scratch_.path()).empty());
-    }
-    // Shut-down finishes the record: the unmodified file goes.
-    Uninitialize();
-    EXPECT_FALSE(PathExists(path));
+struct TempVariableCase {
+  const char* name;
+  Temp temp;
+};
 
-    TearDown();
-    windowsTemp.reset();
-    SetUp();
+const TempVariableCase kTempVariableCases[] = {
+    {"drive path", kDrivePath},
+    {"drive path ending in a backslash", kDrivePathWithBackslash},
+    {"no colon as its second character", kNoDrive},
+    {"missing", kMissing},
+    {"empty", kEmpty},
+    {"missing, Windows TEMP created", kMissingNoDir},
+};
+
+// TMP names a directory of its own; the Windows directory's TEMP is set
+// aside until the case has ended.
+class TempVariable : public ProfRelaySend, public ::testing::WithParamInterface<TempVariableCase> {
+ protected:
+  devkit::ScratchDirectory systemTemp_;
+  std::optional<ScopedWindowsTemp> windowsTemp_;
+};
+
+TEST_P(TempVariable, NamesTheTemporaryDirectory) {
+  const TempVariableCase& c = GetParam();
+  ASSERT_TRUE(systemTemp_.valid());
+  ASSERT_TRUE(tmp_.Set(systemTemp_.path()));
+  std::string dir;
+  switch (c.temp) {
+    case kDrivePath:
+      dir = scratch_.path();
+      ASSERT_TRUE(temp_.Set(dir));
+      break;
+    case kDrivePathWithBackslash:
+      dir = scratch_.path();
+      ASSERT_TRUE(temp_.Set(dir + "\\"));
+      break;
+    case kNoDrive:
+      dir = systemTemp_.path();
+      ASSERT_TRUE(temp_.Set("DLTEST-NO-DRIVE\\temp"));
+      break;
+    case kMissing:
+    case kEmpty:
+    case kMissingNoDir:
+      windowsTemp_.emplace();
+      ASSERT_TRUE(windowsTemp_->valid());
+      dir = windowsTemp_->path();
+      if (c.temp != kMissingNoDir) {
+        ASSERT_TRUE(windowsTemp_->Create());
+      }
+      ASSERT_TRUE(c.temp == kEmpty ? temp_.SetEmpty() : temp_.Remove());
+      break;
   }
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string path = dir + "\\DOC0001.Tex";
+
+  EXPECT_EQ(SendPage(any_), 0u);
+  EXPECT_EQ(LastOcr().targetPath, path);
+  EXPECT_TRUE(PathExists(path));
+  EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
+  if (c.temp != kDrivePath && c.temp != kDrivePathWithBackslash) {
+    EXPECT_TRUE(DocFiles(scratch_.path()).empty());
+  }
+  // Shut-down finishes the record: the unmodified file goes.
+  Uninitialize();
+  EXPECT_FALSE(PathExists(path));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, TempVariable,
+                         ::testing::ValuesIn(kTempVariableCases), NameOfCase());
 
 // A TEMP of a drive and a relative path ("C:docs") names a directory below
 // that drive's current directory. The file goes there, and the OCR, the
@@ -386,7 +408,7 @@ TEST_F(ProfRelaySend, DriveRelativeTemporaryDirectoryIsMadeFull) {
   ASSERT_EQ(drive[1], ':');
   const std::string dir = scratch_.AddDirectory("relative");
   {
-    testkit::ScopedCurrentDirectory current(scratch_.path());
+    devkit::ScopedCurrentDirectory current(scratch_.path());
     ASSERT_TRUE(current.valid());
     ASSERT_TRUE(temp_.Set(drive + "relative"));
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -405,73 +427,83 @@ TEST_F(ProfRelaySend, DriveRelativeTemporaryDirectoryIsMadeFull) {
 // A full path of up to 259 characters works whatever its length (the file
 // calls are not held to 128); one that would be longer is refused before
 // anything is made.
-TEST_F(ProfRelaySend, LongTemporaryDirectories) {
-  static const struct {
-    size_t dirLength;  // the TEMP value; the file path is 12 characters longer
-    uint32_t result;
-  } cases[] = {
-      {150, 0},
-      {247, 0},  // the file path has 259 characters
-      {248, 2},
-      {300, 2},  // not even a directory the system can make
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.dirLength);
-    const size_t base = scratch_.path().size() + 1;
-    ASSERT_LT(base, c.dirLength);
-    const std::string dir = scratch_.Path(std::string(c.dirLength - base, 'd'));
-    ASSERT_EQ(dir.size(), c.dirLength);
-    if (c.dirLength < MAX_PATH) {
-      ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
-    }
-    ASSERT_TRUE(temp_.Set(dir));
-    ASSERT_NO_FATAL_FAILURE(Start());
+struct LongTemporaryDirectoryCase {
+  const char* name;
+  size_t dirLength;  // the TEMP value; the file path is 12 characters longer
+  uint32_t result;
+};
 
-    EXPECT_EQ(SendPage(any_), c.result);
-    EXPECT_TRUE(Boxes().empty());
-    if (c.result == 0) {
-      const std::string path = dir + "\\DOC0001.Tex";
-      EXPECT_EQ(LastOcr().targetPath, path);
-      EXPECT_TRUE(PathExists(path));
-      EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
-    } else {
-      EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
-      EXPECT_EQ(HostSim_GetProcessCount(), 0u);
-      EXPECT_TRUE(timers_->timers().empty());
-    }
-    if (c.dirLength < MAX_PATH) {
-      EXPECT_EQ(DocFiles(dir).size(), c.result == 0 ? 1u : 0u);
-    }
-    TearDown();
-    SetUp();
+const LongTemporaryDirectoryCase kLongTemporaryDirectoryCases[] = {
+    {"150 characters", 150, 0},
+    {"247 characters", 247, 0},  // the file path has 259 characters
+    {"248 characters", 248, 2},
+    {"300 characters", 300, 2},  // not even a directory the system can make
+};
+
+using LongTemporaryDirectory = WithCases<ProfRelaySend, LongTemporaryDirectoryCase>;
+
+TEST_P(LongTemporaryDirectory, WorksUntilTheFilePathIsTooLong) {
+  const LongTemporaryDirectoryCase& c = GetParam();
+  const size_t base = scratch_.path().size() + 1;
+  ASSERT_LT(base, c.dirLength);
+  const std::string dir = scratch_.Path(std::string(c.dirLength - base, 'd'));
+  ASSERT_EQ(dir.size(), c.dirLength);
+  if (c.dirLength < MAX_PATH) {
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr));
+  }
+  ASSERT_TRUE(temp_.Set(dir));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  EXPECT_EQ(SendPage(any_), c.result);
+  EXPECT_TRUE(Boxes().empty());
+  if (c.result == 0) {
+    const std::string path = dir + "\\DOC0001.Tex";
+    EXPECT_EQ(LastOcr().targetPath, path);
+    EXPECT_TRUE(PathExists(path));
+    EXPECT_EQ(LastProcess().commandLine, std::string(kWriter) + " " + path);
+  } else {
+    EXPECT_EQ(HostSim_GetOcrCallCount(), 0u);
+    EXPECT_EQ(HostSim_GetProcessCount(), 0u);
+    EXPECT_TRUE(timers_->timers().empty());
+  }
+  if (c.dirLength < MAX_PATH) {
+    EXPECT_EQ(DocFiles(dir).size(), c.result == 0 ? 1u : 0u);
   }
 }
 
-TEST_F(ProfRelaySend, ExtensionIsTheFormatsLastTokenCutToThreeCharacters) {
-  static const struct {
-    const char* format;
-    const char* fileName;
-  } cases[] = {
-      {kRtf, "DOC0001.rtf"},
-      {kAsciiText, "DOC0001.Tex"},
-      {".,;-=()[]{} ", "DOC0001.tmp"},
-      {"", "DOC0001.tmp"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("\"") + c.format + "\"");
-    // The only format the host offers, so the service takes it whatever
-    // the settings file holds.
-    HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{c.format}.data());
-    AnyWordProcessor(kWriter, kHostSimPackage, c.format);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(SendPage(any_), 0u);
-    HostSimOcrCall ocr = LastOcr();
-    EXPECT_STREQ(ocr.documentFormat, c.format);
-    EXPECT_EQ(ocr.targetPath, TempPath(c.fileName));
-    TearDown();
-    SetUp();
-  }
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, LongTemporaryDirectory,
+                         ::testing::ValuesIn(kLongTemporaryDirectoryCases), NameOfCase());
+
+struct ExtensionCase {
+  const char* name;
+  const char* format;
+  const char* fileName;
+};
+
+const ExtensionCase kExtensionCases[] = {
+    {"rtf", kRtf, "DOC0001.rtf"},
+    {"ascii text", kAsciiText, "DOC0001.Tex"},
+    {"only separators", ".,;-=()[]{} ", "DOC0001.tmp"},
+    {"empty", "", "DOC0001.tmp"},
+};
+
+using Extension = WithCases<ProfRelaySend, ExtensionCase>;
+
+TEST_P(Extension, IsTheFormatsLastTokenCutToThreeCharacters) {
+  const ExtensionCase& c = GetParam();
+  // The only format the host offers, so the service takes it whatever
+  // the settings file holds.
+  HostSim_SetDocumentFormats(kHostSimPackage, testkit::NameList{c.format}.data());
+  AnyWordProcessor(kWriter, kHostSimPackage, c.format);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(SendPage(any_), 0u);
+  HostSimOcrCall ocr = LastOcr();
+  EXPECT_STREQ(ocr.documentFormat, c.format);
+  EXPECT_EQ(ocr.targetPath, TempPath(c.fileName));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, Extension, ::testing::ValuesIn(kExtensionCases),
+                         NameOfCase());
 
 TEST_F(ProfRelaySend, NumberSkipsFilesOfTheSameExtensionOnly) {
   for (const char* name : {"DOC0001.Tex", "DOC0002.Tex", "DOC0003.Tex", "DOC0004.rtf"}) {
@@ -520,105 +552,109 @@ HANDLE WINAPI CreateFileElsewhere(LPCSTR path, DWORD access, DWORD share,
 
 // Every failure: result 2, nothing left in the temporary directory, no
 // record to watch and no timer.
-TEST_F(ProfRelaySend, FailedSendsLeaveNothingBehind) {
-  enum Fault {
-    kPageCancelled,
-    kPageNotShown,
-    kOcrFails,
-    kOcrWritesNothing,
-    kStartFails,
-    kTempDirMissing,
-  };
-  static const struct {
-    const char* name;
-    Fault fault;
-    uint32_t setupRuns;
-    uint32_t ocrCalls;
-    uint32_t starts;  // tried, failed or not
-    bool cannotLaunchBox;
-  } cases[] = {
-      {"setup page needed and cancelled", kPageCancelled, 1, 0, 0, false},
-      {"setup page needed, host does not show it", kPageNotShown, 1, 0, 0, false},
-      {"OCR fails", kOcrFails, 0, 1, 0, false},
-      {"OCR succeeds without a file", kOcrWritesNothing, 0, 1, 0, false},
-      {"word processor does not start", kStartFails, 0, 1, 1, true},
-      {"temporary directory does not exist", kTempDirMissing, 0, 0, 0, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    switch (c.fault) {
-      case kPageCancelled:
-        AnyWordProcessor("", kHostSimPackage, kAsciiText);
-        HostSim_SetSetupPageDefaultCommand(IDCANCEL);
-        break;
-      case kPageNotShown:
-        AnyWordProcessor("", kHostSimPackage, kAsciiText);
-        HostSim_SetRunServiceSetup(kHostSimRunSetupAnswerOnly, 0);
-        break;
-      case kOcrFails:
-        HostSim_SetOcrFails(1);
-        break;
-      case kOcrWritesNothing:
-        ocrElsewhere = scratch_.Path("recognised elsewhere.txt");
-        break;
-      case kStartFails:
-        HostSim_SetProcessMode(kHostSimProcessFailStart);
-        break;
-      case kTempDirMissing:
-        ASSERT_TRUE(temp_.Set(scratch_.Path("no such dir")));
-        break;
-    }
-    ASSERT_NO_FATAL_FAILURE(Start());
-    HostSim_ClearServiceCalls();
-    std::unique_ptr<testkit::ScopedImportPatch> ocrRedirect;
-    if (c.fault == kOcrWritesNothing) {
-      ocrRedirect = std::make_unique<testkit::ScopedImportPatch>(
-          GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
-          reinterpret_cast<void*>(&CreateFileElsewhere));
-      realCreateFile = ocrRedirect->original();
-      ASSERT_TRUE(ocrRedirect->active());
-    }
+enum Fault {
+  kPageCancelled,
+  kPageNotShown,
+  kOcrFails,
+  kOcrWritesNothing,
+  kStartFails,
+  kTempDirMissing,
+};
 
-    EXPECT_EQ(SendPage(any_), 2u);
-    ocrRedirect.reset();
-    EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.setupRuns);
-    EXPECT_EQ(HostSim_GetOcrCallCount(), c.ocrCalls);
-    EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
-    if (c.fault == kOcrWritesNothing) {
-      EXPECT_TRUE(PathExists(ocrElsewhere));
-    }
-    if (c.cannotLaunchBox) {
-      ASSERT_EQ(Boxes().size(), 1u);
-      EXPECT_EQ(Boxes()[0].text, kCannotLaunch);
-      EXPECT_EQ(Boxes()[0].caption, kLinkProblem);
-      EXPECT_EQ(Boxes()[0].owner, nullptr);
-      EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
-    } else {
-      EXPECT_TRUE(Boxes().empty());
-    }
-    EXPECT_TRUE(DocFiles(scratch_.path()).empty());
-    EXPECT_EQ(Flags(any_) & kFlagSendCompleted, 0u);
-    EXPECT_TRUE(timers_->timers().empty());
-    // No record: a poll has no process to ask about.
-    HostSim_ClearServiceCalls();
-    Poll();
-    EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
+struct FailedDocFileSendCase {
+  const char* name;
+  Fault fault;
+  uint32_t setupRuns;
+  uint32_t ocrCalls;
+  uint32_t starts;  // tried, failed or not
+  bool cannotLaunchBox;
+};
 
-    TearDown();
-    SetUp();
+const FailedDocFileSendCase kFailedDocFileSendCases[] = {
+    {"setup page needed and cancelled", kPageCancelled, 1, 0, 0, false},
+    {"setup page needed, host does not show it", kPageNotShown, 1, 0, 0, false},
+    {"OCR fails", kOcrFails, 0, 1, 0, false},
+    {"OCR succeeds without a file", kOcrWritesNothing, 0, 1, 0, false},
+    {"word processor does not start", kStartFails, 0, 1, 1, true},
+    {"temporary directory does not exist", kTempDirMissing, 0, 0, 0, false},
+};
+
+using FailedDocFileSend = WithCases<ProfRelaySend, FailedDocFileSendCase>;
+
+TEST_P(FailedDocFileSend, LeavesNothingBehind) {
+  const FailedDocFileSendCase& c = GetParam();
+  switch (c.fault) {
+    case kPageCancelled:
+      AnyWordProcessor("", kHostSimPackage, kAsciiText);
+      HostSim_SetSetupPageDefaultCommand(IDCANCEL);
+      break;
+    case kPageNotShown:
+      AnyWordProcessor("", kHostSimPackage, kAsciiText);
+      HostSim_SetRunServiceSetup(kHostSimRunSetupAnswerOnly, 0);
+      break;
+    case kOcrFails:
+      HostSim_SetOcrFails(1);
+      break;
+    case kOcrWritesNothing:
+      ocrElsewhere = scratch_.Path("recognised elsewhere.txt");
+      break;
+    case kStartFails:
+      HostSim_SetProcessMode(kHostSimProcessFailStart);
+      break;
+    case kTempDirMissing:
+      ASSERT_TRUE(temp_.Set(scratch_.Path("no such dir")));
+      break;
   }
+  ASSERT_NO_FATAL_FAILURE(Start());
+  HostSim_ClearServiceCalls();
+  std::unique_ptr<devkit::ScopedImportPatch> ocrRedirect;
+  if (c.fault == kOcrWritesNothing) {
+    ocrRedirect = std::make_unique<devkit::ScopedImportPatch>(
+        GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
+        reinterpret_cast<void*>(&CreateFileElsewhere));
+    realCreateFile = ocrRedirect->original();
+    ASSERT_TRUE(ocrRedirect->active());
+  }
+
+  EXPECT_EQ(SendPage(any_), 2u);
+  ocrRedirect.reset();
+  EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.setupRuns);
+  EXPECT_EQ(HostSim_GetOcrCallCount(), c.ocrCalls);
+  EXPECT_EQ(HostSim_GetProcessCount(), c.starts);
+  if (c.fault == kOcrWritesNothing) {
+    EXPECT_TRUE(PathExists(ocrElsewhere));
+  }
+  if (c.cannotLaunchBox) {
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, kCannotLaunch);
+    EXPECT_EQ(Boxes()[0].caption, kLinkProblem);
+    EXPECT_EQ(Boxes()[0].owner, nullptr);
+    EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK));
+  } else {
+    EXPECT_TRUE(Boxes().empty());
+  }
+  EXPECT_TRUE(DocFiles(scratch_.path()).empty());
+  EXPECT_EQ(Flags(any_) & kSendCompletedFlag, 0u);
+  EXPECT_TRUE(timers_->timers().empty());
+  // No record: a poll has no process to ask about.
+  HostSim_ClearServiceCalls();
+  Poll();
+  EXPECT_EQ(CallsOf(kHostIsProcessRunningAt), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, FailedDocFileSend,
+                         ::testing::ValuesIn(kFailedDocFileSendCases), NameOfCase());
 
 // The setup page's script: the program field gets a text, the page is
 // confirmed, and then a message is posted that waits in the queue once the
 // page's own loop has ended.
-struct PageInput {
+struct TypedPageInput {
   const char* typed;
   const CountingWindow* window;
 };
 void WINAPI TypeProgramAndConfirm(HWND page, uint32_t, void* data) {
-  auto* input = static_cast<PageInput*>(data);
-  SetDlgItemTextA(page, 1000, input->typed);
+  auto* input = static_cast<TypedPageInput*>(data);
+  SetDlgItemTextA(page, IDC_WORD_PROCESSOR, input->typed);
   SendMessageA(page, WM_COMMAND, IDOK, 0);
   input->window->Post();
 }
@@ -627,55 +663,59 @@ void WINAPI TypeProgramAndConfirm(HWND page, uint32_t, void* data) {
 // send goes on with what the page left. Messages that wait in the queue
 // after the page are dispatched before the send returns; a send without the
 // page leaves the queue alone.
-TEST_F(ProfRelaySend, MissingWordProcessorRunsTheSetupPageFirst) {
-  static const struct {
-    const char* name;
-    const char* stored;       // the word processor before the send
-    const char* typed;        // what the page's program field is given; null: no page
-    const char* commandStart; // the command line up to the file
-  } cases[] = {
-      {"page leaves a program", "", "c:\\apps\\typed.exe", "c:\\apps\\typed.exe "},
-      {"page leaves the program empty", "", "", " "},
-      {"program stored, no page", kWriter, nullptr, "c:\\apps\\writer.exe "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CountingWindow window;
-    ASSERT_NE(window.window(), nullptr);
-    PageInput input{c.typed, &window};
-    HostSim_SetSetupPageScript(TypeProgramAndConfirm, &input);
-    AnyWordProcessor(c.stored, kHostSimPackage, kAsciiText);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    if (c.typed == nullptr) {
-      ASSERT_TRUE(window.Post());
-    }
-    HostSim_ClearServiceCalls();
+struct MissingWordProcessorCase {
+  const char* name;
+  const char* stored;       // the word processor before the send
+  const char* typed;        // what the page's program field is given; null: no page
+  const char* commandStart; // the command line up to the file
+};
 
-    EXPECT_EQ(SendPage(any_), 0u);
-    HostSimSetupPageStats page{};
-    HostSim_GetSetupPageStats(&page);
-    EXPECT_EQ(page.pagesShown, c.typed ? 1u : 0u);
-    EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.typed ? 1u : 0u);
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      HostSim_GetServiceCall(i, &call);
-      if (call.bytePosition == kHostRunServiceSetupAt) {
-        EXPECT_EQ(call.words[0], any_);
-      }
-    }
-    EXPECT_EQ(LastProcess().commandLine, c.commandStart + TempPath("DOC0001.Tex"));
-    if (c.typed != nullptr) {
-      EXPECT_EQ(CountingWindow::dispatched(), 1);
-      EXPECT_EQ(window.Drain(), 0);
-    } else {
-      EXPECT_EQ(CountingWindow::dispatched(), 0);
-      EXPECT_EQ(window.Drain(), 1);
-    }
-    HostSim_SetSetupPageScript(nullptr, nullptr);
-    TearDown();
-    SetUp();
+const MissingWordProcessorCase kMissingWordProcessorCases[] = {
+    {"page leaves a program", "", "c:\\apps\\typed.exe", "c:\\apps\\typed.exe "},
+    {"page leaves the program empty", "", "", " "},
+    {"program stored, no page", kWriter, nullptr, "c:\\apps\\writer.exe "},
+};
+
+using MissingWordProcessor = WithCases<ProfRelaySend, MissingWordProcessorCase>;
+
+TEST_P(MissingWordProcessor, RunsTheSetupPageFirst) {
+  const MissingWordProcessorCase& c = GetParam();
+  CountingWindow window;
+  ASSERT_NE(window.window(), nullptr);
+  TypedPageInput input{c.typed, &window};
+  HostSim_SetSetupPageScript(TypeProgramAndConfirm, &input);
+  AnyWordProcessor(c.stored, kHostSimPackage, kAsciiText);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  if (c.typed == nullptr) {
+    ASSERT_TRUE(window.Post());
   }
+  HostSim_ClearServiceCalls();
+
+  EXPECT_EQ(SendPage(any_), 0u);
+  HostSimSetupPageStats page{};
+  HostSim_GetSetupPageStats(&page);
+  EXPECT_EQ(page.pagesShown, c.typed ? 1u : 0u);
+  EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.typed ? 1u : 0u);
+  for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
+    HostSimServiceCall call{};
+    HostSim_GetServiceCall(i, &call);
+    if (call.bytePosition == kHostRunServiceSetupAt) {
+      EXPECT_EQ(call.words[0], any_);
+    }
+  }
+  EXPECT_EQ(LastProcess().commandLine, c.commandStart + TempPath("DOC0001.Tex"));
+  if (c.typed != nullptr) {
+    EXPECT_EQ(CountingWindow::dispatched(), 1);
+    EXPECT_EQ(window.Drain(), 0);
+  } else {
+    EXPECT_EQ(CountingWindow::dispatched(), 0);
+    EXPECT_EQ(window.Drain(), 1);
+  }
+  HostSim_SetSetupPageScript(nullptr, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, MissingWordProcessor,
+                         ::testing::ValuesIn(kMissingWordProcessorCases), NameOfCase());
 
 // A message whose handling posts the next one keeps the queue from ever
 // being empty: the send still returns, after a bounded number of them.
@@ -699,14 +739,14 @@ TEST_F(ProfRelaySend, EndlessMessagesAfterTheSetupPageDoNotHoldTheSend) {
   HWND endless = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
                                  GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(endless, nullptr);
-  struct Script {
+  struct EndlessPageScript {
     static void WINAPI Run(HWND page, uint32_t, void* window) {
-      SetDlgItemTextA(page, 1000, "c:\\apps\\typed.exe");
+      SetDlgItemTextA(page, IDC_WORD_PROCESSOR, "c:\\apps\\typed.exe");
       SendMessageA(page, WM_COMMAND, IDOK, 0);
       PostMessageA(static_cast<HWND>(window), WM_APP, 0, 0);
     }
   };
-  HostSim_SetSetupPageScript(Script::Run, endless);
+  HostSim_SetSetupPageScript(EndlessPageScript::Run, endless);
   AnyWordProcessor("", kHostSimPackage, kAsciiText);
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(SendPage(any_), 0u);
@@ -723,47 +763,51 @@ TEST_F(ProfRelaySend, EndlessMessagesAfterTheSetupPageDoNotHoldTheSend) {
 // A word processor that has ended before the send asks: the user is told to
 // finish in it first, the send counts as done, and the next poll finishes
 // its record.
-TEST_F(ProfRelaySend, WordProcessorEndedAtOnceIsToldAndFinishedByTheNextPoll) {
-  static const struct {
-    const char* name;
-    bool definedLink;
-    bool saved;
-  } cases[] = {
-      {"Any Word Processor, file not saved", false, false},
-      {"defined link, file saved into", true, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.definedLink) AddNotepadLink();
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const uint32_t service = c.definedLink ? ServiceNamed(kNotepadName) : any_;
-    ASSERT_NE(service, 0u);
-    HostSim_SetProcessRunningAnswer(0, 0);
-    const std::string path = TempPath("DOC0001.Tex");
+struct WordProcessorEndedAtOnceCase {
+  const char* name;
+  bool definedLink;
+  bool saved;
+};
 
-    EXPECT_EQ(SendPage(service), 0u);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, kTransferred);
-    EXPECT_EQ(Boxes()[0].caption, c.definedLink ? kNotepadName : kAnyWordProcessor);
-    EXPECT_EQ(Boxes()[0].owner, nullptr);
-    EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONINFORMATION));
-    EXPECT_NE(Flags(service) & kFlagSendCompleted, 0u);
-    EXPECT_TRUE(PathExists(path));
-    EXPECT_TRUE(WatchRuns());
+const WordProcessorEndedAtOnceCase kWordProcessorEndedAtOnceCases[] = {
+    {"Any Word Processor, file not saved", false, false},
+    {"defined link, file saved into", true, true},
+};
 
-    if (c.saved) {
-      ASSERT_TRUE(SaveInto(path));
-    }
-    Poll();
-    EXPECT_EQ(PathExists(path), c.saved);
-    TearDown();
-    SetUp();
+using WordProcessorEndedAtOnce = WithCases<ProfRelaySend, WordProcessorEndedAtOnceCase>;
+
+TEST_P(WordProcessorEndedAtOnce, IsToldAndFinishedByTheNextPoll) {
+  const WordProcessorEndedAtOnceCase& c = GetParam();
+  if (c.definedLink) AddNotepadLink();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const uint32_t service = c.definedLink ? ServiceNamed(kNotepadName) : any_;
+  ASSERT_NE(service, 0u);
+  HostSim_SetProcessRunningAnswer(0, 0);
+  const std::string path = TempPath("DOC0001.Tex");
+
+  EXPECT_EQ(SendPage(service), 0u);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, kTransferred);
+  EXPECT_EQ(Boxes()[0].caption, c.definedLink ? kNotepadName : kAnyWordProcessor);
+  EXPECT_EQ(Boxes()[0].owner, nullptr);
+  EXPECT_EQ(Boxes()[0].style, static_cast<UINT>(MB_TASKMODAL | MB_ICONINFORMATION));
+  EXPECT_NE(Flags(service) & kSendCompletedFlag, 0u);
+  EXPECT_TRUE(PathExists(path));
+  EXPECT_TRUE(WatchRuns());
+
+  if (c.saved) {
+    ASSERT_TRUE(SaveInto(path));
   }
+  Poll();
+  EXPECT_EQ(PathExists(path), c.saved);
 }
 
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, WordProcessorEndedAtOnce,
+                         ::testing::ValuesIn(kWordProcessorEndedAtOnceCases), NameOfCase());
+
 // One word processor's whole watch: ticks ask the host to notify the head
-// service, each 24580 polls, and the timer stops one poll after the last
-// record went.
+// service, each kWatchNotification polls, and the timer stops one poll after
+// the last record went.
 TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
   AddNotepadLink();
   ASSERT_NO_FATAL_FAILURE(Start());
@@ -823,42 +867,47 @@ TEST_F(ProfRelaySend, WatchTimerPollsUntilTheLastRecordIsFinished) {
 // A record is finished by the first poll after its process ended: its file
 // goes unless it was saved into; a file the user removed is no reason to
 // keep the record.
-TEST_F(ProfRelaySend, EndedWordProcessorsFileGoesUnlessSavedInto) {
-  enum Meanwhile { kNothing, kSaved, kRemoved };
-  static const struct {
-    const char* name;
-    Meanwhile meanwhile;
-    bool kept;
-  } cases[] = {
-      {"left as it was", kNothing, false},
-      {"saved into", kSaved, true},
-      {"removed", kRemoved, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(SendPage(any_), 0u);
-    const std::string path = TempPath("DOC0001.Tex");
-    const uint32_t process = LastProcess().processWord;
-    if (c.meanwhile == kSaved) {
-      ASSERT_TRUE(SaveInto(path));
-    }
-    if (c.meanwhile == kRemoved) {
-      ASSERT_TRUE(DeleteFileA(path.c_str()));
-    }
-    Poll();
-    EXPECT_EQ(PathExists(path), c.meanwhile != kRemoved);
+enum Meanwhile { kNothing, kSaved, kRemoved };
 
-    ASSERT_TRUE(HostSim_EndProcess(process));
-    Poll();
-    EXPECT_EQ(PathExists(path), c.kept);
-    EXPECT_TRUE(WatchRuns());
-    Poll();
-    EXPECT_FALSE(WatchRuns());
-    TearDown();
-    SetUp();
+struct EndedWordProcessorCase {
+  const char* name;
+  Meanwhile meanwhile;
+  bool kept;
+};
+
+const EndedWordProcessorCase kEndedWordProcessorCases[] = {
+    {"left as it was", kNothing, false},
+    {"saved into", kSaved, true},
+    {"removed", kRemoved, false},
+};
+
+using EndedWordProcessor = WithCases<ProfRelaySend, EndedWordProcessorCase>;
+
+TEST_P(EndedWordProcessor, FileGoesUnlessSavedInto) {
+  const EndedWordProcessorCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(SendPage(any_), 0u);
+  const std::string path = TempPath("DOC0001.Tex");
+  const uint32_t process = LastProcess().processWord;
+  if (c.meanwhile == kSaved) {
+    ASSERT_TRUE(SaveInto(path));
   }
+  if (c.meanwhile == kRemoved) {
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+  }
+  Poll();
+  EXPECT_EQ(PathExists(path), c.meanwhile != kRemoved);
+
+  ASSERT_TRUE(HostSim_EndProcess(process));
+  Poll();
+  EXPECT_EQ(PathExists(path), c.kept);
+  EXPECT_TRUE(WatchRuns());
+  Poll();
+  EXPECT_FALSE(WatchRuns());
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, EndedWordProcessor,
+                         ::testing::ValuesIn(kEndedWordProcessorCases), NameOfCase());
 
 // A record that gets no host memory for its path cannot delete the file
 // later: the file goes at once, and the record still waits for its process.
@@ -886,74 +935,81 @@ TEST_F(ProfRelaySend, RecordWithoutHostMemoryDeletesItsFileAtOnce) {
 
 // Each service polls its own records: ending one word processor finishes
 // only its own file, whichever service started it.
-TEST_F(ProfRelaySend, RecordsArePerService) {
-  static const struct {
-    const char* name;
-    bool endDefinedLinks;
-  } cases[] = {
-      {"the defined link's word processor ends", true},
-      {"the Any Word Processor's word processor ends", false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    AddNotepadLink();
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const uint32_t link = ServiceNamed(kNotepadName);
-    ASSERT_NE(link, 0u);
-    ASSERT_EQ(SendPage(any_), 0u);
-    const uint32_t anyProcess = LastProcess().processWord;
-    ASSERT_EQ(SendPage(link), 0u);
-    const uint32_t linkProcess = LastProcess().processWord;
-    ASSERT_NE(anyProcess, linkProcess);
-    const std::string anyFile = TempPath("DOC0001.Tex");
-    const std::string linkFile = TempPath("DOC0002.Tex");
+struct RecordsCase {
+  const char* name;
+  bool endDefinedLinks;
+};
 
-    ASSERT_TRUE(HostSim_EndProcess(c.endDefinedLinks ? linkProcess : anyProcess));
-    Poll(link);
-    EXPECT_EQ(PathExists(anyFile), c.endDefinedLinks);
-    EXPECT_EQ(PathExists(linkFile), !c.endDefinedLinks);
-    Poll(link);
-    EXPECT_TRUE(WatchRuns());
-    TearDown();
-    SetUp();
-  }
+const RecordsCase kRecordsCases[] = {
+    {"the defined link's word processor ends", true},
+    {"the Any Word Processor's word processor ends", false},
+};
+
+using Records = WithCases<ProfRelaySend, RecordsCase>;
+
+TEST_P(Records, ArePerService) {
+  const RecordsCase& c = GetParam();
+  AddNotepadLink();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const uint32_t link = ServiceNamed(kNotepadName);
+  ASSERT_NE(link, 0u);
+  ASSERT_EQ(SendPage(any_), 0u);
+  const uint32_t anyProcess = LastProcess().processWord;
+  ASSERT_EQ(SendPage(link), 0u);
+  const uint32_t linkProcess = LastProcess().processWord;
+  ASSERT_NE(anyProcess, linkProcess);
+  const std::string anyFile = TempPath("DOC0001.Tex");
+  const std::string linkFile = TempPath("DOC0002.Tex");
+
+  ASSERT_TRUE(HostSim_EndProcess(c.endDefinedLinks ? linkProcess : anyProcess));
+  Poll(link);
+  EXPECT_EQ(PathExists(anyFile), c.endDefinedLinks);
+  EXPECT_EQ(PathExists(linkFile), !c.endDefinedLinks);
+  Poll(link);
+  EXPECT_TRUE(WatchRuns());
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, Records, ::testing::ValuesIn(kRecordsCases), NameOfCase());
 
 // Deleting a user-made link finishes its records at once, running or not;
 // the watch stops when no other service has a record.
-TEST_F(ProfRelaySend, DeletedLinksRunningWordProcessorLosesItsFileAtOnce) {
-  static const struct {
-    const char* name;
-    bool otherRecord;  // the Any Word Processor also has a file watched
-  } cases[] = {
-      {"only the deleted link watched", false},
-      {"another service still watched", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    AddNotepadLink(kHostSimPackage, kRtf, "DLSendSnapLink", "My SnapLink",
-                   {{"CreatedBySnapLink", "1"}});
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const uint32_t link = ServiceNamed("My SnapLink");
-    ASSERT_NE(link, 0u);
-    ASSERT_EQ(SendPage(link), 0u);
-    const std::string linkFile = TempPath("DOC0001.rtf");
-    const std::string anyFile = TempPath("DOC0001.Tex");
-    if (c.otherRecord) {
-      ASSERT_EQ(SendPage(any_), 0u);
-    }
-    ASSERT_TRUE(WatchRuns());
+struct DeletedLinkCase {
+  const char* name;
+  bool otherRecord;  // the Any Word Processor also has a file watched
+};
 
-    link_.boxes().Answer(IDYES);
-    Notify(link, kDeleteCommand);
-    EXPECT_EQ(ServiceNamed("My SnapLink"), 0u);
-    EXPECT_FALSE(PathExists(linkFile));
-    EXPECT_EQ(PathExists(anyFile), c.otherRecord);
-    EXPECT_EQ(WatchRuns(), c.otherRecord);
-    TearDown();
-    SetUp();
+const DeletedLinkCase kDeletedLinkCases[] = {
+    {"only the deleted link watched", false},
+    {"another service still watched", true},
+};
+
+using DeletedLink = WithCases<ProfRelaySend, DeletedLinkCase>;
+
+TEST_P(DeletedLink, RunningWordProcessorLosesItsFileAtOnce) {
+  const DeletedLinkCase& c = GetParam();
+  AddNotepadLink(kHostSimPackage, kRtf, "DLSendSnapLink", "My SnapLink",
+                 {{"CreatedBySnapLink", "1"}});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const uint32_t link = ServiceNamed("My SnapLink");
+  ASSERT_NE(link, 0u);
+  ASSERT_EQ(SendPage(link), 0u);
+  const std::string linkFile = TempPath("DOC0001.rtf");
+  const std::string anyFile = TempPath("DOC0001.Tex");
+  if (c.otherRecord) {
+    ASSERT_EQ(SendPage(any_), 0u);
   }
+  ASSERT_TRUE(WatchRuns());
+
+  link_.boxes().Answer(IDYES);
+  Notify(link, kDeleteCommand);
+  EXPECT_EQ(ServiceNamed("My SnapLink"), 0u);
+  EXPECT_FALSE(PathExists(linkFile));
+  EXPECT_EQ(PathExists(anyFile), c.otherRecord);
+  EXPECT_EQ(WatchRuns(), c.otherRecord);
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, DeletedLink, ::testing::ValuesIn(kDeletedLinkCases),
+                         NameOfCase());
 
 // Shut-down finishes every record without asking the processes: unmodified
 // files go, saved ones stay, and the timer is killed.
@@ -982,47 +1038,51 @@ TEST_F(ProfRelaySend, ShutDownFinishesEveryRecord) {
 
 // "<program> <file>": a program that exists and holds a blank is quoted,
 // and so is a file path with a blank.
-TEST_F(ProfRelaySend, BlanksInTheProgramOrTheFileAreQuoted) {
-  enum Kind { kProgramExists, kProgramMissing, kTempWithBlank };
-  static const struct {
-    const char* name;
-    Kind kind;
-  } cases[] = {
-      {"existing program with a blank", kProgramExists},
-      {"missing program with a blank", kProgramMissing},
-      {"temporary directory with a blank", kTempWithBlank},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string program = kWriter;
-    std::string programPart = kWriter;
-    std::string dir = scratch_.path();
-    if (c.kind == kProgramExists) {
-      program = scratch_.Copy("with blank\\writer.exe", testkit::BinPath("ocrrelay_wordproc.exe"));
-      ASSERT_FALSE(program.empty());
-      programPart = Quoted(program);
-    } else if (c.kind == kProgramMissing) {
-      program = scratch_.Path("no such dir\\writer.exe");
-      programPart = program;
-    } else {
-      dir = scratch_.AddDirectory("temp dir");
-      ASSERT_TRUE(temp_.Set(dir));
-    }
-    AnyWordProcessor(program.c_str(), kHostSimPackage, kAsciiText);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    const std::string path = dir + "\\DOC0001.Tex";
-    const std::string filePart = c.kind == kTempWithBlank ? Quoted(path) : path;
+enum Kind { kProgramExists, kProgramMissing, kTempWithBlank };
 
-    EXPECT_EQ(SendPage(any_), 0u);
-    EXPECT_EQ(LastOcr().targetPath, path);
-    EXPECT_EQ(LastProcess().commandLine, programPart + " " + filePart);
-    TearDown();
-    SetUp();
+struct BlanksCase {
+  const char* name;
+  Kind kind;
+};
+
+const BlanksCase kBlanksCases[] = {
+    {"existing program with a blank", kProgramExists},
+    {"missing program with a blank", kProgramMissing},
+    {"temporary directory with a blank", kTempWithBlank},
+};
+
+using Blanks = WithCases<ProfRelaySend, BlanksCase>;
+
+TEST_P(Blanks, InTheProgramOrTheFileAreQuoted) {
+  const BlanksCase& c = GetParam();
+  std::string program = kWriter;
+  std::string programPart = kWriter;
+  std::string dir = scratch_.path();
+  if (c.kind == kProgramExists) {
+    program = scratch_.Copy("with blank\\writer.exe", devkit::BinPath("fixture_wordproc.exe"));
+    ASSERT_FALSE(program.empty());
+    programPart = Quoted(program);
+  } else if (c.kind == kProgramMissing) {
+    program = scratch_.Path("no such dir\\writer.exe");
+    programPart = program;
+  } else {
+    dir = scratch_.AddDirectory("temp dir");
+    ASSERT_TRUE(temp_.Set(dir));
   }
+  AnyWordProcessor(program.c_str(), kHostSimPackage, kAsciiText);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string path = dir + "\\DOC0001.Tex";
+  const std::string filePart = c.kind == kTempWithBlank ? Quoted(path) : path;
+
+  EXPECT_EQ(SendPage(any_), 0u);
+  EXPECT_EQ(LastOcr().targetPath, path);
+  EXPECT_EQ(LastProcess().commandLine, programPart + " " + filePart);
 }
 
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, Blanks, ::testing::ValuesIn(kBlanksCases), NameOfCase());
+
 // While a send is under way from the start of its word processor on, a
-// tick asks for no notification and a 24580 notification polls nothing. The
+// tick asks for no notification and a kWatchNotification polls nothing. The
 // test calls back from inside the send twice: from hostsim's process start
 // and from the ended-at-once box. An earlier record whose process has ended
 // shows whether a poll ran: it would lose its file.
@@ -1046,60 +1106,65 @@ int WINAPI MessageBoxDuringSend(HWND owner, LPCSTR text, LPCSTR caption, UINT st
                                                                        style);
 }
 
-TEST_F(ProfRelaySend, TicksAndNotificationsDuringASendDoNotPoll) {
-  enum Where { kProcessStart, kEndedAtOnceBox };
-  static const struct {
-    const char* name;
-    Where where;
-  } cases[] = {
-      {"while the word processor starts", kProcessStart},
-      {"while the ended-at-once box is up", kEndedAtOnceBox},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_EQ(SendPage(any_), 0u);
-    const std::string earlier = TempPath("DOC0001.Tex");
-    ASSERT_TRUE(HostSim_EndProcess(LastProcess().processWord));
-    const UINT_PTR timer = WatchTimer();
+enum Where { kProcessStart, kEndedAtOnceBox };
 
-    uint32_t tickNotifies = 0;
-    bool earlierKept = false;
-    InSendProbe inSend;
-    inSend.run = [&] {
-      uint32_t before = HostSim_GetNotifyCallCount();
-      timers_->Fire(timer);
-      tickNotifies = HostSim_GetNotifyCallCount() - before;
-      Poll();
-      earlierKept = PathExists(earlier);
-    };
-    std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
-    if (c.where == kProcessStart) {
-      HostSim_SetCallback(kHostSimInStartProcess, ProbeInsideHost, &inSend);
-    } else {
-      HostSim_SetProcessRunningAnswer(0, 0);
-      probe = &inSend;
-      boxPatch = std::make_unique<testkit::ScopedImportPatch>(
-          link_.module(), "user32.dll", "MessageBoxA",
-          reinterpret_cast<void*>(&MessageBoxDuringSend));
-      recordedMessageBox = boxPatch->original();
-      ASSERT_TRUE(boxPatch->active());
-    }
+struct DuringASendCase {
+  const char* name;
+  Where where;
+};
 
-    EXPECT_EQ(SendPage(any_), 0u);
-    boxPatch.reset();
-    probe = nullptr;
-    HostSim_SetCallback(kHostSimInStartProcess, nullptr, nullptr);
-    EXPECT_TRUE(inSend.ran);
-    EXPECT_EQ(tickNotifies, 0u);
-    EXPECT_TRUE(earlierKept);
-    EXPECT_TRUE(WatchRuns());
-    // Once the send is over, the same notification polls.
+const DuringASendCase kDuringASendCases[] = {
+    {"while the word processor starts", kProcessStart},
+    {"while the ended-at-once box is up", kEndedAtOnceBox},
+};
+
+using DuringASend = WithCases<ProfRelaySend, DuringASendCase>;
+
+TEST_P(DuringASend, TicksAndNotificationsDoNotPoll) {
+  const DuringASendCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_EQ(SendPage(any_), 0u);
+  const std::string earlier = TempPath("DOC0001.Tex");
+  ASSERT_TRUE(HostSim_EndProcess(LastProcess().processWord));
+  const UINT_PTR timer = WatchTimer();
+
+  uint32_t tickNotifies = 0;
+  bool earlierKept = false;
+  InSendProbe inSend;
+  inSend.run = [&] {
+    uint32_t before = HostSim_GetNotifyCallCount();
+    timers_->Fire(timer);
+    tickNotifies = HostSim_GetNotifyCallCount() - before;
     Poll();
-    EXPECT_FALSE(PathExists(earlier));
-    TearDown();
-    SetUp();
+    earlierKept = PathExists(earlier);
+  };
+  std::unique_ptr<devkit::ScopedImportPatch> boxPatch;
+  if (c.where == kProcessStart) {
+    HostSim_SetCallback(kHostSimInStartProcess, ProbeInsideHost, &inSend);
+  } else {
+    HostSim_SetProcessRunningAnswer(0, 0);
+    probe = &inSend;
+    boxPatch = std::make_unique<devkit::ScopedImportPatch>(
+        link_.module(), "user32.dll", "MessageBoxA",
+        reinterpret_cast<void*>(&MessageBoxDuringSend));
+    recordedMessageBox = boxPatch->original();
+    ASSERT_TRUE(boxPatch->active());
   }
+
+  EXPECT_EQ(SendPage(any_), 0u);
+  boxPatch.reset();
+  probe = nullptr;
+  HostSim_SetCallback(kHostSimInStartProcess, nullptr, nullptr);
+  EXPECT_TRUE(inSend.ran);
+  EXPECT_EQ(tickNotifies, 0u);
+  EXPECT_TRUE(earlierKept);
+  EXPECT_TRUE(WatchRuns());
+  // Once the send is over, the same notification polls.
+  Poll();
+  EXPECT_FALSE(PathExists(earlier));
 }
+
+INSTANTIATE_TEST_SUITE_P(ProfRelaySend, DuringASend, ::testing::ValuesIn(kDuringASendCases),
+                         NameOfCase());
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "ocrrelay/send_items.h"
+#include "send/command_line.h"
+#include "send/send_steps.h"
 
 namespace {
 

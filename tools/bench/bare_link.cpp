@@ -2,6 +2,7 @@
 
 #include "catalog/app_locator.h"
 #include "catalog/registry_helpers.h"
+#include "devkit/module_export.h"
 #include "frame/link_frame.h"
 #include "frame/string_ids.h"
 #include "frame/trace.h"
@@ -11,7 +12,6 @@
 #include "profrelay/link_service.h"
 #include "services/link_record.h"
 #include "services/service_caps.h"
-#include "tests/kit/module_export.h"
 
 namespace bare {
 namespace {
@@ -234,7 +234,7 @@ void ProfileDefinitions(const char* settingsFile) {
   AnyWordProcessor(settingsFile);
 }
 
-using testkit::Export;
+using devkit::Export;
 
 // The module's internal name, looked up in its file's version strings through
 // version.dll loaded at run time: the trace key is named after it, so every

@@ -23,26 +23,26 @@
 #include <optional>
 
 #include "catalog/app_locator.h"
-#include "frame/unique_handle.h"
 #include "catalog/registry_helpers.h"
+#include "devkit/host_location.h"
+#include "devkit/host_names.h"
+#include "devkit/import_patch.h"
+#include "devkit/module_export.h"
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
 #include "frame/link_frame.h"
 #include "frame/trace.h"
+#include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
 #include "icons/icon_text.h"
-#include "tests/kit/host_location.h"
-#include "tests/kit/host_names.h"
-#include "tests/kit/import_patch.h"
-#include "tests/kit/module_export.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
 #include "tools/bench/bare_link.h"
 
 namespace {
 
-using testkit::kSavedDefinitionsKey;
-using testkit::kWatchNotification;
+using devkit::kSavedDefinitionsKey;
+using devkit::kWatchNotification;
 
 constexpr char kTraceModuleKey[] = "SOFTWARE\\Brightmoor\\Docklyn\\LinkDebug\\Modules\\ocrrelay";
 constexpr uint32_t kOwnIcon = 201;
@@ -63,7 +63,7 @@ __attribute__((format(printf, 1, 2))) void Out(const char* format, ...) {
   fputs(line, stdout);
 }
 
-using testkit::Export;
+using devkit::Export;
 
 // ---------------------------------------------------------------------------
 // Timing.
@@ -540,7 +540,7 @@ void SendSection(Module& module, const std::string& settingsKey) {
 void WINAPIV EmptyTracePoint(const char*, ...) {}
 void(WINAPIV* volatile emptyTracePoint)(const char*, ...) = EmptyTracePoint;
 
-void TraceSection(Module& module, testkit::ScopedRegistryValue& traceSwitch, int countedLines,
+void TraceSection(Module& module, devkit::ScopedRegistryValue& traceSwitch, int countedLines,
                   int countedSends, const std::function<void(int)>& writeDefinitions) {
   Out("\n%s trace, switched off\n", module.fileName);
   Out("  trace lines over every measurement above: %d received by a viewer, %d sent  "
@@ -572,16 +572,16 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--quick") == 0) quick = true;
     if (strcmp(argv[i], "--host-calls") == 0) showHostCalls = true;
   }
-  std::string directory = testkit::ExeDirectory();
-  if (testkit::KeyExists(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey)) {
+  std::string directory = devkit::ExeDirectory();
+  if (devkit::KeyExists(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey)) {
     printf("HKLM\\%s exists: the benchmark writes its own definitions there and will not\n"
            "touch saved ones. Remove the key (a run that was cut short leaves it) and run\n"
            "again. Nothing measured.\n",
            kSavedDefinitionsKey);
     return 1;
   }
-  testkit::HostLocationValues hostLocation;
-  testkit::ScopedRegistryValue traceSwitch(HKEY_LOCAL_MACHINE, kTraceModuleKey,
+  devkit::HostLocationValues hostLocation;
+  devkit::ScopedRegistryValue traceSwitch(HKEY_LOCAL_MACHINE, kTraceModuleKey,
                                            kTraceSendMessagesValue);
   if (!hostLocation.Set(directory) ||
       !traceSwitch.SetDword(0)) {
@@ -602,19 +602,19 @@ int main(int argc, char** argv) {
   }
 
   {
-    testkit::ScopedImportPatch boxes(ocrrelay.handle.get(), "user32.dll", "MessageBoxA",
+    devkit::ScopedImportPatch boxes(ocrrelay.handle.get(), "user32.dll", "MessageBoxA",
                                      reinterpret_cast<void*>(&QuietMessageBox));
-    testkit::TimerRecorder timers(ocrrelay.handle.get());
+    devkit::TimerRecorder timers(ocrrelay.handle.get());
     CountingViewer viewer;
-    testkit::ScopedImportPatch sends(ocrrelay.handle.get(), "user32.dll", "SendMessageTimeoutA",
+    devkit::ScopedImportPatch sends(ocrrelay.handle.get(), "user32.dll", "SendMessageTimeoutA",
                                      reinterpret_cast<void*>(&CountingSendMessageTimeout));
     originalSendMessageTimeout = reinterpret_cast<SendMessageTimeoutAFn>(sends.original());
-    testkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
+    devkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey);
     int written = 0;
     auto writeDefinitions = [&written](int count) {
       for (; written > count; --written) {
-        testkit::DeleteKeyTree(HKEY_LOCAL_MACHINE,
-                               std::string(kSavedDefinitionsKey) + "\\" + DefinitionName(written - 1));
+        devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kSavedDefinitionsKey) + "\\" +
+                                                      DefinitionName(written - 1));
       }
       for (; written < count; ++written) WriteRegistryDefinition(written);
     };
@@ -626,17 +626,17 @@ int main(int argc, char** argv) {
   }
 
   {
-    testkit::ScopedImportPatch boxes(profrelay.handle.get(), "user32.dll", "MessageBoxA",
+    devkit::ScopedImportPatch boxes(profrelay.handle.get(), "user32.dll", "MessageBoxA",
                                      reinterpret_cast<void*>(&QuietMessageBox));
-    testkit::TimerRecorder timers(profrelay.handle.get());
-    testkit::ScopedWindowsProfileFile profile(kHostProfileFile);
+    devkit::TimerRecorder timers(profrelay.handle.get());
+    devkit::ScopedWindowsProfileFile profile(kHostProfileFile);
     StartupSection(profrelay, [&profile](int count) {
       WriteProfileDefinitions(profile.path(), count);
     });
     WriteProfileDefinitions(profile.path(), 1);
     RequestSection(profrelay);
     SendSection(profrelay, DefinitionName(0));
-    testkit::ScopedImportPatch sends(profrelay.handle.get(), "user32.dll", "SendMessageTimeoutA",
+    devkit::ScopedImportPatch sends(profrelay.handle.get(), "user32.dll", "SendMessageTimeoutA",
                                      reinterpret_cast<void*>(&CountingSendMessageTimeout));
     Out("\n%s trace: %s\n", profrelay.fileName,
         sends.active() ? "it imports SendMessageTimeoutA (see above for ocrrelay's counts)"

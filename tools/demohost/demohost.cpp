@@ -25,6 +25,13 @@
 #include <span>
 
 #include "catalog/app_locator.h"
+#include "devkit/host_location.h"
+#include "devkit/import_patch.h"
+#include "devkit/module_export.h"
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
+#include "devkit/scratch_files.h"
+#include "devkit/timer_recorder.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
@@ -32,13 +39,6 @@
 #include "profrelay/link_service.h"
 #include "services/service_caps.h"
 #include "tools/demohost/program_window.h"
-#include "tests/kit/host_location.h"
-#include "tests/kit/import_patch.h"
-#include "tests/kit/module_export.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
-#include "tests/kit/scratch_files.h"
-#include "tests/kit/timer_recorder.h"
 
 namespace {
 
@@ -124,12 +124,12 @@ const SampleDefinition kRegistryDefinitions[] = {
 
 // What the ocrrelay samples changed, each put back as it was when it goes
 // (a key the demo created is deleted with it).
-std::vector<std::unique_ptr<testkit::ScopedRegistryValue>> registrySamples;
+std::vector<std::unique_ptr<devkit::ScopedRegistryValue>> registrySamples;
 
 void WriteRegistrySamples() {
   printf("    sample definitions under HKLM\\%s:\n", kDefinitionsKey);
   WriteDefinitions(kRegistryDefinitions, [](const char* key, const char* name, const char* value) {
-    registrySamples.push_back(std::make_unique<testkit::ScopedRegistryValue>(
+    registrySamples.push_back(std::make_unique<devkit::ScopedRegistryValue>(
         HKEY_LOCAL_MACHINE, std::string(kDefinitionsKey) + "\\" + key, name));
     registrySamples.back()->SetString(value);
   });
@@ -181,7 +181,7 @@ std::string SettingsFilePath() {
 
 // VEVAZAZ.INI as the demo found it, put back byte for byte when it goes; the
 // demo starts from its own links only.
-std::optional<testkit::ScopedWindowsProfileFile> hostProfile;
+std::optional<devkit::ScopedWindowsProfileFile> hostProfile;
 
 void WriteProfileSamples() {
   hostProfile.emplace(kHostProfileFile);
@@ -264,7 +264,7 @@ std::string IconSize(uint32_t handle) {
   return std::to_string(bitmap.bmWidth) + "x" + std::to_string(bitmap.bmWidth);
 }
 
-using testkit::Export;
+using devkit::Export;
 
 // The handle of the host's service with this display name; 0 when none.
 uint32_t ServiceNamed(const char* displayName) {
@@ -355,7 +355,7 @@ bool simulatedProcesses = false;
 struct SendSession {
   DocklinkSendFn send;
   DocklinkGetFn get;
-  testkit::TimerRecorder& timers;
+  devkit::TimerRecorder& timers;
   bool ticksExplained = false;
   std::vector<std::string> keptFiles;
 };
@@ -364,8 +364,8 @@ struct SendSession {
 // interval: the module asks the host to notify one of its services, and the
 // host answers as it would, through DOCKLINK_Get with the notification code.
 // Tells what was delivered, or that no watch timer runs.
-std::string PlayWatchTick(testkit::TimerRecorder& timers, DocklinkGetFn get) {
-  std::vector<testkit::RecordedTimer> live = timers.Live();
+std::string PlayWatchTick(devkit::TimerRecorder& timers, DocklinkGetFn get) {
+  std::vector<devkit::RecordedTimer> live = timers.Live();
   if (live.empty()) return "no watch timer runs";
   uint32_t before = HostSim_GetNotifyCallCount();
   HostSim_SetNotifyDelivery(0);  // the demo delivers it below, as DOCKLINK_Get
@@ -380,7 +380,7 @@ std::string PlayWatchTick(testkit::TimerRecorder& timers, DocklinkGetFn get) {
   return "DOCKLINK_Get(" + ServiceName(call.serviceHandle) + ", " + std::to_string(call.code) + ")";
 }
 
-std::string WatchState(const std::string& path, testkit::TimerRecorder& timers) {
+std::string WatchState(const std::string& path, devkit::TimerRecorder& timers) {
   return std::string(FileExists(path) ? "file present" : "file deleted") + ", watch timer " +
          (timers.Live().empty() ? "stopped" : "running");
 }
@@ -535,7 +535,7 @@ void SendPage(SendSession& session, uint32_t handle, const char* serviceName,
     printf("      %s started (process id %lu): %s\n", serviceName, process.processId,
            process.commandLine);
   }
-  for (const testkit::RecordedTimer& timer : session.timers.Live()) {
+  for (const devkit::RecordedTimer& timer : session.timers.Live()) {
     if (timerBefore) break;
     if (session.ticksExplained) {
       printf("      watch timer set again: every %u ms\n", timer.interval);
@@ -600,9 +600,9 @@ void RemoveKeptFiles(const SendSession& session) {
 
 // Runs the handshake of a loaded module and reports it.
 void RunHandshake(HMODULE module, const ModuleDemo& demo, uint32_t tableSize) {
-  testkit::ScopedImportPatch boxes(module, "user32.dll", "MessageBoxA",
+  devkit::ScopedImportPatch boxes(module, "user32.dll", "MessageBoxA",
                                    reinterpret_cast<void*>(&PrintMessageBox));
-  testkit::TimerRecorder timers(module);
+  devkit::TimerRecorder timers(module);
   auto checkPresence = Export<DocklinkCheckPresenceFn>(module, "DOCKLINK_CheckPresence");
   auto initialize = Export<DocklinkInitializeFn>(module, "DOCKLINK_Initialize");
   auto uninitialize = Export<DocklinkUninitializeFn>(module, "DOCKLINK_Uninitialize");
@@ -676,18 +676,19 @@ bool WaitForTraceViewer(unsigned seconds) {
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
-  std::string directory = testkit::ExeDirectory();
+  std::string directory = devkit::ExeDirectory();
   printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(),
-         testkit::kHostLibraryFile);
+         devkit::kHostLibraryFile);
   // Put back as they were when the demo ends.
-  testkit::HostLocationValues hostLocation;
+  devkit::HostLocationValues hostLocation;
   if (!hostLocation.Set(directory)) {
     printf("cannot write the host's registry values\n");
     return 1;
   }
   printf("    HKCU\\%s \"%s\" = \"%s\"\n", kHostLibraryNameKey, kHostLibraryNameValue,
-         testkit::kHostLibraryFile);
-  printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue, directory.c_str());
+         devkit::kHostLibraryFile);
+  printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue,
+         directory.c_str());
 
   int first = 1;
   if (argc > first + 1 && strcmp(argv[first], "--wait-for-viewer") == 0) {

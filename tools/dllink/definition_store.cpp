@@ -18,13 +18,13 @@ namespace {
 using profrelay::kProfilePathSize;
 using profrelay::kProfileTextSize;
 
-// A number is read into the same room on both sides.
-constexpr size_t kNumberRoom = kLinkIntTextSize;
+// A number is read into a buffer of the same size on both sides.
+constexpr size_t kNumberTextSize = kLinkIntTextSize;
 
 const std::vector<ValueOption> kValueOptions = {
     {"--noun", kNounValue, kPathBufferSize, kProfileTextSize, false},
     {"--exe", kExeNameValue, kPathBufferSize, kProfilePathSize, false},
-    {"--dir-type", kDirTypeValue, kNumberRoom, kNumberRoom, true},
+    {"--dir-type", kDirTypeValue, kNumberTextSize, kNumberTextSize, true},
     {"--private-ini", kPrivateIniValue, kPathBufferSize, 0, false},
     {"--check-file", kCheckFileValue, kMarkerFileSize, kMarkerFileSize, false},
     {"--upgrade-file", kUpgradeFileValue, kMarkerFileSize, kMarkerFileSize, false},
@@ -36,11 +36,11 @@ const std::vector<ValueOption> kValueOptions = {
     {"--icon", kIconValue, kPathBufferSize, kProfileTextSize, false},
     {"--icon-normal", kIconNormalValue, kPathBufferSize, kProfileTextSize, false},
     {"--icon-selected", kIconSelectedValue, kPathBufferSize, kProfileTextSize, false},
-    {"--created-by-snaplink", kCreatedBySnapLinkValue, kNumberRoom, kNumberRoom, true},
+    {"--created-by-snaplink", kCreatedBySnapLinkValue, kNumberTextSize, kNumberTextSize, true},
 };
 
-size_t RoomIn(ModuleId module, const ValueOption& option) {
-  return module == ModuleId::kOcrRelay ? option.ocrRelayRoom : option.profRelayRoom;
+size_t BufferSizeIn(ModuleId module, const ValueOption& option) {
+  return module == ModuleId::kOcrRelay ? option.ocrRelaySize : option.profRelaySize;
 }
 
 bool IsNumber(const std::string& text) {
@@ -56,14 +56,14 @@ bool HasControlCharacter(const std::string& text) {
 }
 
 std::string CheckValue(ModuleId module, const ValueOption& option, const std::string& text) {
-  const size_t room = RoomIn(module, option);
-  if (room == 0) {
+  const size_t bufferSize = BufferSizeIn(module, option);
+  if (bufferSize == 0) {
     return Join(
         {ModuleName(module), " reads no ", option.valueName, " value (", option.option, ")"});
   }
-  if (text.size() + 1 > room) {
+  if (text.size() + 1 > bufferSize) {
     return Join({option.valueName, " is ", std::to_string(text.size()), " characters long; ",
-                    ModuleName(module), " reads at most ", std::to_string(room - 1),
+                    ModuleName(module), " reads at most ", std::to_string(bufferSize - 1),
                     " and takes a longer one as missing"});
   }
   if (HasControlCharacter(text)) {

@@ -12,13 +12,13 @@
 namespace dllink {
 
 // One value the user may give to `add`: its option, the name the module
-// reads, and the room each module reads it into (bytes, terminator
-// included; 0: that module does not read it).
+// reads, and the size of the buffer each module reads it into (bytes,
+// terminator included; 0: that module does not read it).
 struct ValueOption {
   const char* option;
   const char* valueName;
-  size_t ocrRelayRoom;
-  size_t profRelayRoom;
+  size_t ocrRelaySize;
+  size_t profRelaySize;
   bool number;
 };
 const std::vector<ValueOption>& ValueOptions();

@@ -19,11 +19,11 @@ inline const char* ModuleName(ModuleId module) {
 
 struct IconReport {
   int kind = 0;  // SpecKind of the icon; 0: the pair of state bitmaps
-  std::string spec;
+  std::string value;
   int normalKind = 0;
   int selectedKind = 0;
-  std::string normalSpec;
-  std::string selectedSpec;
+  std::string normalValue;
+  std::string selectedValue;
 };
 
 struct Verdict {
@@ -87,11 +87,11 @@ void TakeRecord(const Record& r, Verdict& v) {
   v.noun = r.linkName.c_str();
   v.program = r.wordProcessor.c_str();
   v.icon.kind = r.iconKind;
-  v.icon.spec = r.iconSpec.c_str();
+  v.icon.value = r.iconSpec.c_str();
   v.icon.normalKind = r.iconNormalKind;
   v.icon.selectedKind = r.iconSelectedKind;
-  v.icon.normalSpec = r.iconNormalSpec.c_str();
-  v.icon.selectedSpec = r.iconSelectedSpec.c_str();
+  v.icon.normalValue = r.iconNormalSpec.c_str();
+  v.icon.selectedValue = r.iconSelectedSpec.c_str();
   v.userMade = r.createdBySnapLink != 0;
   v.ocrPackage = r.ocrPackage.c_str();
   v.documentFormat = r.documentFormat.c_str();

@@ -20,8 +20,9 @@ std::string Padded(const std::string& text, size_t width) {
   return padded;
 }
 
-std::string BitmapText(int kind, const std::string& spec) {
-  return kind == SPEC_OWN_BITMAP ? Join({"bitmap resource ", spec}) : Join({"bitmap file ", spec});
+std::string BitmapText(int kind, const std::string& value) {
+  return kind == SPEC_OWN_BITMAP ? Join({"bitmap resource ", value})
+                                 : Join({"bitmap file ", value});
 }
 
 std::string VerdictDetail(const Verdict& v) {
@@ -111,11 +112,11 @@ void AppendVerdictJson(std::string& out, const Verdict& v, bool withSteps) {
     out += ":{";
     AppendNumber(out, "kind", v.icon.kind);
     AppendField(out, "kindName", SpecKindName(v.icon.kind));
-    AppendField(out, "spec", v.icon.spec);
+    AppendField(out, "spec", v.icon.value);
     AppendNumber(out, "normalKind", v.icon.normalKind);
-    AppendField(out, "normalSpec", v.icon.normalSpec);
+    AppendField(out, "normalSpec", v.icon.normalValue);
     AppendNumber(out, "selectedKind", v.icon.selectedKind);
-    AppendField(out, "selectedSpec", v.icon.selectedSpec);
+    AppendField(out, "selectedSpec", v.icon.selectedValue);
     AppendField(out, "text", IconText(v.icon), true);
     out += "},";
     AppendBool(out, "userMade", v.userMade);
@@ -175,21 +176,21 @@ const char* VerdictWord(int result) {
 std::string IconText(const IconReport& icon) {
   switch (icon.kind) {
     case SPEC_NONE:
-      return Join({"state bitmaps ", BitmapText(icon.normalKind, icon.normalSpec), " / ",
-                   BitmapText(icon.selectedKind, icon.selectedSpec)});
+      return Join({"state bitmaps ", BitmapText(icon.normalKind, icon.normalValue), " / ",
+                   BitmapText(icon.selectedKind, icon.selectedValue)});
     case SPEC_OWN_ICON:
-      return icon.spec == kDefaultIconSpec ? Join({"resource ", icon.spec, " (default)"})
-                                           : Join({"resource ", icon.spec});
+      return icon.value == kDefaultIconSpec ? Join({"resource ", icon.value, " (default)"})
+                                            : Join({"resource ", icon.value});
     case SPEC_PROGRAM_ICON_ID:
-      return Join({"APP# icon group ", icon.spec, " of the program"});
+      return Join({"APP# icon group ", icon.value, " of the program"});
     case SPEC_PROGRAM_ICON_NAME:
-      return Join({"APP# icon group named ", Quoted(icon.spec), " of the program"});
+      return Join({"APP# icon group named ", Quoted(icon.value), " of the program"});
     case SPEC_ICON_FILE:
-      return Join({"icon file ", Quoted(icon.spec)});
+      return Join({"icon file ", Quoted(icon.value)});
     case SPEC_FILE_ICON_INDEX:
-      return Join({"icon by index ", Quoted(icon.spec)});
+      return Join({"icon by index ", Quoted(icon.value)});
     default:
-      return Join({"kind ", std::to_string(icon.kind), " ", Quoted(icon.spec)});
+      return Join({"kind ", std::to_string(icon.kind), " ", Quoted(icon.value)});
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/dllink/tool_host.h"
 
 #include "catalog/read_observer.h"
+#include "devkit/import_patch.h"
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
@@ -8,7 +9,6 @@
 #include "services/creation_observer.h"
 #include "services/link_record.h"
 #include "services/service_caps.h"
-#include "tests/kit/import_patch.h"
 #include "tools/dllink/join_text.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ struct HostedService {
   std::string name;
 };
 
-struct HostState {
+struct ToolHostState {
   HostAnswers answers;
   LinkCapsHandlerFn capabilities = nullptr;
   std::vector<HostedService> services;
@@ -37,7 +37,7 @@ struct HostState {
   HostServiceTable table{};
 };
 
-std::unique_ptr<HostState> host;
+std::unique_ptr<ToolHostState> host;
 
 std::string Quoted(const char* text) {
   std::string quoted = "\"";
@@ -227,7 +227,7 @@ int WINAPI RegQueryString(HKEY root, const char* keyPath, const char* valueName,
   return read ? 1 : 0;
 }
 
-void FillTable(HostState& state) {
+void FillTable(ToolHostState& state) {
   HostServiceTable& t = state.table;
   t.size = sizeof(HostServiceTable);
   t.operations = &state.operations;
@@ -257,20 +257,20 @@ void FillTable(HostState& state) {
   t.HostReadSettingInt = ReadSettingInt;
 }
 
-std::unique_ptr<testkit::ScopedImportPatch> boxPatch;
+std::unique_ptr<devkit::ScopedImportPatch> boxPatch;
 
 }  // namespace
 
 ToolHost::ToolHost(HINSTANCE moduleData, LinkCapsHandlerFn capabilities,
                    const HostAnswers& answers) {
-  host = std::make_unique<HostState>();
+  host = std::make_unique<ToolHostState>();
   host->answers = answers;
   host->capabilities = capabilities;
   FillTable(*host);
   link_frame::UseToolHost(moduleData, host->table, 1);
   SetCreationObserver(OnCreation);
   SetReadObserver(OnRead);
-  boxPatch = std::make_unique<testkit::ScopedImportPatch>(GetModuleHandleA(nullptr), "user32.dll",
+  boxPatch = std::make_unique<devkit::ScopedImportPatch>(GetModuleHandleA(nullptr), "user32.dll",
                                                           "MessageBoxA",
                                                           reinterpret_cast<void*>(ShowBoxAsStep));
 }

@@ -1,10 +1,10 @@
 #include "tools/pictures/module_pages.h"
 
+#include "devkit/import_patch.h"
+#include "devkit/module_export.h"
 #include "frame/link_abi.h"
 #include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/kit/import_patch.h"
-#include "tests/kit/module_export.h"
 
 namespace pictures {
 namespace {
@@ -40,7 +40,7 @@ int WINAPI PrintMessageBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
   return IDOK;
 }
 
-using testkit::Export;
+using devkit::Export;
 
 struct LinkExports {
   DocklinkInitializeFn initialize;
@@ -106,7 +106,7 @@ bool ShootModulePages(const std::string& directory, const char* moduleFile,
     printf("    %s is not a link module\n", moduleFile);
     return false;
   }
-  testkit::ScopedImportPatch boxes(module.get(), "user32.dll", "MessageBoxA",
+  devkit::ScopedImportPatch boxes(module.get(), "user32.dll", "MessageBoxA",
                                    reinterpret_cast<void*>(&PrintMessageBox));
   HostSim_Reset();
   OfferSamplePackages();

@@ -2,9 +2,9 @@
 // settings are the host's. It offers a service per definition, or the Any
 // Word Processor service when none gives one, so it is started twice.
 #include "catalog/registry_helpers.h"
+#include "devkit/scoped_registry.h"
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
-#include "tests/kit/registry_fixture.h"
 #include "tools/pictures/module_pages.h"
 
 namespace pictures {
@@ -34,7 +34,7 @@ void StoreSettings() {
 bool ShootOcrRelayPages(const std::string& directory, const ShotRequests& shots) {
   using namespace samples;
   const std::string definitionsKey = DefinitionsKey();
-  if (testkit::KeyExists(HKEY_LOCAL_MACHINE, definitionsKey)) {
+  if (devkit::KeyExists(HKEY_LOCAL_MACHINE, definitionsKey)) {
     printf("HKLM\\%s exists: the pictures want a Wine prefix without saved definitions\n",
            definitionsKey.c_str());
     return false;
@@ -42,7 +42,7 @@ bool ShootOcrRelayPages(const std::string& directory, const ShotRequests& shots)
   printf("%s with the saved definition \"%s\":\n", kModuleFile, kLinkKey);
   bool taken = false;
   {
-    testkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, definitionsKey);
+    devkit::ScratchKey definitions(HKEY_LOCAL_MACHINE, definitionsKey);
     taken = definitions.SetString("noun", kLinkName, kLinkKey) &&
             definitions.SetString("exe_name", kLinkProgram, kLinkKey) &&
             definitions.SetString("dir_type", "1", kLinkKey) &&

@@ -15,11 +15,11 @@
 // prefix's registry and profile files is removed or put back afterwards.
 #include "frame/platform.h"
 
+#include "devkit/host_location.h"
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
-#include "tests/kit/host_location.h"
-#include "tests/kit/paths.h"
-#include "tests/kit/registry_fixture.h"
 #include "tools/pictures/icon_sheet.h"
 #include "tools/pictures/module_pages.h"
 #include "tools/pictures/page_shots.h"
@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string outDirectory = argv[1];
-  const std::string directory = testkit::ExeDirectory();
+  const std::string directory = devkit::ExeDirectory();
   // Where a module finds the host link library; put back when done.
-  testkit::HostLocationValues hostLocation;
+  devkit::HostLocationValues hostLocation;
   if (!hostLocation.Set(directory)) {
     printf("cannot write the host's registry values\n");
     return 1;

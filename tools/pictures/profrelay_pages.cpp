@@ -2,9 +2,9 @@
 // VEVAZAZ.INI, each link's settings a section of the host's settings file.
 // It always offers the Any Word Processor service beside its links.
 #include "catalog/app_locator.h"
+#include "devkit/scratch_files.h"
 #include "hostsim/hostsim_api.h"
 #include "profrelay/link_service.h"
-#include "tests/kit/scratch_files.h"
 #include "tools/pictures/module_pages.h"
 
 namespace pictures {
@@ -13,9 +13,9 @@ bool ShootProfRelayPages(const std::string& directory, const ShotRequests& shots
   using namespace samples;
   constexpr char kModuleFile[] = "profrelay.dll";
   printf("%s with the link section [%s]:\n", kModuleFile, kLinkKey);
-  testkit::ScopedWindowsProfileFile hostProfile(kHostProfileFile);
-  testkit::ScratchDirectory scratch;
-  testkit::ScratchProfileFile settings(scratch, "HOSTSIM.INI");
+  devkit::ScopedWindowsProfileFile hostProfile(kHostProfileFile);
+  devkit::ScratchDirectory scratch;
+  devkit::ScratchProfileFile settings(scratch, "HOSTSIM.INI");
   bool written =
       WritePrivateProfileStringA(profrelay::kLinkListSection, kLinkKey, "1", kHostProfileFile) &&
       WritePrivateProfileStringA(kLinkKey, "noun", kLinkName, kHostProfileFile) &&
