@@ -31,10 +31,7 @@ void ReadDefinitionValue(const LocatorOptions& options, const char* definitionKe
   } else if (length == ProfileLength::kWhole) {
     ReadWholeProfileString(definitionKey, valueName, out, size, kHostProfileFile);
   } else {
-    GetPrivateProfileStringA(definitionKey, valueName, "", out, static_cast<DWORD>(size),
-                             kHostProfileFile);
-    NoteRead({ReadStepKind::kProfileEntry, kHostProfileFile, definitionKey, valueName, out,
-              out[0] != '\0'});
+    ReadCutProfileString(definitionKey, valueName, out, size, kHostProfileFile);
   }
 }
 

@@ -143,7 +143,10 @@ HeldProfileSection::HeldProfileSection(const char* file, const char* section)
   }
   length_ = GetPrivateProfileSectionA(section, lines_, sizeof(lines_), file);
   // A section that fills the buffer to its last two bytes may have been cut.
-  held_ = length_ > 0 && length_ + 2 < sizeof(lines_);
+  // A missing or empty one is held as holding no entry: each entry's own
+  // read would give its default.
+  held_ = length_ + 2 < sizeof(lines_);
+  if (length_ == 0) lines_[0] = '\0';
 }
 
 HeldProfileSection::~HeldProfileSection() { heldSection = previous_; }
@@ -193,6 +196,19 @@ WholeProfileText ReadWholeProfileText(const char* section, const char* entry, ch
   if (!fits) return {0, true};
   memcpy(out, whole, length + 1);
   return {length, false};
+}
+
+void ReadCutProfileString(const char* section, const char* entry, char* out, size_t size,
+                          const char* file) {
+  if (out == nullptr || size == 0) return;
+  out[0] = '\0';
+  // Only a missing entry is answered from the held section: the system's cut
+  // of a present one is its own.
+  const HeldAnswer answer = AskHeld(file, section, entry);
+  if (!answer.held || answer.text) {
+    GetPrivateProfileStringA(section, entry, "", out, static_cast<DWORD>(size), file);
+  }
+  NoteRead({ReadStepKind::kProfileEntry, file, section, entry, out, out[0] != '\0'});
 }
 
 bool WriteWholeProfileString(const char* section, const char* entry, const char* text,

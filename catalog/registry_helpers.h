@@ -89,10 +89,11 @@ bool WriteWholeProfileString(const char* section, const char* entry, const char*
 // A section of a profile file read whole, once, while the object lives: the
 // whole-text and number reads of that file and section (ReadWholeProfileText,
 // ReadProfileInt) are answered from it as the system's read of each entry
-// answers, instead of one call of the system per entry. A section that does
-// not fit its buffer, is empty, or whose name has blanks at its ends (which
-// the system's section read takes differently from its entry read) is not
-// held: its entries are read one by one, as without the object. A write of
+// answers, instead of one call of the system per entry (a missing section,
+// or a missing file, holds no entry). A section that does not fit its
+// buffer, or whose name has blanks at its ends (which the system's section
+// read takes differently from its entry read), is not held: its entries are
+// read one by one, as without the object. A write of
 // an entry of the section through WriteWholeProfileString lets it go.
 inline constexpr size_t kHeldSectionSize = 4096;
 class HeldProfileSection {
@@ -120,6 +121,11 @@ class HeldProfileSection {
 };
 // The held section of that file and section name, or null.
 HeldProfileSection* HeldSectionFor(const char* file, const char* section);
+// An entry of a profile file as the system's read gives it, cut to out's
+// size bytes (the system's own cut, which quotes make shorter); "" when it is
+// missing. A held section that has no such entry answers without a call.
+void ReadCutProfileString(const char* section, const char* entry, char* out, size_t size,
+                          const char* file);
 // A number of a profile file as GetPrivateProfileIntA reads it.
 int ReadProfileInt(const char* section, const char* entry, int defaultValue, const char* file);
 // A double-null list of the subkeys, sorted case-insensitively: the count,

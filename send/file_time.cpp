@@ -11,7 +11,8 @@ namespace {
 // made, each view at most this big, so that a large file never takes much of
 // the 32-bit address space at once (a multiple of the 64 KiB granularity).
 constexpr uint64_t kViewSize = 16ull << 20;
-// A file that cannot be mapped is read in pieces of this size.
+// A file up to this size is read in one piece; a larger one that cannot be
+// mapped is read in pieces of this size.
 constexpr DWORD kReadPiece = 64 * 1024;
 // 100-nanosecond intervals from 1601 to 1970.
 constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
@@ -56,10 +57,12 @@ bool HashMapped(HANDLE file, uint64_t size, ContentHash& hash) {
 }
 
 bool HashRead(HANDLE file, uint64_t size, ContentHash& hash) {
-  std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[kReadPiece]);
-  if (!piece || SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-    return false;
-  }
+  if (size == 0) return true;
+  // The handle is new: its position is the file's start (a mapping tried
+  // before does not move it).
+  std::unique_ptr<unsigned char[]> piece(
+      new (std::nothrow) unsigned char[std::min<uint64_t>(size, kReadPiece)]);
+  if (!piece) return false;
   for (uint64_t left = size; left > 0;) {
     DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, kReadPiece));
     DWORD got = 0;
@@ -70,10 +73,12 @@ bool HashRead(HANDLE file, uint64_t size, ContentHash& hash) {
   return true;
 }
 
-// The hash of the file's first kHashedContentLimit bytes, of its `size`.
+// The hash of the file's first kHashedContentLimit bytes, of its `size`. A
+// file of one read's piece or less is read (one call); a larger one mapped
+// (a few calls, and no copy of its content).
 bool HashContent(HANDLE file, uint64_t size, uint64_t& digest) {
   const uint64_t hashed = std::min(size, kHashedContentLimit);
-  if (hashed > 0) {
+  if (hashed > kReadPiece) {
     ContentHash mapped;
     if (HashMapped(file, hashed, mapped)) {
       digest = mapped.Digest();

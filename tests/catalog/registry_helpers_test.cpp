@@ -885,6 +885,7 @@ const char* const kSectionFiles[] = {
     "[Link]\r\nnoun={128}\r\nexe_name={259}\r\nicon={129}\r\nreg_key=\"{128}\"\r\n"
     "ini_section=\"{129}\"\r\ncheck_file=\"{127}\"\r\nWordProcessor={260}\r\n",
     "[Link]\r\n",
+    "[Other]\r\nnoun=not this one\r\n",
 };
 
 // "{n}" stands for n letters.
@@ -915,31 +916,49 @@ const struct {
 };
 const char* const kNumberEntries[] = {"dir_type", "CreatedBySnapLink", "DisplayIcon", "noun"};
 
+// Every entry the module reads of a section, read with the section held and
+// without: the same answers.
+void ExpectHeldAnswersAsEntryReads(const std::string& path) {
+  for (const auto& e : kModuleEntries) {
+    SCOPED_TRACE(e.key);
+    char alone[kWholeProfileTextSize] = {};
+    const WholeProfileText single = ReadWholeProfileText("Link", e.key, alone, e.room, path.c_str());
+    HeldProfileSection held(path.c_str(), "Link");
+    EXPECT_TRUE(held.held());
+    char fromHeld[kWholeProfileTextSize] = {};
+    const WholeProfileText once = ReadWholeProfileText("Link", e.key, fromHeld, e.room, path.c_str());
+    EXPECT_EQ(once.length, single.length);
+    EXPECT_EQ(once.longer, single.longer);
+    EXPECT_STREQ(fromHeld, alone);
+  }
+  for (const char* key : kNumberEntries) {
+    SCOPED_TRACE(key);
+    const int single = ReadProfileInt("Link", key, 7, path.c_str());
+    HeldProfileSection held(path.c_str(), "Link");
+    EXPECT_EQ(ReadProfileInt("Link", key, 7, path.c_str()), single);
+  }
+  // The locator's marker files, cut to 20 bytes as the system cuts them.
+  for (const char* key : {"check_file", "upgrade_file", "ini_dir_key"}) {
+    SCOPED_TRACE(key);
+    char alone[20] = {};
+    ReadCutProfileString("Link", key, alone, sizeof(alone), path.c_str());
+    HeldProfileSection held(path.c_str(), "Link");
+    char fromHeld[20] = {};
+    ReadCutProfileString("Link", key, fromHeld, sizeof(fromHeld), path.c_str());
+    EXPECT_STREQ(fromHeld, alone);
+  }
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+}
+
 TEST(HeldProfileSection, AnswersEveryEntryAsTheSystemsOwnReadOfIt) {
   ScratchDirectory dir;
   for (size_t i = 0; i < std::size(kSectionFiles); ++i) {
     SCOPED_TRACE(i);
-    const std::string path = dir.WriteFile("section" + std::to_string(i) + ".ini",
-                                           Expanded(kSectionFiles[i]));
-    for (const auto& e : kModuleEntries) {
-      SCOPED_TRACE(e.key);
-      char alone[kWholeProfileTextSize] = {};
-      const WholeProfileText single = ReadWholeProfileText("Link", e.key, alone, e.room, path.c_str());
-      HeldProfileSection held(path.c_str(), "Link");
-      char fromHeld[kWholeProfileTextSize] = {};
-      const WholeProfileText once = ReadWholeProfileText("Link", e.key, fromHeld, e.room, path.c_str());
-      EXPECT_EQ(once.length, single.length);
-      EXPECT_EQ(once.longer, single.longer);
-      EXPECT_STREQ(fromHeld, alone);
-    }
-    for (const char* key : kNumberEntries) {
-      SCOPED_TRACE(key);
-      const int single = ReadProfileInt("Link", key, 7, path.c_str());
-      HeldProfileSection held(path.c_str(), "Link");
-      EXPECT_EQ(ReadProfileInt("Link", key, 7, path.c_str()), single);
-    }
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+    ExpectHeldAnswersAsEntryReads(
+        dir.WriteFile("section" + std::to_string(i) + ".ini", Expanded(kSectionFiles[i])));
   }
+  SCOPED_TRACE("a file that is not there");
+  ExpectHeldAnswersAsEntryReads(dir.Path("missing.ini"));
 }
 
 TEST(HeldProfileSection, ReadsOnceAndLetsGoWhenAnEntryIsWritten) {
@@ -971,7 +990,7 @@ TEST(HeldProfileSection, ReadsOnceAndLetsGoWhenAnEntryIsWritten) {
   EXPECT_STREQ(icon, "201");
   EXPECT_FALSE(held.held());
   // Sections the system's section read would take otherwise are not held.
-  for (const char* name : {" Link", "Link ", "Missing", ""}) {
+  for (const char* name : {" Link", "Link ", ""}) {
     SCOPED_TRACE(name);
     HeldProfileSection other(profile.path().c_str(), name);
     EXPECT_FALSE(other.held());
