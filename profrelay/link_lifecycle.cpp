@@ -128,15 +128,9 @@ void CreatePendingSnapLink() {
 }
 
 void WINAPI ServiceNotifyHandler(uint32_t, ::LinkService* service, const uint32_t* record) {
-  // The notification's own service is held for the handler: the creation of
-  // a pending SnapLink and the delete question may show a box, during which
-  // the host can delete the service or shut the link down.
-  auto held = life.services.Hold(RecordOf<LinkService>(service));
-  if (life.pendingSnapLink.pending()) CreatePendingSnapLink();
-  if (record == nullptr || (held && held->inUse.linkEnded)) return;
-  uint32_t code = record[kNotifyRecordCodeIndex];
-  if (code == kDeleteSnapLinkCommand) DeleteSnapLink(held.get());
-  process_watch::OnNotification(code);
+  HandleNotification<LinkService, Services>(service, record, life.pendingSnapLink,
+                                            CreatePendingSnapLink, DeleteSnapLink,
+                                            process_watch::OnNotification);
 }
 
 void DeleteSnapLink(LinkService* service) {

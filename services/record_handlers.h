@@ -57,6 +57,25 @@ constexpr LinkHandlers RecordLinkHandlers(LinkInitHandlerFn initialise,
                       RecordSetupPageHandler<Record, Services>};
 }
 
+// The notification handler of both modules, in this order: a SnapLink the
+// host announced is created; the delete command deletes the notification's
+// service; the module's watch gets the code (ocrrelay sweeps on
+// kWatchNotification, profrelay polls or stops its timer). The service is
+// held for the handler: the creation and the delete question may show a
+// box, during which the host can delete the service or shut the link down,
+// which ends the handler where it regains control.
+template <class Record, ServiceList<Record>& (*Services)()>
+void HandleNotification(LinkService* service, const uint32_t* record, PendingSnapLink& pending,
+                        void (*createPending)(), void (*deleteSnapLink)(Record* service),
+                        void (*watch)(uint32_t code)) {
+  auto held = Services().Hold(RecordOf<Record>(service));
+  if (pending.pending()) createPending();
+  if (record == nullptr || (held && held->inUse.linkEnded)) return;
+  const uint32_t code = record[kNotifyRecordCodeIndex];
+  if (code == kDeleteSnapLinkCommand) deleteSnapLink(held.get());
+  watch(code);
+}
+
 // DOCKLINK_Setup's page runs with its record held (LinkFrameOptions).
 template <class Record, ServiceList<Record>& (*Services)()>
 uint32_t HoldServiceDuring(uint32_t serviceHandle, FunctionRef<uint32_t()> call) {
