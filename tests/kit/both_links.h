@@ -141,6 +141,15 @@ class OcrRelayNotesLink : public testkit::OcrRelayTest {
   // The record that watches a send's file cannot be had: the send stops
   // before it starts the word processor (kResultWithoutWatchRecord).
   void FailTheWatchRecord() { heap_->FailAllocationsOfSize(TrackerRecordSize()); }
+  // Where the sends make their files: ocrrelay asks the system (TMP).
+  bool SetTemporaryDirectory(const std::string& directory) { return tmp_.Set(directory); }
+  // One more user-made link to the same program, read at the next start.
+  void AddLinkNamed(const std::string& name, const std::string& noun,
+                    Caller caller = Caller::current()) {
+    CallerTrace trace(caller);
+    ASSERT_TRUE(definitions_.SetString("noun", noun, name));
+    ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", name));
+  }
   bool DefinitionGone() const {
     HKEY key = nullptr;
     std::string path = std::string(devkit::kSavedDefinitionsKey) + "\\Notes";
@@ -205,6 +214,13 @@ class ProfRelayNotesLink : public testkit::ProfRelayTest {
   // send's file (the send's first host allocation): the word processor was
   // started already, and the file goes unless the user changed it.
   void FailTheWatchRecord() { HostSim_FailAllocations(1, 1); }
+  // Where the sends make their files: profrelay takes TEMP itself.
+  bool SetTemporaryDirectory(const std::string& directory) { return temp_.Set(directory); }
+  // One more link section to the same program, read at the next start.
+  void AddLinkNamed(const std::string& name, const std::string& noun,
+                    Caller caller = Caller::current()) {
+    AddLink(name, noun.c_str(), "notepad.exe", {}, caller);
+  }
   bool DefinitionGone() { return !HostProfileEntry("Notes", "noun").has_value(); }
   bool DisplayIconSaved() { return Setting("Notes", "DisplayIcon").has_value(); }
 
