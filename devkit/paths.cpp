@@ -1,5 +1,7 @@
 #include "devkit/paths.h"
 
+#include "devkit/path_text.h"
+
 #include <windows.h>
 
 namespace devkit {
@@ -8,7 +10,7 @@ std::string BinDirectory() {
   char path[MAX_PATH * 4] = {};
   DWORD length = GetModuleFileNameA(nullptr, path, sizeof(path));
   std::string directory(path, length);
-  size_t slash = directory.find_last_of('\\');
+  size_t slash = LastBackslash(directory);
   return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
 }
 

@@ -1,5 +1,6 @@
 #include "devkit/scoped_registry.h"
 
+#include "devkit/path_text.h"
 #include "frame/unique_handle.h"
 
 namespace devkit {
@@ -10,7 +11,7 @@ namespace {
 std::optional<std::string> FirstMissingKey(HKEY root, const std::string& keyPath) {
   size_t pos = 0;
   while (pos != std::string::npos) {
-    pos = keyPath.find('\\', pos + 1);
+    pos = NextBackslash(keyPath, pos + 1);
     std::string prefix = keyPath.substr(0, pos);
     if (!KeyExists(root, prefix)) return prefix;
   }

@@ -1,5 +1,7 @@
 #include "devkit/scratch_files.h"
 
+#include "devkit/path_text.h"
+
 #include <atomic>
 
 #include "frame/unique_handle.h"
@@ -28,7 +30,8 @@ void DeleteTree(const std::string& path) {
 }
 
 void CreateParents(const std::string& path) {
-  for (size_t pos = path.find('\\', 3); pos != std::string::npos; pos = path.find('\\', pos + 1)) {
+  for (size_t pos = NextBackslash(path, 3); pos != std::string::npos;
+       pos = NextBackslash(path, pos + 1)) {
     CreateDirectoryA(path.substr(0, pos).c_str(), nullptr);
   }
 }

@@ -10,6 +10,7 @@
 #include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
 #include "tests/kit/caller.h"
+#include "tests/kit/code_page_names.h"
 #include "tests/kit/test_data.h"
 
 namespace {
@@ -29,7 +30,11 @@ constexpr size_t kGuardBytes = 16;
 using Values = std::vector<std::pair<const char*, const char*>>;
 
 // What one case puts on the machine. Paths in it may use the tokens {root},
-// {app}, {appshort} (the 8.3 form of {app}), {ini}, {class} and {ext}.
+// {app}, {appshort} (the 8.3 form of {app}), {ini}, {class} and {ext}. The
+// directory {app} is named "app" followed by a name of the code page the test
+// runs in (tests/kit/code_page_names.h): in a double-byte one it ends in a
+// character whose second byte is a backslash, which no rule may take for a
+// directory's closing backslash. Files below "app\" go into {app}.
 struct Machine {
   Values values = {};                   // the definition's own values
   std::vector<const char*> files = {};  // below {root}; a trailing backslash makes a directory
@@ -44,7 +49,7 @@ struct Machine {
 class Scene {
  public:
   explicit Scene(DefinitionSource source) : source_(source) {
-    app_ = dir_.AddDirectory("app");
+    app_ = dir_.AddDirectory(appName_);
     tokens_ = {{"{root}", dir_.path()},
                {"{app}", app_},
                {"{appshort}", devkit::ShortPathOf(app_)},
@@ -61,6 +66,7 @@ class Scene {
     for (const auto& [name, value] : machine.values) Define(name, Expand(value));
     for (const char* file : machine.files) {
       std::string relative = file;
+      if (relative.rfind("app\\", 0) == 0) relative = appName_ + relative.substr(3);
       if (relative.back() == '\\') {
         dir_.AddDirectory(relative.substr(0, relative.size() - 1));
       } else {
@@ -115,6 +121,7 @@ class Scene {
  private:
   DefinitionSource source_;
   ScratchDirectory dir_;
+  const std::string appName_ = "app" + testkit::NamesOfThisCodePage().backslashTrail;
   std::string app_;
   ScratchKey definition_{HKEY_LOCAL_MACHINE, std::string(kFlowLinksKeyPath) + "\\" + kTextCategory +
                                                  "\\" + devkit::UniqueName("CatalogLocator")};
@@ -621,7 +628,7 @@ TEST(Locator, OverlongJoinsAreRefusedAndTheirTextsCut) {
 // program path too long to build is still refused, never handed back cut.
 TEST(Locator, ProfRelayRefusesAProgramPathTooLongToBuild) {
   Scene scene(SourceProfile);
-  std::string deep = "app";
+  std::string deep = "deep";
   while (deep.size() < 200) deep += "\\directory";
   const std::string checkFile = deep + "\\C.DAT";
   const std::string setting = "{root}\\" + deep;

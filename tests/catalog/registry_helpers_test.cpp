@@ -9,6 +9,7 @@
 #include "catalog/profile_text.h"
 #include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
+#include "tests/kit/code_page_names.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/test_data.h"
 
@@ -764,7 +765,10 @@ class Association : public ::testing::Test {
   std::string tool_ = dir_.WriteFile("TOOL.EXE");
   std::string other_ = dir_.WriteFile("OTHER.EXE");
   std::string longTool_ = dir_.WriteFile("Long Program Dir\\Long Tool Name.exe");
-  std::string className_ = devkit::UniqueName("DlCatalogClass");
+  // In a double-byte code page the class name ends in a character whose
+  // second byte is a backslash: it is still a class name, not a key path.
+  std::string className_ =
+      devkit::UniqueName("DlCatalogClass") + testkit::NamesOfThisCodePage().backslashTrail;
   ScratchKey class_{HKEY_CLASSES_ROOT, className_};
 };
 
