@@ -61,12 +61,14 @@ std::string UniqueName(const std::string& prefix) {
   return prefix + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
 }
 
-ScratchDirectory::ScratchDirectory() {
+ScratchDirectory::ScratchDirectory() : ScratchDirectory(std::string()) {}
+
+ScratchDirectory::ScratchDirectory(const std::string& nameTail) {
   char temp[MAX_PATH] = {};
   DWORD length = GetTempPathA(sizeof(temp), temp);
   if (length == 0 || length >= sizeof(temp)) return;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = std::string(temp) + UniqueName("dltest-");
+    std::string candidate = std::string(temp) + UniqueName("dltest-") + nameTail;
     if (CreateDirectoryA(candidate.c_str(), nullptr)) {
       path_ = candidate;
       return;

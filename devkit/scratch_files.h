@@ -20,6 +20,9 @@ std::string UniqueName(const std::string& prefix);
 class ScratchDirectory {
  public:
   ScratchDirectory();
+  // A directory whose name ends in nameTail, e.g. a name of the code page's
+  // traps, so every path inside it passes through that name.
+  explicit ScratchDirectory(const std::string& nameTail);
   ~ScratchDirectory();
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;

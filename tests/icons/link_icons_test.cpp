@@ -1,7 +1,10 @@
 // The link icons against real resources: the link module's own icon groups
 // (ocrrelay.dll as the icon instance), a stand-in program file with icon
 // groups (icon_fixture.dll), .ico and .bmp files in a scratch directory, and
-// definitions in a scratch registry key or profile section.
+// definitions in a scratch registry key or profile section. The scratch
+// directory's name ends in a name of the code page's traps, so in a
+// double-byte lane a bare file name is joined to a directory whose last
+// character's trail byte is a backslash.
 #include "icons/link_icons.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include "hostsim/hostsim_api.h"
 #include "services/link_record.h"
 #include "tests/kit/caller.h"
+#include "tests/kit/code_page_names.h"
 #include "tests/kit/import_hook.h"
 #include "tests/kit/link_fixtures.h"
 #include "tests/kit/pe_file.h"
@@ -97,7 +101,7 @@ class LinkIcons : public ::testing::Test {
 
   HMODULE module_ = nullptr;
   std::string program_;
-  ScratchDirectory dir_;
+  ScratchDirectory dir_{testkit::NamesOfThisCodePage().backslashTrail};
   devkit::ScopedRegistryValue utilities_{HKEY_LOCAL_MACHINE, kDirectoriesKey, kUtilitiesValue};
 };
 
