@@ -21,11 +21,28 @@ bool ProcessorHasVectorHash() {
 #endif
 }
 
+bool ProcessorHasAvx2Hash() {
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
+  // The system saves the SSE and AVX halves of the registers (XCR0 bits 1
+  // and 2); xgetbv by its bytes, so that no source needs -mxsave.
+  unsigned low = 0, high = 0;
+  __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 0x6) != 0x6) return false;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
+#else
+  return false;
+#endif
+}
+
 namespace {
 
 // Chosen once, when the module loads.
-const ContentHash::Forms* const kChosenForms =
-    ProcessorHasVectorHash() ? &kVectorContentHash : &kPlainContentHash;
+const ContentHash::Forms* const kChosenForms = ProcessorHasAvx2Hash()     ? &kAvx2ContentHash
+                                               : ProcessorHasVectorHash() ? &kVectorContentHash
+                                                                          : &kPlainContentHash;
 
 }  // namespace
 

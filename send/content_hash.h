@@ -1,8 +1,9 @@
 // The content hash of the edit check: 64-bit XXH3 of the xxHash package
 // (its header, taken from the package at build time and inlined), over a
 // file's bytes in pieces. It runs on the host's UI thread over the whole OCR
-// output, at memory speed: processors with SSE2 get the hash's vector form,
-// the others its plain one; both give the same value. Only standard headers
+// output, at memory speed: processors with AVX2 get the hash's AVX2 form,
+// those with SSE2 its SSE2 form, the others its plain one; all give the same
+// value. Only standard headers
 // and the package's: this builds natively too.
 #pragma once
 
@@ -33,6 +34,10 @@ class ContentHash {
 
 // The forms of the hash, each compiled for its own instruction set.
 extern const ContentHash::Forms kPlainContentHash;
-extern const ContentHash::Forms kVectorContentHash;
-// Whether this processor runs the vector form.
+extern const ContentHash::Forms kVectorContentHash;  // SSE2
+extern const ContentHash::Forms kAvx2ContentHash;
+// Whether this processor runs the SSE2 form.
 bool ProcessorHasVectorHash();
+// Whether this processor runs the AVX2 form, and the system keeps its
+// registers across thread switches.
+bool ProcessorHasAvx2Hash();

@@ -7,12 +7,12 @@
 
 namespace {
 
-// The content is hashed through views of the file's mapping, no copy of it
-// made, each view at most this big, so that a large file never takes much of
-// the 32-bit address space at once (a multiple of the 64 KiB granularity).
-constexpr uint64_t kViewSize = 16ull << 20;
-// A file up to this size is read in one piece; a larger one that cannot be
-// mapped is read in pieces of this size.
+// The content is read and hashed in pieces of this size: each piece is
+// hashed while the cache still holds it, and the buffer is small enough to
+// come from the heap's own free blocks. Both make a stamp of a large file
+// about as quick as a bare read of it into a buffer of its size (a mapping
+// is slower under the page faults of its views, and a larger piece slower
+// to allocate).
 constexpr DWORD kReadPiece = 64 * 1024;
 // 100-nanosecond intervals from 1601 to 1970.
 constexpr uint64_t kFileTimeOf1970 = 116444736000000000ull;
@@ -27,39 +27,9 @@ UniqueFile OpenToRead(const char* path) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// A view of a file mapping, unmapped with its owner.
-class MappedView {
- public:
-  MappedView(HANDLE mapping, uint64_t offset, size_t size)
-      : view_(MapViewOfFile(mapping, FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
-                            static_cast<DWORD>(offset), size)) {}
-  ~MappedView() {
-    if (view_ != nullptr) UnmapViewOfFile(view_);
-  }
-  MappedView(const MappedView&) = delete;
-  MappedView& operator=(const MappedView&) = delete;
-  const void* get() const { return view_; }
-
- private:
-  void* view_;
-};
-
-bool HashMapped(HANDLE file, uint64_t size, ContentHash& hash) {
-  UniqueHandle mapping(CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
-  if (!mapping) return false;
-  for (uint64_t offset = 0; offset < size; offset += kViewSize) {
-    const size_t length = static_cast<size_t>(std::min(kViewSize, size - offset));
-    MappedView view(mapping.get(), offset, length);
-    if (view.get() == nullptr) return false;
-    hash.Update(view.get(), length);
-  }
-  return true;
-}
-
 bool HashRead(HANDLE file, uint64_t size, ContentHash& hash) {
   if (size == 0) return true;
-  // The handle is new: its position is the file's start (a mapping tried
-  // before does not move it).
+  // The handle is new: its position is the file's start.
   std::unique_ptr<unsigned char[]> piece(
       new (std::nothrow) unsigned char[std::min<uint64_t>(size, kReadPiece)]);
   if (!piece) return false;
@@ -73,21 +43,11 @@ bool HashRead(HANDLE file, uint64_t size, ContentHash& hash) {
   return true;
 }
 
-// The hash of the file's first kHashedContentLimit bytes, of its `size`. A
-// file of one read's piece or less is read (one call); a larger one mapped
-// (a few calls, and no copy of its content).
+// The hash of the file's first kHashedContentLimit bytes, of its `size`.
 bool HashContent(HANDLE file, uint64_t size, uint64_t& digest) {
-  const uint64_t hashed = std::min(size, kHashedContentLimit);
-  if (hashed > kReadPiece) {
-    ContentHash mapped;
-    if (HashMapped(file, hashed, mapped)) {
-      digest = mapped.Digest();
-      return true;
-    }
-  }
-  ContentHash read;
-  if (!HashRead(file, hashed, read)) return false;
-  digest = read.Digest();
+  ContentHash hash;
+  if (!HashRead(file, std::min(size, kHashedContentLimit), hash)) return false;
+  digest = hash.Digest();
   return true;
 }
 

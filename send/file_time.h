@@ -23,8 +23,8 @@ struct FileStamp {
 // the size and time still count.
 inline constexpr uint64_t kHashedContentLimit = 64ull << 20;
 
-// Time, size and content from one open of the file; the content is hashed
-// with XXH3 (send/content_hash.h) through a mapping of the file.
+// Time, size and content from one open of the file; the content is read in
+// pieces and hashed with XXH3 (send/content_hash.h).
 FileStamp TakeFileStamp(const char* path);
 
 // The stamp's last-write time as FileModifiedTime gives it (seconds since

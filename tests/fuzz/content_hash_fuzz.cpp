@@ -1,9 +1,10 @@
-// fuzz-sources: send/content_hash.cpp send/content_hash_vector.cpp
+// fuzz-sources: send/content_hash.cpp send/content_hash_vector.cpp send/content_hash_avx2.cpp@-mavx2
 //
 // Asserts: the edit check's content hash of a text fed in pieces of any
-// sizes, in either form (plain and vector), is the xxHash package's one-shot
-// XXH3 of the whole text: the hash of a file read view by view does not
-// depend on where the views end, nor on the processor.
+// sizes, in every form (plain, SSE2 and, where the processor has it, AVX2),
+// is the xxHash package's one-shot XXH3 of the whole text: the hash of a
+// file read piece by piece does not depend on where the pieces end, nor on
+// the processor.
 // The package's own one-shot hash, inlined as the modules inline theirs.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t whole = XXH3_64bits(bytes.data(), bytes.size());
   Require(InPieces(kPlainContentHash, bytes, cuts) == whole);
   Require(InPieces(kVectorContentHash, bytes, cuts) == whole);
+  if (ProcessorHasAvx2Hash()) Require(InPieces(kAvx2ContentHash, bytes, cuts) == whole);
   ContentHash hash;
   hash.Update(bytes.data(), bytes.size());
   Require(hash.Digest() == whole);

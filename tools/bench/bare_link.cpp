@@ -409,26 +409,30 @@ int Send(ItemRef item, const char* ocrPackage, const char* documentFormat, uint3
   Host<&HostServiceTable::HostListDocumentFormats>(ocrPackage);
   char directory[MAX_PATH] = {};
   GetTempPathA(sizeof(directory), directory);
-  snprintf(path, sizeof(path), "%sDOC0001.txt", directory);
-  if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return kLinkFailed;
+  bool claimed = false;
+  for (int n = 1; n <= 9999 && !claimed; ++n) {
+    snprintf(path, sizeof(path), "%sDOC%04d.txt", directory, n);
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) continue;
+    HANDLE created = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) continue;
+    CloseHandle(created);
+    DeleteFileA(path);
+    claimed = true;
+  }
+  if (!claimed) return kLinkFailed;
   ItemRef items[1] = {item};
   if (Host<&HostServiceTable::HostRunOcr>(ocrPackage, static_cast<ItemRef*>(items), 1u,
                                           static_cast<const char*>(path), documentFormat) == 0) {
     return kLinkFailed;
   }
-  // The stamp: the file's times and size, and its content.
-  {
-    UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return kLinkFailed;
-    BY_HANDLE_FILE_INFORMATION fileInfo{};
-    GetFileInformationByHandle(file.get(), &fileInfo);
-    char content[4096];
-    DWORD read = 0;
-    ReadFile(file.get(), content, sizeof(content), &read, nullptr);
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !ReadWholeFile(path)) {
+    return kLinkFailed;
   }
+  constexpr char kProgram[] = "notepad.exe";
+  GetFileAttributesA(kProgram);
   char commandLine[2 * MAX_PATH + 4];
-  snprintf(commandLine, sizeof(commandLine), "notepad.exe %s", path);
+  snprintf(commandLine, sizeof(commandLine), "%s %s", kProgram, path);
   if (Host<&HostServiceTable::HostStartProcess>(static_cast<const char*>(commandLine), 5u, process,
                                                 0u) == 0) {
     return kLinkFailed;
@@ -440,6 +444,29 @@ int Send(ItemRef item, const char* ocrPackage, const char* documentFormat, uint3
 void FinishSend(uint32_t process, const char* path) {
   Host<&HostServiceTable::HostReleaseProcess>(process);
   DeleteFileA(path);
+}
+
+bool ReadWholeFile(const char* path) {
+  static std::vector<char> content;
+  UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION fileInfo{};
+  if (!GetFileInformationByHandle(file.get(), &fileInfo)) return false;
+  const DWORD size = fileInfo.nFileSizeLow;
+  if (content.size() < size) content.resize(size);
+  DWORD read = 0;
+  return size == 0 || (ReadFile(file.get(), content.data(), size, &read, nullptr) && read == size);
+}
+
+void LookRunning(uint32_t process) { Host<&HostServiceTable::HostIsProcessRunning>(process, 0u); }
+
+void LookEnded(uint32_t process, const char* path) {
+  Host<&HostServiceTable::HostIsProcessRunning>(process, 0u);
+  GetFileAttributesA(path);
+  ReadWholeFile(path);
+  DeleteFileA(path);
+  Host<&HostServiceTable::HostReleaseProcess>(process);
 }
 
 }  // namespace bare

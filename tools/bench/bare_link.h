@@ -36,12 +36,27 @@ int Uninitialize();
 uint32_t ServiceHandle(size_t index);
 
 // A send's unavoidable part for one page: the resolution, the package and
-// format still offered, a free temporary name, the host's OCR into it, the
-// file's stamp, the word processor's start and its first question. The
-// process word in *process; the file's path in path. 0 when it started.
+// format still offered, a free temporary name (the first number without a
+// file, claimed by making it new and removing it again, so that no file that
+// appears meanwhile is taken over), the host's OCR into it, the file found
+// there, the edit check's reads of it (ReadWholeFile), whether the word
+// processor's file exists (which decides its quoting), its start and the
+// first question. The process word in *process; the file's path in path. 0
+// when it started.
 int Send(ItemRef item, const char* ocrPackage, const char* documentFormat, uint32_t* process,
          char (&path)[MAX_PATH]);
 // What a send leaves: the process released and the file deleted.
 void FinishSend(uint32_t process, const char* path);
+
+// What the edit check cannot do without: the file opened, its time and size
+// and its whole content read (from the cache, into a buffer kept between
+// calls), the file closed. False when it cannot be read.
+bool ReadWholeFile(const char* path);
+
+// A watch's look at one send whose word processor still runs: the host asked.
+void LookRunning(uint32_t process);
+// ... and at one whose word processor has ended: the host asked, the file
+// read whole (ReadWholeFile) and deleted, the process released.
+void LookEnded(uint32_t process, const char* path);
 
 }  // namespace bare

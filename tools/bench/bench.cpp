@@ -10,6 +10,12 @@
 //     same kind of pointer, the icon requests against LoadImageA of the
 //     same icon resource;
 //   - a whole send against its unavoidable file and host calls;
+//   - the longest single call of each module on the host's thread in the
+//     scenarios that make it longest (the most definitions, a 64 MiB OCR
+//     output, the watch's look over 100 sends), as time beyond the calls it
+//     cannot avoid;
+//   - the edit check's stamp of a 1 KB, 1 MB and 64 MiB file against a bare
+//     ReadFile of it;
 //   - with the trace off, the trace lines that reached a viewer and the
 //     calls that would send one (0 is right), and the cost of a trace point.
 //
@@ -37,6 +43,7 @@
 #include "frame/unique_handle.h"
 #include "hostsim/hostsim_api.h"
 #include "icons/icon_text.h"
+#include "send/file_time.h"
 #include "tools/bench/bare_link.h"
 
 namespace {
@@ -180,6 +187,53 @@ void Row(const std::string& label, const Measured& m, double limit = 0) {
       m.subject.median, m.subject.min, m.baseline.median, m.baseline.min, ratio,
       Ratio(m.subject.min, m.baseline.min), Verdict(ratio, limit).c_str());
 }
+
+// A row whose target is a bound on the time beyond the baseline (the calls
+// the step cannot avoid): the difference of the medians, in milliseconds.
+void ExcessRow(const std::string& label, const Measured& m, double limitMs) {
+  double excessMs = (m.subject.median - m.baseline.median) / 1000;
+  char target[96];
+  snprintf(target, sizeof(target), "%.2f ms beyond; <= %.0f ms %s", excessMs, limitMs,
+           excessMs <= limitMs ? "met" : "MISSED");
+  Out("%-42s %5d %10.3f %10.3f %10.3f %10.3f %7.3f %7.3f  %s\n", label.c_str(), m.reps,
+      m.subject.median, m.subject.min, m.baseline.median, m.baseline.min,
+      Ratio(m.subject.median, m.baseline.median), Ratio(m.subject.min, m.baseline.min), target);
+}
+
+// For a step that needs its own untimed preparation each time (files to
+// look at, processes that ended): `prepare` runs, then `step` is timed once;
+// subject and baseline alternate, which goes first alternating too.
+Measured ComparePrepared(const Step& prepareSubject, const Step& subject,
+                         const Step& prepareBaseline, const Step& baseline, int reps) {
+  if (quick) reps = std::max(3, reps / 3);
+  auto once = [](const Step& prepare, const Step& step, std::vector<double>& into) {
+    prepare();
+    double start = Microseconds();
+    step();
+    into.push_back(Microseconds() - start);
+  };
+  std::vector<double> subjectSamples, baselineSamples, warmUp;
+  once(prepareSubject, subject, warmUp);
+  once(prepareBaseline, baseline, warmUp);
+  for (int rep = 0; rep < reps; ++rep) {
+    if (rep % 2 == 0) {
+      once(prepareSubject, subject, subjectSamples);
+      once(prepareBaseline, baseline, baselineSamples);
+    } else {
+      once(prepareBaseline, baseline, baselineSamples);
+      once(prepareSubject, subject, subjectSamples);
+    }
+  }
+  Measured result;
+  result.reps = reps;
+  result.subject = Summarise(subjectSamples);
+  result.baseline = Summarise(baselineSamples);
+  return result;
+}
+
+// The host's thread may be held this long by one call beyond the system
+// calls the call cannot avoid: one frame of the desktop.
+constexpr double kLongestCallMs = 16;
 
 // Least-squares slope of y over x.
 double Slope(const std::vector<double>& x, const std::vector<double>& y) {
@@ -342,6 +396,7 @@ bool showHostCalls = false;
 
 struct StartupFigures {
   std::vector<double> n, subject, baseline;
+  std::optional<Measured> most;  // N = kMostDefinitions
 };
 
 // Start-up of `module` with `count` definitions in place, against the bare
@@ -387,6 +442,7 @@ void MeasureStartup(Module& module, int count, StartupFigures& figures) {
            moduleCalls, bareCalls);
   double limit = count == 0 ? 1.30 : count >= 10 ? 1.15 : 0;
   Row(label, m, limit);
+  if (count == kMostDefinitions) figures.most = m;
   figures.n.push_back(count);
   figures.subject.push_back(m.subject.median);
   figures.baseline.push_back(m.baseline.median);
@@ -401,7 +457,8 @@ void ReportSlope(const StartupFigures& figures) {
       a, b, Ratio(a, b));
 }
 
-void StartupSection(Module& module, const std::function<void(int)>& writeDefinitions) {
+std::optional<Measured> StartupSection(Module& module,
+                                       const std::function<void(int)>& writeDefinitions) {
   Out("\n%s start-up: DOCKLINK_Initialize + DOCKLINK_Uninitialize, us per start-up\n"
       "(host calls: the module's / the baseline's, which makes the same ones)\n",
       module.fileName);
@@ -412,6 +469,7 @@ void StartupSection(Module& module, const std::function<void(int)>& writeDefinit
     MeasureStartup(module, count, figures);
   }
   ReportSlope(figures);
+  return figures.most;
 }
 
 // The host's handle of the first benchmark definition's service (not the
@@ -472,66 +530,257 @@ void RequestSection(Module& module) {
 }
 
 // ---------------------------------------------------------------------------
-// A whole send: one page, OCR into a temporary file by the host, the word
-// processor's start simulated. After each send (untimed) the process ends
-// and the watch deletes the file, as after the user closed the program.
+// The edit check's stamp of a file: time, size and content hash from one
+// open, the same source as both modules', built into this program, against
+// the reads it cannot do without (a bare ReadFile of the whole file, which
+// the cache holds).
 
-void SendSection(Module& module, const std::string& settingsKey) {
-  HostSim_Reset();
-  HostSim_SetSettingString(settingsKey.c_str(), "OCRVendor", "HostSim OCR");
-  HostSim_SetSettingString(settingsKey.c_str(), "DocumentFormat", "ASCII Text");
-  if (module.initialize() != kLinkOk) {
-    Out("%s: start-up failed\n", module.fileName);
-    return;
+struct StampFile {
+  const char* label;
+  size_t size;
+  double limit;  // of the median ratio; 0: none
+};
+constexpr StampFile kStampFiles[] = {
+    {"1 KB", 1u << 10, 0}, {"1 MB", 1u << 20, 1.20}, {"64 MiB", 64u << 20, 1.30}};
+
+// Text of the given size, lines of varied words, as OCR output looks.
+std::string OcrLikeText(size_t size) {
+  static const char* const kWords[] = {"scanned ", "page ", "of ", "the ", "invoice ",
+                                       "Docklyn ", "1997 ", "total\r\n"};
+  std::string text;
+  text.reserve(size);
+  uint32_t state = 12345;
+  while (text.size() < size) {
+    state = state * 1103515245u + 12345u;
+    text += kWords[(state >> 16) % std::size(kWords)];
   }
-  HostSim_SetProcessMode(kHostSimProcessSimulated);
-  HostSimImage page{300, 1, "Bench page", "A scanned page, recognised.\n"};
-  ItemRef items[1] = {};
-  HostSim_AddImage(&page, &items[0]);
-  uint32_t handle = BenchService();
-  uint32_t itemsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items));
-  int failures = 0;
-  auto lastProcess = [] {
+  text.resize(size);
+  return text;
+}
+
+void StampSection() {
+  devkit::ScratchDirectory directory;
+  Out("\nthe edit check's stamp of a file (time, size and content hash; both modules) vs a "
+      "bare\nReadFile of the whole file from the cache, us per stamp\n");
+  Header();
+  for (const StampFile& file : kStampFiles) {
+    const std::string path = directory.WriteFile(file.label, OcrLikeText(file.size));
+    if (path.empty() || !bare::ReadWholeFile(path.c_str())) {
+      Out("  %s: the file could not be written\n", file.label);
+      continue;
+    }
+    char label[64];
+    snprintf(label, sizeof(label), "  stamp of %s vs ReadFile", file.label);
+    bool large = file.size >= (16u << 20);
+    Row(label,
+        Compare([&] { TakeFileStamp(path.c_str()); }, [&] { bare::ReadWholeFile(path.c_str()); },
+                large ? 4.0 : 2.0, large ? 15 : 50, 400),
+        file.limit);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Sends: the module's DOCKLINK_Send and the watch's looks (the notification
+// its timer asks for) against the bare link's calls for the same. The word
+// processor's start is simulated; its end is HostSim_EndProcess.
+
+class SendBench {
+ public:
+  SendBench(Module& module, const std::string& settingsKey) : module_(module) {
+    HostSim_Reset();
+    HostSim_SetSettingString(settingsKey.c_str(), "OCRVendor", "HostSim OCR");
+    HostSim_SetSettingString(settingsKey.c_str(), "DocumentFormat", "ASCII Text");
+    ready_ = module.initialize() == kLinkOk;
+    HostSim_SetProcessMode(kHostSimProcessSimulated);
+    handle_ = BenchService();
+    ready_ = ready_ && handle_ != 0 && bare::Initialize(module.BareSetup()) == kLinkOk;
+  }
+  ~SendBench() {
+    bare::Uninitialize();
+    module_.uninitialize();
+    // A file left behind by a send that failed half-way.
+    for (uint32_t i = 0; i < HostSim_GetOcrCallCount(); ++i) {
+      HostSimOcrCall call{};
+      if (HostSim_GetOcrCall(i, &call)) DeleteFileA(call.targetPath);
+    }
+    HostSim_Reset();
+  }
+  SendBench(const SendBench&) = delete;
+  SendBench& operator=(const SendBench&) = delete;
+
+  bool ready() const { return ready_; }
+  int failures() const { return failures_; }
+
+  // A page whose OCR gives `text`.
+  ItemRef AddPage(const std::string& text) {
+    HostSimImage page{300, 1, "Bench page", text.c_str()};
+    ItemRef item = EmptyItemRef;
+    HostSim_AddImage(&page, &item);
+    return item;
+  }
+
+  // The module's send; its word processor's process word.
+  uint32_t ModuleSend(ItemRef item) {
+    ItemRef items[1] = {item};
+    uint32_t itemsWord = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(items));
+    if (module_.send(handle_, itemsWord, 1, 0, 0, 0, 0) != 0) {
+      ++failures_;
+      return 0;
+    }
     HostSimProcess process{};
     HostSim_GetProcess(HostSim_GetProcessCount() - 1, &process);
     return process.processWord;
-  };
-  bare::Initialize(module.BareSetup());
-  uint32_t bareProcess = 0;
-  char barePath[MAX_PATH] = {};
+  }
+  // The watch's look: what the module's timer asks the host for.
+  void ModuleLook() { module_.get(handle_, kWatchNotification, 0, 0, 0); }
 
+  struct BareSent {
+    uint32_t process = 0;
+    char path[MAX_PATH] = {};
+  };
+  BareSent BareSend(ItemRef item) {
+    BareSent sent;
+    if (bare::Send(item, "HostSim OCR", "ASCII Text", &sent.process, sent.path) != 0) {
+      ++failures_;
+    }
+    return sent;
+  }
+
+ private:
+  Module& module_;
+  uint32_t handle_ = 0;
+  bool ready_ = false;
+  int failures_ = 0;
+};
+
+// A whole send of one page. After each send (untimed) the process ends
+// and the watch deletes the file, as after the user closed the program.
+void SendSection(Module& module, const std::string& settingsKey) {
+  SendBench bench(module, settingsKey);
+  if (!bench.ready()) {
+    Out("%s: start-up failed\n", module.fileName);
+    return;
+  }
+  ItemRef page = bench.AddPage("A scanned page, recognised.\n");
+  uint32_t process = 0;
+  SendBench::BareSent bare;
   Out("\n%s whole send of one page (simulated word processor), us per send\n", module.fileName);
   Header();
-  Measured m = Compare(
-      [&] {
-        if (module.send(handle, itemsWord, 1, 0, 0, 0, 0) != 0) ++failures;
-      },
-      [&] {
-        if (bare::Send(items[0], "HostSim OCR", "ASCII Text", &bareProcess, barePath) != 0) {
-          ++failures;
-        }
-      },
-      3.0, 30, 300,
-      [&] {
-        HostSim_EndProcess(lastProcess());
-        module.get(handle, kWatchNotification, 0, 0, 0);
-        HostSim_ClearServiceCalls();
-      },
-      [&] {
-        HostSim_EndProcess(bareProcess);
-        bare::FinishSend(bareProcess, barePath);
-        HostSim_ClearServiceCalls();
-      },
-      false);
-  Row("  DOCKLINK_Send vs its calls", m);
-  if (failures != 0) Out("  (%d sends failed)\n", failures);
-  bare::Uninitialize();
-  module.uninitialize();
-  // A file left behind by a send that failed half-way.
-  for (uint32_t i = 0; i < HostSim_GetOcrCallCount(); ++i) {
-    HostSimOcrCall call{};
-    if (HostSim_GetOcrCall(i, &call)) DeleteFileA(call.targetPath);
+  Measured m = Compare([&] { process = bench.ModuleSend(page); },
+                       [&] { bare = bench.BareSend(page); }, 3.0, 30, 300,
+                       [&] {
+                         HostSim_EndProcess(process);
+                         bench.ModuleLook();
+                         HostSim_ClearServiceCalls();
+                       },
+                       [&] {
+                         HostSim_EndProcess(bare.process);
+                         bare::FinishSend(bare.process, bare.path);
+                         HostSim_ClearServiceCalls();
+                       },
+                       false);
+  Row("  DOCKLINK_Send vs its calls", m, 1.15);
+  if (bench.failures() != 0) Out("  (%d sends failed)\n", bench.failures());
+}
+
+// The longest single calls a module makes on the host's thread, in the
+// scenarios that make them longest, each as time beyond the calls it cannot
+// avoid: a start-up with the most definitions (measured above), a send
+// whose OCR output is 64 MiB and the look that finishes its file, and the
+// watch's look over 100 sends whose word processors run, or have all ended.
+constexpr size_t kLargeOutput = 64u << 20;
+constexpr int kTrackedSends = 100;
+
+void LongestCallsSection(Module& module, const std::string& settingsKey,
+                         const std::optional<Measured>& mostDefinitions) {
+  Out("\n%s longest single calls on the host's thread, us per call, against the calls\n"
+      "each cannot avoid\n",
+      module.fileName);
+  Header();
+  if (mostDefinitions) {
+    char label[64];
+    snprintf(label, sizeof(label), "  start-up N=%d (both calls)", kMostDefinitions);
+    ExcessRow(label, *mostDefinitions, kLongestCallMs);
   }
+  SendBench bench(module, settingsKey);
+  if (!bench.ready()) {
+    Out("%s: start-up failed\n", module.fileName);
+    return;
+  }
+  {
+    const ItemRef large = bench.AddPage(OcrLikeText(kLargeOutput));
+    uint32_t process = 0;
+    SendBench::BareSent bare;
+    auto moduleLook = [&] {
+      HostSim_EndProcess(process);
+      bench.ModuleLook();
+      HostSim_ClearServiceCalls();
+    };
+    auto bareLook = [&] {
+      HostSim_EndProcess(bare.process);
+      bare::LookEnded(bare.process, bare.path);
+      HostSim_ClearServiceCalls();
+    };
+    ExcessRow("  DOCKLINK_Send, 64 MiB output",
+              Compare([&] { process = bench.ModuleSend(large); },
+                      [&] { bare = bench.BareSend(large); }, 6.0, 9, 60, moduleLook, bareLook,
+                      false),
+              kLongestCallMs);
+    ExcessRow("  look finishing its file",
+              ComparePrepared([&] { process = bench.ModuleSend(large); HostSim_EndProcess(process); },
+                              [&] { bench.ModuleLook(); },
+                              [&] { bare = bench.BareSend(large); HostSim_EndProcess(bare.process); },
+                              [&] { bare::LookEnded(bare.process, bare.path); }, 15),
+              kLongestCallMs);
+  }
+  // 100 sends outstanding. Each preparation first finishes what the last
+  // measurement left running, then sends anew.
+  const ItemRef page = bench.AddPage("A scanned page, recognised.\n");
+  std::vector<uint32_t> processes;
+  std::vector<SendBench::BareSent> bareSends;
+  auto endModuleSends = [&] {
+    for (uint32_t process : processes) HostSim_EndProcess(process);
+  };
+  auto endBareSends = [&] {
+    for (const auto& sent : bareSends) HostSim_EndProcess(sent.process);
+  };
+  auto finishBareSends = [&] {
+    for (const auto& sent : bareSends) bare::LookEnded(sent.process, sent.path);
+    bareSends.clear();
+  };
+  auto moduleSends = [&] {
+    endModuleSends();
+    bench.ModuleLook();
+    HostSim_ClearServiceCalls();
+    processes.clear();
+    for (int i = 0; i < kTrackedSends; ++i) processes.push_back(bench.ModuleSend(page));
+  };
+  auto bareSendsAnew = [&] {
+    endBareSends();
+    finishBareSends();
+    HostSim_ClearServiceCalls();
+    bareSends.clear();
+    for (int i = 0; i < kTrackedSends; ++i) bareSends.push_back(bench.BareSend(page));
+  };
+  char label[64];
+  snprintf(label, sizeof(label), "  look over %d sends, all running", kTrackedSends);
+  ExcessRow(label,
+            ComparePrepared(moduleSends, [&] { bench.ModuleLook(); }, bareSendsAnew,
+                            [&] {
+                              for (const auto& sent : bareSends) bare::LookRunning(sent.process);
+                            },
+                            11),
+            kLongestCallMs);
+  snprintf(label, sizeof(label), "  look over %d sends, all ended", kTrackedSends);
+  ExcessRow(label,
+            ComparePrepared([&] { moduleSends(); endModuleSends(); }, [&] { bench.ModuleLook(); },
+                            [&] { bareSendsAnew(); endBareSends(); }, finishBareSends, 11),
+            kLongestCallMs);
+  // Whatever the last preparation left is finished before the link goes.
+  endModuleSends();
+  bench.ModuleLook();
+  // The bare sends were finished by the last timed step.
+  if (bench.failures() != 0) Out("  (%d sends failed)\n", bench.failures());
 }
 
 // ---------------------------------------------------------------------------
@@ -618,10 +867,11 @@ int main(int argc, char** argv) {
       }
       for (; written < count; ++written) WriteRegistryDefinition(written);
     };
-    StartupSection(ocrrelay, writeDefinitions);
+    std::optional<Measured> most = StartupSection(ocrrelay, writeDefinitions);
     writeDefinitions(1);
     RequestSection(ocrrelay);
     SendSection(ocrrelay, DefinitionName(0));
+    LongestCallsSection(ocrrelay, DefinitionName(0), most);
     TraceSection(ocrrelay, traceSwitch, CountingViewer::lines, sendCalls, writeDefinitions);
   }
 
@@ -630,18 +880,20 @@ int main(int argc, char** argv) {
                                      reinterpret_cast<void*>(&QuietMessageBox));
     devkit::TimerRecorder timers(profrelay.handle.get());
     devkit::ScopedWindowsProfileFile profile(kHostProfileFile);
-    StartupSection(profrelay, [&profile](int count) {
+    std::optional<Measured> most = StartupSection(profrelay, [&profile](int count) {
       WriteProfileDefinitions(profile.path(), count);
     });
     WriteProfileDefinitions(profile.path(), 1);
     RequestSection(profrelay);
     SendSection(profrelay, DefinitionName(0));
+    LongestCallsSection(profrelay, DefinitionName(0), most);
     devkit::ScopedImportPatch sends(profrelay.handle.get(), "user32.dll", "SendMessageTimeoutA",
                                      reinterpret_cast<void*>(&CountingSendMessageTimeout));
     Out("\n%s trace: %s\n", profrelay.fileName,
         sends.active() ? "it imports SendMessageTimeoutA (see above for ocrrelay's counts)"
                        : "none (the module imports no call that sends a trace line)");
   }
+  StampSection();
   HostSim_Reset();
   ocrrelay.handle.reset();
   profrelay.handle.reset();
