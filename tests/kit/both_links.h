@@ -143,16 +143,20 @@ class OcrRelayNotesLink : public testkit::OcrRelayTest {
   void FailTheWatchRecord() { heap_->FailAllocationsOfSize(TrackerRecordSize()); }
   // Where the sends make their files: ocrrelay asks the system (TMP).
   bool SetTemporaryDirectory(const std::string& directory) { return tmp_.Set(directory); }
-  // One more user-made link to the same program, read at the next start.
-  void AddLinkNamed(const std::string& name, const std::string& noun,
+  // One more link to the same program, read at the next start (or made at
+  // once by SnapLink_Create), user-made or made by a SnapLink.
+  void AddLinkNamed(const std::string& name, const std::string& noun, bool bySnapLink = false,
                     Caller caller = Caller::current()) {
     CallerTrace trace(caller);
     ASSERT_TRUE(definitions_.SetString("noun", noun, name));
     ASSERT_TRUE(definitions_.SetString("exe_name", "notepad.exe", name));
+    if (bySnapLink) {
+      ASSERT_TRUE(definitions_.SetString("CreatedBySnapLink", "1", name));
+    }
   }
-  bool DefinitionGone() const {
+  bool DefinitionGone(const std::string& name = "Notes") const {
     HKEY key = nullptr;
-    std::string path = std::string(devkit::kSavedDefinitionsKey) + "\\Notes";
+    std::string path = std::string(devkit::kSavedDefinitionsKey) + "\\" + name;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
       return true;
     }
@@ -216,12 +220,19 @@ class ProfRelayNotesLink : public testkit::ProfRelayTest {
   void FailTheWatchRecord() { HostSim_FailAllocations(1, 1); }
   // Where the sends make their files: profrelay takes TEMP itself.
   bool SetTemporaryDirectory(const std::string& directory) { return temp_.Set(directory); }
-  // One more link section to the same program, read at the next start.
-  void AddLinkNamed(const std::string& name, const std::string& noun,
+  // One more link section to the same program, read at the next start (or
+  // made at once by SnapLink_Create), user-made or made by a SnapLink.
+  void AddLinkNamed(const std::string& name, const std::string& noun, bool bySnapLink = false,
                     Caller caller = Caller::current()) {
-    AddLink(name, noun.c_str(), "notepad.exe", {}, caller);
+    if (bySnapLink) {
+      AddLink(name, noun.c_str(), "notepad.exe", {{"CreatedBySnapLink", "1"}}, caller);
+    } else {
+      AddLink(name, noun.c_str(), "notepad.exe", {}, caller);
+    }
   }
-  bool DefinitionGone() { return !HostProfileEntry("Notes", "noun").has_value(); }
+  bool DefinitionGone(const std::string& name = "Notes") {
+    return !HostProfileEntry(name, "noun").has_value();
+  }
   bool DisplayIconSaved() { return Setting("Notes", "DisplayIcon").has_value(); }
 
   devkit::ScopedEnvironmentVariable temp_{"TEMP"};

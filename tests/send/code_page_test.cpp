@@ -5,7 +5,9 @@
 // 1252. The answers are the same in every code page: the file is made in
 // that directory (not in its parent, nor in a directory of another name),
 // the word processor is started on it and it goes once the word processor
-// has ended; the link is created under its name.
+// has ended; the link is created under its name, and a SnapLink of such a
+// name is made by SnapLink_Create, named in the question that deletes it,
+// and its definition goes.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -56,6 +58,23 @@ TYPED_TEST(CodePage, ALinkOfSuchANameIsCreatedUnderIt) {
   const uint32_t named = this->ServiceNamed(noun);
   ASSERT_NE(named, 0u);
   EXPECT_EQ(this->LinkName(named), noun);
+}
+
+TYPED_TEST(CodePage, ASnapLinkOfSuchANameIsMadeAndDeleted) {
+  const std::string name = "Snap" + testkit::NamesOfThisCodePage().All();
+  const std::string noun = "Snap " + testkit::NamesOfThisCodePage().All();
+  this->AddLinkNamed(name, noun, true);
+  ASSERT_NE(this->link_.SnapLinkCreate(name.c_str()), 0);
+  const uint32_t made = this->ServiceNamed(noun);
+  ASSERT_NE(made, 0u);
+  EXPECT_EQ(this->LinkName(made), noun);
+  this->link_.boxes().Answer(IDYES);
+  this->link_.Notify(made, kDeleteCommand);
+  ASSERT_EQ(this->link_.boxes().boxes().size(), 1u);
+  EXPECT_EQ(this->link_.boxes().boxes()[0].text, "Do you want to delete this link to\n" + noun + "?");
+  EXPECT_EQ(this->ServiceNamed(noun), 0u);
+  EXPECT_TRUE(this->DefinitionGone(name));
+  EXPECT_FALSE(this->DefinitionGone());  // the link beside it stays
 }
 
 }  // namespace
