@@ -143,7 +143,8 @@ void Print(const std::string& text) { fputs(text.c_str(), stdout); }
 // A command's failure: one line on standard error, and with --json the
 // error document on standard output.
 int Fail(const Arguments& a, const std::string& problem, int code = kExitUsage) {
-  fprintf(stderr, "dllink %s: %s\n", a.command.c_str(), problem.c_str());
+  const std::string who = a.command.empty() ? "dllink" : Join({"dllink ", a.command});
+  fprintf(stderr, "%s: %s\n", who.c_str(), problem.c_str());
   if (a.json) Print(ErrorJson(a.command, problem, code));
   return code;
 }
@@ -403,7 +404,9 @@ int Import(const Arguments& a) {
   if (a.positional.size() != 1) return Fail(a, "import takes one file");
   ImportOutcome outcome = ImportDefinitions(a.positional[0], a.dryRun);
   if (!outcome.problem.empty()) return Fail(a, outcome.problem);
-  int code = outcome.refused ? kExitUsage : outcome.allCreated ? kExitAllWork : kExitSomeFail;
+  int code = outcome.refused                    ? kExitUsage
+             : outcome.dryRun || outcome.allCreated ? kExitAllWork
+                                                    : kExitSomeFail;
   Print(a.json ? ImportJson(outcome, code) : ImportText(outcome));
   return code;
 }
@@ -460,12 +463,14 @@ int Main(int argc, char** argv) {
   const bool wantsJson = std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
   CLI::App app("dllink");
   if (!a.command.empty()) AddCommandOptions(app, a);
-  devkit::CommandLineOutcome parsed = devkit::ParseToolCommandLine(
-      app, arguments, "dllink", UsageOf(a.command), wantsJson && !a.command.empty());
+  // A parse error is told by Fail: one line, and the error document with
+  // --json.
+  devkit::CommandLineOutcome parsed =
+      devkit::ParseToolCommandLine(app, arguments, "dllink", UsageOf(a.command), true);
   if (!parsed.proceed && parsed.error.empty()) return parsed.exitCode;
   if (!parsed.proceed) {
-    a.json = wantsJson;
-    return Fail(a, parsed.error);
+    a.json = wantsJson && !a.command.empty();
+    return Fail(a, Join({parsed.error, " (dllink --help tells the usage)"}));
   }
   if (a.command.empty()) {
     fprintf(stderr, "dllink: no command (dllink --help tells the usage)\n");

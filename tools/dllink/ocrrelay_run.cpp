@@ -94,15 +94,17 @@ void AddStoreFindings(const std::vector<StoredDefinition>& stored, ModuleReport&
     }
   }
   if (!report.listNote.empty()) return;
-  // The module lists key names of up to kSubkeyNameSize - 1 characters.
+  // The module lists key names of up to kSubkeyNameSize - 1 bytes of the
+  // ANSI code page: a name of double-byte characters may be a valid key
+  // name and still be longer.
   for (const StoredDefinition& d : stored) {
     if (d.name.size() < kSubkeyNameSize) continue;
     Verdict v;
     v.name = d.name;
     v.result = kNotRead;
     v.reason = Join({"the key name is ", std::to_string(d.name.size()),
-                     " characters long; ocrrelay lists key names of at most ",
-                     std::to_string(kSubkeyNameSize - 1), " and leaves this key out"});
+                     " bytes long in this code page; ocrrelay lists key names of at most ",
+                     std::to_string(kSubkeyNameSize - 1), " bytes and leaves this key out"});
     const StoredValue* noun = d.Find(kNounValue);
     if (noun != nullptr) v.noun = noun->Text();
     v.valueProblems = ValueProblemsOf(d);

@@ -282,7 +282,7 @@ BOOL WINAPI SessionWriteString(LPCSTR section, LPCSTR key, LPCSTR text, LPCSTR f
     change.value = key != nullptr ? key : "";
     if (key != nullptr) change.before = OriginalEntry(section, key);
     if (text != nullptr) change.after = std::string(text);
-    session->profileWrites.push_back(std::move(change));
+    if (change.before != change.after) session->profileWrites.push_back(std::move(change));
   }
   return session->writeString(section, key, text, SessionFile(file));
 }
@@ -318,7 +318,9 @@ bool CopyDefinitions(HKEY copyRoot, const std::vector<StoredDefinition>& definit
 }
 
 void SetUpRegistryCopy(StoreSession::State& s) {
-  s.copyKeyPath = Join({"Software\\Brightmoor\\dllink-copy-", std::to_string(GetCurrentProcessId())});
+  // Directly below Software, which always exists: a volatile key creates
+  // no parent that would then be volatile too.
+  s.copyKeyPath = Join({"Software\\DllinkStoreCopy-", std::to_string(GetCurrentProcessId())});
   RegDeleteTreeA(HKEY_CURRENT_USER, s.copyKeyPath.c_str());
   if (!CreateVolatileKey(HKEY_CURRENT_USER, s.copyKeyPath, s.copyRoot) ||
       (s.registryBefore && !CopyDefinitions(s.copyRoot.get(), *s.registryBefore))) {
@@ -425,6 +427,11 @@ std::vector<StoreChange> StoreSession::changes() const {
     if (FindDefinition(before, d.name) == nullptr) DiffDefinition(changes, nullptr, &d);
   }
   changes.insert(changes.end(), s.profileWrites.begin(), s.profileWrites.end());
+  // One order for both stores: by definition, then by value name.
+  std::stable_sort(changes.begin(), changes.end(), [](const StoreChange& a, const StoreChange& b) {
+    int byDefinition = _stricmp(a.definition.c_str(), b.definition.c_str());
+    return byDefinition != 0 ? byDefinition < 0 : _stricmp(a.value.c_str(), b.value.c_str()) < 0;
+  });
   return changes;
 }
 

@@ -73,7 +73,7 @@ struct StoreChange {
 
 // While it lives, the modules' creation reads and writes a copy of
 // ocrrelay's definitions (HKEY_LOCAL_MACHINE is redirected in this process
-// to a volatile copy under HKEY_CURRENT_USER) and of VEVAZAZ.INI (the
+// to a volatile copy under HKEY_CURRENT_USER\Software) and of VEVAZAZ.INI (the
 // profile calls of this program that name it are pointed at a copy in the
 // temporary directory). changes() tells what the creation wrote. With
 // onTheStore set, nothing is copied: the writes go to the stores

@@ -101,10 +101,14 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
   std::string outDirectory;
   CLI::App app("pictures");
-  app.add_option("outdir", outDirectory)->required();
+  app.add_option("outdir", outDirectory);
   const devkit::CommandLineOutcome parsed = devkit::ParseToolCommandLine(
       app, devkit::ArgumentsOf(argc, argv), "pictures", kPicturesUsage);
   if (!parsed.proceed) return parsed.exitCode;
+  if (outDirectory.empty()) {
+    fprintf(stderr, "pictures: OUTDIR is missing (pictures --help tells the usage)\n");
+    return devkit::kExitUsage;
+  }
   const std::string directory = devkit::ExeDirectory();
   // Where a module finds the host link library; put back when done.
   devkit::HostLocationValues hostLocation;
