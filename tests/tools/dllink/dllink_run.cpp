@@ -170,7 +170,7 @@ std::optional<KeptKeyTree::Node> ReadKeyTree(HKEY root, const std::string& path)
     node.values[name] = {type, std::move(data)};
   }
   for (DWORD index = 0;; ++index) {
-    char name[256];
+    char name[512];  // 255 characters of a double-byte code page
     DWORD nameLength = sizeof(name);
     if (RegEnumKeyExA(key.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
         ERROR_SUCCESS) {
