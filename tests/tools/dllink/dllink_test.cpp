@@ -778,7 +778,10 @@ TEST_F(DllinkTest, CheckFindsADefinitionByItsNounAndAKeyTheModuleNeverLists) {
                                        "of at most 254 bytes"),
             std::string::npos)
       << list.out;
-  RunResult check = RunDllink({"check", longName}, scratch_);
+  // Found by its noun: a name whose last byte is a trail byte 0x5C does not
+  // pass a command line unchanged.
+  AddRegistryDefinition(longName, {{"noun", "Unlisted"}, {"exe_name", "notepad.exe"}});
+  RunResult check = RunDllink({"check", "Unlisted"}, scratch_);
   EXPECT_EQ(check.exitCode, kSomeFail) << check.err;
   EXPECT_NE(check.out.find("verdict: not read"), std::string::npos) << check.out;
 }
