@@ -42,13 +42,19 @@ bool KeyExists(HKEY root, const std::string& keyPath) {
 void DeleteKeyTree(HKEY root, const std::string& keyPath) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(root, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[256];
+  // A key name of 255 characters takes up to 510 bytes in a double-byte
+  // code page; a subkey that cannot be deleted ends the loop instead of
+  // being found again and again.
+  char name[512];
+  std::string previous;
   for (;;) {
     DWORD length = sizeof(name);
     if (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
+            ERROR_SUCCESS ||
+        previous == name) {
       break;
     }
+    previous = name;
     DeleteKeyTree(key, name);
   }
   RegCloseKey(key);

@@ -60,3 +60,15 @@ dl_make_prefix() {
 # with the ANSI code page 932 (a double-byte one), and on 64-bit Windows.
 DL_DBCS_LOCALE=ja_JP.UTF-8
 DL_WOW64_PREFIX=${DL_WOW64_PREFIX:-$DL_BUILD_DIR/wineprefix-wow64}
+
+# The project's one version, as project(... VERSION) in CMakeLists.txt sets it.
+dl_version() {
+  sed -n 's/^project([a-z_]* VERSION \([0-9.]*\).*/\1/p' "$DL_ROOT/CMakeLists.txt"
+}
+
+# What every script does with a word it does not take: one line and exit
+# code 2, before any set-up or build.
+dl_usage_error() {
+  printf '%s: %s (%s --help tells the usage)\n' "$(basename "$0")" "$1" "$(basename "$0")" >&2
+  exit 2
+}

@@ -3,7 +3,8 @@
 // Asserts: reading a record never reads past the data it is given (each
 // record lies in a heap block of exactly its size) and takes only whole
 // records, their text cut at its terminator or at the field's end; and no
-// line the viewer prints, nor any readable text, holds a control character.
+// line the viewer prints, nor any readable text, holds a control character,
+// in a single-byte code page or a double-byte one.
 #include <memory>
 #include <string>
 
@@ -59,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckReadRecord(bytes, record, tag);
     Require(HasNoControl(dltrace::ReadableText(record.text)));
+    // Read as code page 932 too: a lead byte never takes a control character
+    // as its trail byte.
+    Require(HasNoControl(dltrace::ReadableText(record.text, kCodePage932)));
     Require(HasNoControl(dltrace::FormatRecordLine(time, names.NameFor(record), record)));
   }
   return 0;

@@ -34,6 +34,7 @@
 #include "devkit/host_names.h"
 #include "devkit/import_patch.h"
 #include "devkit/module_export.h"
+#include "devkit/tool_cli.h"
 #include "devkit/paths.h"
 #include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
@@ -813,14 +814,26 @@ void TraceSection(Module& module, devkit::ScopedRegistryValue& traceSwitch, int 
               [&] { emptyTracePoint("Service: %s: ", name); }, 1.0, 100, 400));
 }
 
+constexpr char kBenchUsage[] =
+    "usage: bench [--quick] [--host-calls]\n"
+    "  Times both link modules' calls through hostsim against baselines of the\n"
+    "  bare calls their work cannot avoid (./scripts/bench runs it pinned).\n"
+    "  --quick       a shorter run\n"
+    "  --host-calls  list the host calls of one start-up of each module and its\n"
+    "                baseline\n"
+    "  --version     print the version\n"
+    "exit codes: 0 measured, 1 the benchmark could not set up, 2 bad usage\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--quick") == 0) quick = true;
-    if (strcmp(argv[i], "--host-calls") == 0) showHostCalls = true;
-  }
+  CLI::App app("bench");
+  app.add_flag("--quick", quick);
+  app.add_flag("--host-calls", showHostCalls);
+  const devkit::CommandLineOutcome parsed =
+      devkit::ParseToolCommandLine(app, devkit::ArgumentsOf(argc, argv), "bench", kBenchUsage);
+  if (!parsed.proceed) return parsed.exitCode;
   std::string directory = devkit::ExeDirectory();
   if (devkit::KeyExists(HKEY_LOCAL_MACHINE, kSavedDefinitionsKey)) {
     printf("HKLM\\%s exists: the benchmark writes its own definitions there and will not\n"

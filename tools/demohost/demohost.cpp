@@ -3,7 +3,7 @@
 // looks for it, loads each link module, runs its handshake and tells in a few
 // lines what happened. Message boxes of the modules are printed, not shown.
 //
-//   demohost [--wait-for-viewer SECONDS] [--simulated] [module.dll ...]
+//   demohost [--wait-for-viewer SECONDS] [--simulated] [MODULE ...] | --help | --version
 //       (default: ocrrelay.dll profrelay.dll, then ocrrelay.dll with an old host)
 //   --wait-for-viewer waits until the trace viewer's window exists, so that a
 //   module with its trace switched on finds it when it starts.
@@ -28,6 +28,7 @@
 #include "devkit/host_location.h"
 #include "devkit/import_patch.h"
 #include "devkit/module_export.h"
+#include "devkit/tool_cli.h"
 #include "devkit/paths.h"
 #include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
@@ -672,10 +673,45 @@ bool WaitForTraceViewer(unsigned seconds) {
   return false;
 }
 
+// The demo's command line.
+struct DemoOptions {
+  unsigned waitForViewerSeconds = 0;  // 0: do not wait
+  bool simulated = false;
+  std::vector<std::string> moduleFiles;  // none: both modules, then an old host
+};
+
+constexpr char kDemoUsage[] =
+    "usage: demohost [--wait-for-viewer SECONDS] [--simulated] [MODULE ...]\n"
+    "  Plays the Docklyn host for each MODULE (a module file or name, such as\n"
+    "  ocrrelay or profrelay.dll, in any letter case; default: both modules, then\n"
+    "  ocrrelay with an old host): registers the stand-in host library, writes\n"
+    "  sample links, loads the module, lists its services and sends two pages.\n"
+    "  Everything written is put back afterwards.\n"
+    "  --wait-for-viewer SECONDS  wait at most SECONDS for the trace viewer first\n"
+    "  --simulated                start no program: the host plays the word processor\n"
+    "  --version                  print the version\n"
+    "exit codes: 0 the demo ran, 1 it could not set up the host, 2 bad usage\n";
+
+// A module named without an extension is its DLL.
+std::string ModuleFileOf(const std::string& name) {
+  if (name.find('.') != std::string::npos) return name;
+  return name + ".dll";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
+  DemoOptions options;
+  CLI::App app("demohost");
+  app.add_option("--wait-for-viewer", options.waitForViewerSeconds)
+      ->check(CLI::Range(1u, 3600u));
+  app.add_flag("--simulated", options.simulated);
+  app.add_option("modules", options.moduleFiles);
+  const devkit::CommandLineOutcome parsed =
+      devkit::ParseToolCommandLine(app, devkit::ArgumentsOf(argc, argv), "demohost", kDemoUsage);
+  if (!parsed.proceed) return parsed.exitCode;
+
   std::string directory = devkit::ExeDirectory();
   printf("Docklyn host stand-in: registering %s\\%s\n", directory.c_str(),
          devkit::kHostLibraryFile);
@@ -690,19 +726,17 @@ int main(int argc, char** argv) {
   printf("    HKLM\\%s \"%s\" = \"%s\"\n\n", kHostDirectoriesKey, kHostUtilitiesValue,
          directory.c_str());
 
-  int first = 1;
-  if (argc > first + 1 && strcmp(argv[first], "--wait-for-viewer") == 0) {
-    unsigned seconds = static_cast<unsigned>(strtoul(argv[first + 1], nullptr, 10));
-    printf("%s\n\n", WaitForTraceViewer(seconds) ? "The trace viewer is running."
-                                                 : "No trace viewer is running.");
-    first += 2;
+  if (options.waitForViewerSeconds != 0) {
+    printf("%s\n\n", WaitForTraceViewer(options.waitForViewerSeconds)
+                         ? "The trace viewer is running."
+                         : "No trace viewer is running.");
   }
-  if (argc > first && strcmp(argv[first], "--simulated") == 0) {
-    simulatedProcesses = true;
-    ++first;
-  }
-  if (argc > first) {
-    for (int i = first; i < argc; ++i) Describe(DemoFor(argv[i]), directory);
+  simulatedProcesses = options.simulated;
+  if (!options.moduleFiles.empty()) {
+    for (const std::string& name : options.moduleFiles) {
+      const std::string file = ModuleFileOf(name);
+      Describe(DemoFor(file.c_str()), directory);
+    }
   } else {
     for (const ModuleDemo& demo : kModuleDemos) Describe(demo, directory);
     printf("\nThe same with an older host, whose service table holds only 200 bytes:\n");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame/unique_handle.h"
+#include "tools/dllink/store_access.h"
 #include "tools/dllink/tool_host.h"
 
 #include <string>
@@ -26,9 +27,21 @@ struct IconReport {
   std::string selectedValue;
 };
 
+// A stored value of a type the module does not read as intended.
+struct ValueProblem {
+  std::string value;   // its name
+  std::string type;    // REG_DWORD, ...
+  std::string data;    // what it holds, for people
+  std::string advice;  // what to write instead
+};
+
+// The verdict of a definition the module never reads (its key name is too
+// long for the module's list).
+inline constexpr int kNotRead = -2;
+
 struct Verdict {
   std::string name;  // registry key or profile section
-  int result = 0;    // 1 created, 0 not created, -1 creation error
+  int result = 0;    // 1 created, 0 not created, -1 creation error, -2 not read
   std::string reason;
   std::string noun;
   std::string program;  // what the link would start, after the locator
@@ -39,7 +52,12 @@ struct Verdict {
   std::string ocrPackage;
   std::string documentFormat;
   std::string wordProcessorSetting;
+  int displayIcon = -1;  // profrelay's DisplayIcon setting; -1 when not read
   StepList steps;
+  std::vector<ValueProblem> valueProblems;
+  // What the module's start changes in the definition (old icon values
+  // turned into an "icon" value).
+  std::vector<StoreChange> conversions;
 };
 
 struct ModuleReport {
@@ -51,31 +69,36 @@ struct ModuleReport {
   bool moduleLoaded = false;
   std::string problem;   // why nothing could be said; "" otherwise
   std::string listNote;  // why definitions in the store are not read; "" otherwise
+  std::string moduleFile;         // the module file read for strings and icons
+  std::string moduleFileVersion;  // its FileVersion; "" when it has none
+  std::string storeState;         // present, missing, empty, noList, ...
+  std::string startProblem;       // why the module would not start; "" when it starts
+  bool storeUnreadable = false;   // the store cannot be read at all
+  bool converted = false;         // the conversions were written (--convert)
+  // Definitions that only the other registry view holds, which the module
+  // does not see.
+  std::vector<std::string> otherViewOnly;
+  std::string registryView;
   std::vector<Verdict> definitions;
   bool anyWordProcessorMade = false;  // its creation ran
   Verdict anyWordProcessor;
   std::string anyWordProcessorNote;  // why it is not offered
 };
 
-// The module file beside dllink.exe, loaded as data for its strings and
-// icons; empty, with the report's problem said, when it cannot be.
-inline UniqueModule LoadModuleFor(const char* fileName, ModuleReport& report) {
-  std::string path;
-  UniqueModule module(LoadModuleData(fileName, path));
-  if (!module) {
-    report.problem = "cannot load ";
-    report.problem += path;
-    report.problem += " (its strings and icons)";
-    return module;
-  }
-  report.moduleLoaded = true;
-  return module;
-}
-
 // What a list or check asks of a module.
 struct RunRequest {
   std::string settingsFile;  // profrelay: the host's settings file; "" none
+  std::string moduleFile;    // the module file to read; "" the one beside dllink.exe
+  bool convert = false;      // let the module's start write its conversions
 };
+
+// The module file, loaded as data for its strings and icons; empty, with the
+// report's problem said, when it cannot be.
+UniqueModule LoadModuleFor(const char* fileName, const RunRequest& request, ModuleReport& report);
+
+// The changes of a run that belong to a definition.
+std::vector<StoreChange> ChangesOf(const std::vector<StoreChange>& changes,
+                                   const std::string& definition);
 
 ModuleReport RunOcrRelay(const RunRequest& request);
 ModuleReport RunProfRelay(const RunRequest& request);
@@ -95,6 +118,7 @@ void TakeRecord(const Record& r, Verdict& v) {
   v.userMade = r.createdBySnapLink != 0;
   v.ocrPackage = r.ocrPackage.c_str();
   v.documentFormat = r.documentFormat.c_str();
+  v.displayIcon = r.displayIcon;
 }
 
 // The verdicts of a run: each creation the host saw, matched with the record

@@ -1,7 +1,11 @@
 // profrelay's definitions through profrelay's own start-up: the link
 // sections its list names, in the file's order, then always the Any Word
-// Processor service.
+// Processor service. The run reads and writes a copy of VEVAZAZ.INI unless
+// the conversions are asked for; when the module would not start, the
+// state of VEVAZAZ.INI says why.
 #include "tools/dllink/module_report.h"
+
+#include "catalog/definition_values.h"
 
 #include "catalog/app_locator.h"
 #include "catalog/registry_helpers.h"
@@ -9,6 +13,9 @@
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/link_service.h"
 #include "services/link_record.h"
+#include "tools/dllink/join_text.h"
+
+#include <initializer_list>
 
 namespace dllink {
 namespace {
@@ -23,6 +30,23 @@ std::string AbsentSettingsFile() {
   path += std::to_string(GetCurrentProcessId());
   path += ".ini";
   return path;
+}
+
+// The noun of a section that gave no link, as the module would read it.
+void FillNoun(Verdict& v) {
+  if (!v.noun.empty()) return;
+  char noun[profrelay::kProfileTextSize] = {};
+  ReadWholeProfileString(v.name.c_str(), kNounValue, noun, sizeof(noun), kHostProfileFile);
+  v.noun = noun;
+}
+
+void RunCreation(HINSTANCE module, const HostAnswers& answers, ModuleReport& report) {
+  ToolHost host(module, profrelay::kHandlers.capabilities, answers);
+  // The module's own start: it refuses to start without any link section.
+  profrelay::LinkInitHandler(module);
+  CollectVerdicts(host, profrelay::ServiceListHead(), profrelay::kAnyWordProcessorSection, report);
+  profrelay::LinkUninitHandler();
+  SetIconInstance(nullptr);
 }
 
 void ReadWordProcessorSettings(const std::string& file, Verdict& v) {
@@ -66,19 +90,31 @@ ModuleReport RunProfRelay(const RunRequest& request) {
   report.settings = report.settingsReadable
                         ? request.settingsFile
                         : std::string("the host's settings file (give it with --settings FILE)");
-  UniqueModule module = LoadModuleFor("profrelay.dll", report);
+  report.registryView = ThisProcessRegistryView().description;
+  UniqueModule module = LoadModuleFor("profrelay.dll", request, report);
   if (!module) return report;
+  const HostProfileState profile = InspectHostProfile();
+  report.storeState = ProfileStateName(profile.state);
+  if (profile.state == ProfileState::kUnreadable) {
+    report.problem = profile.problem;
+    report.storeUnreadable = true;
+    return report;
+  }
   HostAnswers answers;
   answers.settingsFile = report.settingsReadable ? request.settingsFile : AbsentSettingsFile();
   {
-    ToolHost host(module.get(), profrelay::kHandlers.capabilities, answers);
-    // The module's own start: it refuses to start without any link section.
-    profrelay::LinkInitHandler(module.get());
-    CollectVerdicts(host, profrelay::ServiceListHead(), profrelay::kAnyWordProcessorSection,
-                    report);
-    profrelay::LinkUninitHandler();
-    SetIconInstance(nullptr);
+    StoreSession session(request.convert);
+    if (!session.problem().empty()) {
+      report.problem = session.problem();
+      report.storeUnreadable = true;
+      return report;
+    }
+    RunCreation(module.get(), answers, report);
+    const std::vector<StoreChange> changes = session.changes();
+    for (Verdict& v : report.definitions) v.conversions = ChangesOf(changes, v.name);
+    report.converted = request.convert;
   }
+  for (Verdict& v : report.definitions) FillNoun(v);
   if (report.settingsReadable) {
     for (Verdict& v : report.definitions) {
       if (v.result == kCreated) ReadWordProcessorSettings(request.settingsFile, v);
@@ -90,6 +126,10 @@ ModuleReport RunProfRelay(const RunRequest& request) {
   report.listNote = LinkListNote();
   if (!report.anyWordProcessorMade) {
     report.anyWordProcessorNote = "not offered: profrelay does not start without a link section";
+    report.startProblem = !profile.problem.empty()
+                              ? profile.problem
+                              : "profrelay would not start: no section of its list gives a "
+                                "definition it can read";
   }
   return report;
 }

@@ -3,8 +3,12 @@
 // receives; it also switches a module's trace on or off.
 //
 //   dltrace [--log FILE] [--exit-after-close N] [--timeout SECONDS]
-//   dltrace --enable NAME | --disable NAME | --list | --help
+//   dltrace --enable NAME | --disable NAME | --forget NAME | --list | --help | --version
 #include "frame/platform.h"
+
+#include <optional>
+
+#include "devkit/tool_cli.h"
 
 #include "frame/bounded_text.h"
 #include "frame/link_frame.h"
@@ -16,7 +20,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: dltrace [--log FILE] [--exit-after-close N] [--timeout SECONDS]\n"
-    "       dltrace --enable NAME | --disable NAME | --list | --help\n"
+    "       dltrace --enable NAME | --disable NAME | --forget NAME | --list\n"
+    "       dltrace --help | --version\n"
     "\n"
     "Without a command, dltrace receives the trace records of the link modules\n"
     "and prints one line per record: time, module, process id, kind\n"
@@ -24,14 +29,21 @@ constexpr char kUsage[] =
     "  --log FILE            also append the lines to FILE\n"
     "  --exit-after-close N  stop after N closing records\n"
     "  --timeout SECONDS     stop after SECONDS seconds\n"
-    "  --enable NAME         switch the trace of module NAME on (\"SendMessages\" 1)\n"
+    "  --enable NAME         switch the trace of module NAME on (\"SendMessages\" 1);\n"
+    "                        NAME is a module that registered itself (--list) or\n"
+    "                        ocrrelay, in any letter case\n"
     "  --disable NAME        switch it off (\"SendMessages\" 0)\n"
+    "  --forget NAME         remove the key of a registered module\n"
     "  --list                list the registered modules and their switches\n"
-    "A module reads its switch, and looks for the viewer, when it starts.\n";
+    "A module reads its switch, and looks for the viewer, when it starts. The\n"
+    "switches are under HKEY_LOCAL_MACHINE: --enable, --disable and --forget need\n"
+    "an administrator on Windows.\n"
+    "exit codes: 0 done, 1 the registry could not be written or a viewer runs\n"
+    "already, 2 bad usage (an unknown option or module name)\n";
 
 constexpr UINT_PTR kTimeoutTimer = 1;
 
-enum class Command { kView, kEnable, kDisable, kList, kHelp };
+enum class Command { kView, kEnable, kDisable, kForget, kList };
 
 struct Options {
   Command command = Command::kView;
@@ -41,38 +53,96 @@ struct Options {
   unsigned long timeoutSeconds = 0;   // 0: never
 };
 
-bool ParseCount(const char* textValue, unsigned long* value) {
-  char* end = nullptr;
-  *value = strtoul(textValue, &end, 10);
-  return end != textValue && *end == '\0' && *value > 0 && *value < 0x7FFFFFFF / 1000;
-}
-
-bool ParseOptions(int argc, char** argv, Options* options) {
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--help" || arg == "-h") {
-      options->command = Command::kHelp;
-    } else if (arg == "--list") {
-      options->command = Command::kList;
-    } else if ((arg == "--enable" || arg == "--disable") && hasValue) {
-      options->command = arg == "--enable" ? Command::kEnable : Command::kDisable;
-      options->moduleName = argv[++i];
-    } else if (arg == "--log" && hasValue) {
-      options->logFile = argv[++i];
-    } else if (arg == "--exit-after-close" && hasValue) {
-      if (!ParseCount(argv[++i], &options->exitAfterCloses)) return false;
-    } else if (arg == "--timeout" && hasValue) {
-      if (!ParseCount(argv[++i], &options->timeoutSeconds)) return false;
-    } else {
-      return false;
+// The command line; nullopt when the parse ended the program, with its code.
+std::optional<Options> ParseOptions(int argc, char** argv, int* exitCode) {
+  Options options;
+  std::string enable, disable, forget;
+  bool list = false;
+  CLI::App app("dltrace");
+  auto* enableOption = app.add_option("--enable", enable);
+  auto* disableOption = app.add_option("--disable", disable);
+  auto* forgetOption = app.add_option("--forget", forget);
+  auto* listOption = app.add_flag("--list", list);
+  auto* logOption = app.add_option("--log", options.logFile);
+  auto* closesOption = app.add_option("--exit-after-close", options.exitAfterCloses)
+                           ->check(CLI::Range(1ul, 0x7FFFFFFFul / 1000));
+  auto* timeoutOption = app.add_option("--timeout", options.timeoutSeconds)
+                            ->check(CLI::Range(1ul, 0x7FFFFFFFul / 1000));
+  std::vector<CLI::Option*> commands = {enableOption, disableOption, forgetOption, listOption};
+  for (CLI::Option* command : commands) {
+    for (CLI::Option* other : commands) {
+      if (other != command) command->excludes(other);
     }
+    for (CLI::Option* viewing : {logOption, closesOption, timeoutOption}) command->excludes(viewing);
   }
-  return true;
+  const devkit::CommandLineOutcome parsed =
+      devkit::ParseToolCommandLine(app, devkit::ArgumentsOf(argc, argv), "dltrace", kUsage);
+  *exitCode = parsed.exitCode;
+  if (!parsed.proceed) return std::nullopt;
+  if (enableOption->count() != 0) options = {Command::kEnable, enable, {}, 0, 0};
+  if (disableOption->count() != 0) options = {Command::kDisable, disable, {}, 0, 0};
+  if (forgetOption->count() != 0) options = {Command::kForget, forget, {}, 0, 0};
+  if (list) options.command = Command::kList;
+  return options;
 }
 
 // ---------------------------------------------------------------------------
 // The switch commands.
+
+// The modules' trace keys: HKLM\SOFTWARE\Brightmoor\Docklyn\LinkDebug\Modules.
+std::string ModulesKeyPath() {
+  char path[kPathBufferSize];
+  text::Format(path, sizeof(path), "%s\\%s\\%s", kTraceRootKey, kTraceDebugKey,
+               kTraceModulesKey);
+  return path;
+}
+
+// The names of the modules that registered themselves for tracing.
+std::vector<std::string> RegisteredModules() {
+  std::vector<std::string> names;
+  UniqueKey modules;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ModulesKeyPath().c_str(), 0, KEY_READ, modules.put()) !=
+      ERROR_SUCCESS) {
+    return names;
+  }
+  for (DWORD index = 0;; ++index) {
+    char name[kPathBufferSize];
+    DWORD length = sizeof(name);
+    if (RegEnumKeyExA(modules.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS) {
+      break;
+    }
+    names.emplace_back(name, length);
+  }
+  return names;
+}
+
+// The modules that trace (profrelay writes no trace).
+constexpr const char* kTracingModules[] = {"ocrrelay"};
+
+// The module name as its key spells it: a registered module's own name or a
+// tracing module's, matched in any letter case; nullopt (with the reason
+// said) for any other name. knownToo: also take a tracing module that has
+// not registered yet.
+std::optional<std::string> ResolveModuleName(const std::string& name, bool knownToo) {
+  for (const std::string& registered : RegisteredModules()) {
+    if (lstrcmpiA(registered.c_str(), name.c_str()) == 0) return registered;
+  }
+  if (knownToo) {
+    for (const char* known : kTracingModules) {
+      if (lstrcmpiA(known, name.c_str()) == 0) return std::string(known);
+    }
+  }
+  if (lstrcmpiA(name.c_str(), "profrelay") == 0) {
+    fprintf(stderr, "dltrace: profrelay writes no trace (use dllink for it)\n");
+  } else {
+    fprintf(stderr,
+            "dltrace: \"%s\" is no registered module%s (dltrace --list shows the registered "
+            "ones; a module is named without its .dll)\n",
+            name.c_str(), knownToo ? " nor ocrrelay" : "");
+  }
+  return std::nullopt;
+}
 
 bool ModuleKey(const std::string& name, char (&path)[kPathBufferSize]) {
   if (!TraceModuleKeyPath(name.c_str(), path, sizeof(path))) {
@@ -82,9 +152,12 @@ bool ModuleKey(const std::string& name, char (&path)[kPathBufferSize]) {
   return true;
 }
 
-int SetSwitch(const std::string& name, DWORD on) {
+int SetSwitch(const std::string& given, DWORD on) {
+  std::optional<std::string> resolved = ResolveModuleName(given, true);
+  if (!resolved) return devkit::kExitUsage;
+  const std::string& name = *resolved;
   char path[kPathBufferSize];
-  if (!ModuleKey(name, path)) return 1;
+  if (!ModuleKey(name, path)) return devkit::kExitUsage;
   UniqueKey key;
   LONG status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                 KEY_SET_VALUE, nullptr, key.put(), nullptr);
@@ -98,6 +171,22 @@ int SetSwitch(const std::string& name, DWORD on) {
   }
   printf("trace of %s switched %s; it takes effect when the module next starts\n", name.c_str(),
          on ? "on" : "off");
+  return 0;
+}
+
+int ForgetModule(const std::string& given) {
+  std::optional<std::string> resolved = ResolveModuleName(given, false);
+  if (!resolved) return devkit::kExitUsage;
+  char path[kPathBufferSize];
+  if (!ModuleKey(*resolved, path)) return devkit::kExitUsage;
+  LONG status = RegDeleteTreeA(HKEY_LOCAL_MACHINE, path);
+  if (status != ERROR_SUCCESS) {
+    fprintf(stderr, "dltrace: cannot remove HKLM\\%s (error %ld)\n", path, status);
+    return 1;
+  }
+  printf("removed the trace key of %s (HKLM\\%s); the module registers again on its next "
+         "load\n",
+         resolved->c_str(), path);
   return 0;
 }
 
@@ -124,25 +213,20 @@ std::string ReadFileName(HKEY key) {
 }
 
 int ListModules() {
-  char modulesPath[kPathBufferSize];
-  text::Format(modulesPath, sizeof(modulesPath), "%s\\%s\\%s", kTraceRootKey, kTraceDebugKey,
-               kTraceModulesKey);
-  UniqueKey modules;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, modulesPath, 0, KEY_READ, modules.put()) !=
-      ERROR_SUCCESS) {
+  const std::vector<std::string> names = RegisteredModules();
+  if (names.empty()) {
     printf("no link module has registered for tracing\n");
     return 0;
   }
-  for (DWORD index = 0;; ++index) {
-    char name[kPathBufferSize];
-    DWORD length = sizeof(name);
-    if (RegEnumKeyExA(modules.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
+  for (const std::string& name : names) {
+    std::string path = ModulesKeyPath();
+    path += '\\';
+    path += name;
     UniqueKey key;
-    if (RegOpenKeyExA(modules.get(), name, 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
-    printf("%-20s %-5s  %s\n", name, DescribeSwitch(key.get()).c_str(),
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) {
+      continue;
+    }
+    printf("%-20s %-5s  %s\n", name.c_str(), DescribeSwitch(key.get()).c_str(),
            ReadFileName(key.get()).c_str());
   }
   return 0;
@@ -252,17 +336,15 @@ int RunViewer(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, &options)) {
-    fputs(kUsage, stderr);
-    return 2;
-  }
-  switch (options.command) {
-    case Command::kHelp: fputs(kUsage, stdout); return 0;
+  int exitCode = 0;
+  std::optional<Options> options = ParseOptions(argc, argv, &exitCode);
+  if (!options) return exitCode;
+  switch (options->command) {
     case Command::kList: return ListModules();
-    case Command::kEnable: return SetSwitch(options.moduleName, 1);
-    case Command::kDisable: return SetSwitch(options.moduleName, 0);
+    case Command::kEnable: return SetSwitch(options->moduleName, 1);
+    case Command::kDisable: return SetSwitch(options->moduleName, 0);
+    case Command::kForget: return ForgetModule(options->moduleName);
     case Command::kView: break;
   }
-  return RunViewer(options);
+  return RunViewer(*options);
 }

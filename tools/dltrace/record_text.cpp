@@ -31,18 +31,36 @@ std::string KindName(uint32_t kind) {
   }
 }
 
-std::string ReadableText(const std::string& text) {
+namespace {
+
+// A trail byte of the double-byte code pages: never a control character.
+bool IsTrailByte(unsigned char byte) { return byte >= 0x40 && byte != 0x7F; }
+
+void AppendEscape(std::string& out, unsigned char byte) {
+  char escape[8];
+  text::Format(escape, sizeof(escape), "\\x%02X", byte);
+  out += escape;
+}
+
+}  // namespace
+
+std::string ReadableText(const std::string& text, const LeadBytes& lead) {
   size_t end = text.size();
   while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
   std::string readable;
   for (size_t i = 0; i < end; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\t') {
+    if (lead.IsLead(c)) {
+      if (i + 1 < end && IsTrailByte(static_cast<unsigned char>(text[i + 1]))) {
+        readable.append(text, i, 2);
+        ++i;
+      } else {
+        AppendEscape(readable, c);
+      }
+    } else if (c == '\t') {
       readable += "  ";
     } else if (c < 0x20 || c == 0x7F) {
-      char escape[8];
-      text::Format(escape, sizeof(escape), "\\x%02X", c);
-      readable += escape;
+      AppendEscape(readable, c);
     } else {
       readable += static_cast<char>(c);
     }
@@ -51,15 +69,15 @@ std::string ReadableText(const std::string& text) {
 }
 
 std::string FormatRecordLine(const ClockTime& time, const std::string& moduleName,
-                             const ReceivedRecord& record) {
+                             const ReceivedRecord& record, const LeadBytes& lead) {
   char clock[16];
   text::Format(clock, sizeof(clock), "%02u:%02u:%02u.%03u", time.hour, time.minute, time.second,
                time.milliseconds);
   std::string kind = KindName(record.kind);
   kind.resize(std::max<size_t>(kind.size(), 5), ' ');
   // The name comes from an opening record's text and is shown as readably.
-  return std::string(clock) + "  " + ReadableText(moduleName) + "  pid " +
-         std::to_string(record.process) + "  " + kind + "  " + ReadableText(record.text);
+  return std::string(clock) + "  " + ReadableText(moduleName, lead) + "  pid " +
+         std::to_string(record.process) + "  " + kind + "  " + ReadableText(record.text, lead);
 }
 
 std::string ModuleNames::NameFor(const ReceivedRecord& record) {

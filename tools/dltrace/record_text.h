@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "frame/ansi_text.h"
+
 namespace dltrace {
 
 struct ReceivedRecord {
@@ -29,7 +31,11 @@ std::string KindName(uint32_t kind);
 
 // The text as one line: the line end that trace lines carry is dropped, a
 // tab becomes two blanks and any other control character a "\xNN" escape.
-std::string ReadableText(const std::string& text);
+// Text is characters of the ANSI code page whose lead bytes are given: a
+// double-byte character is kept whole, and a lead byte without its trail
+// byte (a text cut to its field) is escaped, so that it cannot take the
+// next byte of the line as its own.
+std::string ReadableText(const std::string& text, const LeadBytes& lead = kSingleByteCodePage);
 
 // The local time a record arrived at.
 struct ClockTime {
@@ -42,7 +48,8 @@ struct ClockTime {
 // "HH:MM:SS.mmm  <module>  pid <process>  <kind>  <text>", without a line
 // end; the module's name and the text as ReadableText gives them.
 std::string FormatRecordLine(const ClockTime& time, const std::string& moduleName,
-                             const ReceivedRecord& record);
+                             const ReceivedRecord& record,
+                             const LeadBytes& lead = kSingleByteCodePage);
 
 // The short names of the modules whose opening record arrived, by module
 // handle and process; a module the viewer did not see open shows its handle.

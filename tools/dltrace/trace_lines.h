@@ -8,7 +8,8 @@
 namespace dltrace {
 
 // "HH:MM:SS.mmm  <module>  pid <process>  <kind>  <text>", without a line
-// end; the module's name and the text as ReadableText gives them.
+// end; the module's name and the text as ReadableText gives them in this
+// process's ANSI code page.
 std::string FormatRecordLine(const SYSTEMTIME& time, const std::string& moduleName,
                              const ReceivedRecord& record);
 

@@ -18,6 +18,7 @@
 #include "devkit/host_location.h"
 #include "devkit/paths.h"
 #include "devkit/scoped_registry.h"
+#include "devkit/tool_cli.h"
 #include "frame/link_frame.h"
 #include "frame/unique_handle.h"
 #include "tools/pictures/icon_sheet.h"
@@ -87,15 +88,27 @@ bool DrawIconSheets(const std::string& directory, const std::string& outDirector
   return true;
 }
 
+constexpr char kPicturesUsage[] =
+    "usage: pictures OUTDIR\n"
+    "  Draws the link icons of both modules into OUTDIR and shows every setup\n"
+    "  page of both modules for ./scripts/pictures to photograph.\n"
+    "  --version  print the version\n"
+    "exit codes: 0 every picture was made, 1 one was not, 2 bad usage\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IONBF, 0);
-  if (argc != 2) {
-    printf("usage: pictures OUTDIR\n");
-    return 2;
+  std::string outDirectory;
+  CLI::App app("pictures");
+  app.add_option("outdir", outDirectory);
+  const devkit::CommandLineOutcome parsed = devkit::ParseToolCommandLine(
+      app, devkit::ArgumentsOf(argc, argv), "pictures", kPicturesUsage);
+  if (!parsed.proceed) return parsed.exitCode;
+  if (outDirectory.empty()) {
+    fprintf(stderr, "pictures: OUTDIR is missing (pictures --help tells the usage)\n");
+    return devkit::kExitUsage;
   }
-  const std::string outDirectory = argv[1];
   const std::string directory = devkit::ExeDirectory();
   // Where a module finds the host link library; put back when done.
   devkit::HostLocationValues hostLocation;

@@ -5,6 +5,8 @@
 #include "devkit/scratch_files.h"
 #include "frame/unique_handle.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -71,8 +73,10 @@ std::string RunResult::LineOf(const std::string& name) const {
 
 namespace {
 
-// The process's exit code, -1 when it did not start.
-int RunWithOutput(const std::vector<std::string>& arguments, HANDLE out, HANDLE err) {
+// The process's exit code, -1 when it did not start, -2 when it had to be
+// ended.
+int RunWithOutput(const char* program, const std::vector<std::string>& arguments, HANDLE out,
+                  HANDLE err, DWORD seconds = 60) {
   UniqueFile in = InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
@@ -80,7 +84,7 @@ int RunWithOutput(const std::vector<std::string>& arguments, HANDLE out, HANDLE 
   startup.hStdInput = in.get();
   startup.hStdOutput = out;
   startup.hStdError = err;
-  std::string command = Quoted(devkit::BinPath("dllink.exe"));
+  std::string command = Quoted(devkit::BinPath(program));
   for (const std::string& argument : arguments) {
     command += ' ';
     command += Quoted(argument);
@@ -92,7 +96,11 @@ int RunWithOutput(const std::vector<std::string>& arguments, HANDLE out, HANDLE 
   }
   UniqueHandle processHandle(process.hProcess);
   UniqueHandle threadHandle(process.hThread);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  if (WaitForSingleObject(process.hProcess, seconds * 1000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    return -2;
+  }
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   return static_cast<int>(code);
@@ -104,7 +112,7 @@ int RunWithOutput(const std::vector<std::string>& arguments, HANDLE out, HANDLE 
 void StartWinesDesktopOnce() {
   static const bool started = [] {
     UniqueFile null = InheritableFile("NUL", GENERIC_WRITE, OPEN_EXISTING);
-    return RunWithOutput({"--help"}, null.get(), null.get()) == 0;
+    return RunWithOutput("dllink.exe", {"--help"}, null.get(), null.get()) == 0;
   }();
   (void)started;
 }
@@ -113,6 +121,11 @@ void StartWinesDesktopOnce() {
 
 RunResult RunDllink(const std::vector<std::string>& arguments,
                     const devkit::ScratchDirectory& scratch) {
+  return RunProgram("dllink.exe", arguments, scratch);
+}
+
+RunResult RunProgram(const char* program, const std::vector<std::string>& arguments,
+                     const devkit::ScratchDirectory& scratch, DWORD seconds) {
   static int runs = 0;
   RunResult result;
   if (!scratch.valid()) return result;
@@ -123,7 +136,7 @@ RunResult RunDllink(const std::vector<std::string>& arguments,
   {
     UniqueFile out = InheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
     UniqueFile err = InheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-    result.exitCode = RunWithOutput(arguments, out.get(), err.get());
+    result.exitCode = RunWithOutput(program, arguments, out.get(), err.get(), seconds);
   }
   // The console streams end their lines with CR LF; compared here as LF.
   result.out = WithoutCarriageReturns(ReadWholeFile(outPath));
@@ -157,7 +170,7 @@ std::optional<KeptKeyTree::Node> ReadKeyTree(HKEY root, const std::string& path)
     node.values[name] = {type, std::move(data)};
   }
   for (DWORD index = 0;; ++index) {
-    char name[256];
+    char name[512];  // 255 characters of a double-byte code page
     DWORD nameLength = sizeof(name);
     if (RegEnumKeyExA(key.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
         ERROR_SUCCESS) {
@@ -218,132 +231,35 @@ namespace {
 
 const Json kNoValue;
 
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& text) : text_(text) {}
-
-  std::optional<Json> Document() {
-    auto value = Value();
-    SkipBlanks();
-    if (!value || at_ != text_.size()) return std::nullopt;
-    return value;
+Json FromParsed(const nlohmann::json& value) {
+  Json out;
+  switch (value.type()) {
+    case nlohmann::json::value_t::boolean:
+      out.kind = Json::Kind::kBool;
+      out.boolean = value.get<bool>();
+      break;
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+      out.kind = Json::Kind::kNumber;
+      out.number = value.get<long long>();
+      break;
+    case nlohmann::json::value_t::string:
+      out.kind = Json::Kind::kString;
+      out.text = value.get<std::string>();
+      break;
+    case nlohmann::json::value_t::array:
+      out.kind = Json::Kind::kArray;
+      for (const auto& item : value) out.items.push_back(FromParsed(item));
+      break;
+    case nlohmann::json::value_t::object:
+      out.kind = Json::Kind::kObject;
+      for (const auto& [name, field] : value.items()) out.fields[name] = FromParsed(field);
+      break;
+    default:
+      break;
   }
-
- private:
-  void SkipBlanks() {
-    while (at_ < text_.size() && strchr(" \t\r\n", text_[at_]) != nullptr) ++at_;
-  }
-  bool Take(char c) {
-    SkipBlanks();
-    if (at_ < text_.size() && text_[at_] == c) {
-      ++at_;
-      return true;
-    }
-    return false;
-  }
-  bool TakeWord(const char* word) {
-    size_t length = strlen(word);
-    if (text_.compare(at_, length, word) != 0) return false;
-    at_ += length;
-    return true;
-  }
-
-  std::optional<std::string> String() {
-    if (!Take('"')) return std::nullopt;
-    std::string out;
-    while (at_ < text_.size()) {
-      char c = text_[at_++];
-      if (c == '"') return out;
-      if (static_cast<unsigned char>(c) < 0x20) return std::nullopt;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) return std::nullopt;
-      char e = text_[at_++];
-      switch (e) {
-        case '"':
-        case '\\':
-        case '/':
-          out += e;
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 'u': {
-          if (at_ + 4 > text_.size()) return std::nullopt;
-          unsigned long code = std::stoul(text_.substr(at_, 4), nullptr, 16);
-          at_ += 4;
-          if (code > 0xff) return std::nullopt;  // the tool writes 8-bit texts only
-          out += static_cast<char>(code);
-          break;
-        }
-        default:
-          return std::nullopt;
-      }
-    }
-    return std::nullopt;
-  }
-
-  std::optional<Json> Value() {
-    SkipBlanks();
-    if (at_ >= text_.size()) return std::nullopt;
-    Json value;
-    char c = text_[at_];
-    if (c == '"') {
-      auto text = String();
-      if (!text) return std::nullopt;
-      value.kind = Json::Kind::kString;
-      value.text = *text;
-    } else if (c == '{') {
-      ++at_;
-      value.kind = Json::Kind::kObject;
-      if (Take('}')) return value;
-      do {
-        auto name = String();
-        if (!name || !Take(':')) return std::nullopt;
-        auto field = Value();
-        if (!field) return std::nullopt;
-        value.fields[*name] = std::move(*field);
-      } while (Take(','));
-      if (!Take('}')) return std::nullopt;
-    } else if (c == '[') {
-      ++at_;
-      value.kind = Json::Kind::kArray;
-      if (Take(']')) return value;
-      do {
-        auto item = Value();
-        if (!item) return std::nullopt;
-        value.items.push_back(std::move(*item));
-      } while (Take(','));
-      if (!Take(']')) return std::nullopt;
-    } else if (c == '-' || (c >= '0' && c <= '9')) {
-      size_t used = 0;
-      value.kind = Json::Kind::kNumber;
-      value.number = std::stoll(text_.substr(at_), &used);
-      at_ += used;
-    } else if (TakeWord("true")) {
-      value.kind = Json::Kind::kBool;
-      value.boolean = true;
-    } else if (TakeWord("false")) {
-      value.kind = Json::Kind::kBool;
-    } else if (TakeWord("null")) {
-      value.kind = Json::Kind::kNull;
-    } else {
-      return std::nullopt;
-    }
-    return value;
-  }
-
-  const std::string& text_;
-  size_t at_ = 0;
-};
+  return out;
+}
 
 }  // namespace
 
@@ -356,6 +272,12 @@ const Json& Json::operator[](size_t index) const {
   return index < items.size() ? items[index] : kNoValue;
 }
 
-std::optional<Json> ParseJson(const std::string& text) { return JsonReader(text).Document(); }
+std::optional<Json> ParseJson(const std::string& text) {
+  // One document: parse refuses anything after it, and a text that is not
+  // UTF-8.
+  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return FromParsed(parsed);
+}
 
 }  // namespace dllinktest

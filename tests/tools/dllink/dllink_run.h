@@ -29,6 +29,10 @@ struct RunResult {
 // goes through files in `scratch`, removed again before this returns.
 RunResult RunDllink(const std::vector<std::string>& arguments,
                     const devkit::ScratchDirectory& scratch);
+// The same for another program of bin; one that has not ended after
+// `seconds` is ended, and its exit code is -2: no run may hang a test.
+RunResult RunProgram(const char* program, const std::vector<std::string>& arguments,
+                     const devkit::ScratchDirectory& scratch, DWORD seconds = 60);
 
 // A registry key's whole tree (values with their types and bytes, subkeys),
 // taken when the object is made and put back when it goes; a key that did
@@ -62,8 +66,8 @@ class KeptKeyTree {
 // A key's tree as KeptKeyTree keeps it; nullopt when the key is missing.
 std::optional<KeptKeyTree::Node> ReadKeyTree(HKEY root, const std::string& path);
 
-// A JSON value as the tool writes them: objects, arrays, strings, whole
-// numbers and the three names.
+// A JSON value as the tool writes them: objects, arrays, strings (UTF-8),
+// whole numbers and the three names.
 struct Json {
   enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = Kind::kNull;
   bool boolean = false;
@@ -75,7 +79,8 @@ struct Json {
   const Json& operator[](const std::string& name) const;
   const Json& operator[](size_t index) const;
 };
-// The document, or nullopt when it is not one JSON value (with nothing after it).
+// The document, or nullopt when it is not exactly one JSON value (read by
+// the nlohmann-json package, with nothing after it).
 std::optional<Json> ParseJson(const std::string& text);
 
 }  // namespace dllinktest

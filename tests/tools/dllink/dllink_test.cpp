@@ -12,8 +12,13 @@
 #include <set>
 #include <utility>
 
+#include "devkit/paths.h"
+#include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
+#include "dl_version.h"
+#include "frame/trace.h"
 #include "frame/unique_handle.h"
+#include "tests/kit/code_page_names.h"
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
 #include "profrelay/link_service.h"
@@ -287,9 +292,9 @@ TEST_F(DllinkTest, JsonListCarriesTheSameVerdicts) {
   EXPECT_EQ(quote["userMade"].kind, Json::Kind::kBool);
   EXPECT_FALSE(quote["userMade"].boolean);
   const Json& zed = ocr["definitions"][1];
-  EXPECT_EQ(zed["verdict"].text, "not created");
+  EXPECT_EQ(zed["verdict"].text, "notCreated");
   EXPECT_EQ(zed["reason"].text, "Missing ExeName setting");
-  EXPECT_EQ(ocr["anyWordProcessor"]["verdict"].text, "not offered");
+  EXPECT_EQ(ocr["anyWordProcessor"]["verdict"].text, "notOffered");
 
   const Json& prof = doc["modules"][1];
   EXPECT_EQ(prof["module"].text, "profrelay");
@@ -349,8 +354,9 @@ TEST_F(DllinkTest, CheckNumbersTheReadsAndTriesThatLedToTheVerdict) {
   RunResult json = RunDllink({"check", "Missing", "--json"}, scratch_);
   auto document = ParseJson(json.out);
   ASSERT_TRUE(document) << json.out;
-  EXPECT_EQ((*document)["definition"]["verdict"].text, "not created");
-  EXPECT_GE((*document)["definition"]["steps"].items.size(), 4u);
+  const Json& match = (*document)["matches"][0];
+  EXPECT_EQ(match["definition"]["verdict"].text, "notCreated");
+  EXPECT_GE(match["definition"]["steps"].items.size(), 4u);
 
   RunResult unknown = RunDllink({"check", "NoSuchDefinition"}, scratch_);
   EXPECT_EQ(unknown.exitCode, kBadUsage);
@@ -453,9 +459,11 @@ TEST_F(DllinkTest, AddTakesBackADefinitionTheModuleWouldNotCreateUnlessKept) {
 
     std::vector<std::string> keep = arguments;
     keep.push_back("--keep");
+    // Kept as asked: done, with the warning.
     RunResult kept = RunDllink(keep, scratch_);
-    EXPECT_EQ(kept.exitCode, kSomeFail) << kept.err;
+    EXPECT_EQ(kept.exitCode, kAllWork) << kept.err;
     EXPECT_NE(kept.out.find("kept as asked: not created"), std::string::npos) << kept.out;
+    EXPECT_NE(kept.err.find("warning: Later gives no link"), std::string::npos) << kept.err;
     EXPECT_FALSE(Stores() == before);
     RunResult remove = RunDllink({"remove", "Later", "--module", module}, scratch_);
     EXPECT_EQ(remove.exitCode, kAllWork) << remove.err;
@@ -576,7 +584,7 @@ TEST_F(DllinkTest, RemoveAsksWhichModuleWhenBothHaveTheName) {
 // ---------------------------------------------------------------------------
 // Usage.
 
-TEST_F(DllinkTest, BadUsageGivesTheUsageOnStandardErrorAndExitCodeTwo) {
+TEST_F(DllinkTest, BadUsageGivesOneLineOnStandardErrorAndExitCodeTwo) {
   static const std::vector<std::string> cases[] = {
       {},
       {"frobnicate"},
@@ -593,7 +601,7 @@ TEST_F(DllinkTest, BadUsageGivesTheUsageOnStandardErrorAndExitCodeTwo) {
     EXPECT_EQ(run.exitCode, kBadUsage);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("dllink", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("usage: dllink"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
 }
 
@@ -607,6 +615,458 @@ TEST_F(DllinkTest, EveryCommandHasItsHelp) {
   RunResult general = RunDllink({"--help"}, scratch_);
   EXPECT_EQ(general.exitCode, kAllWork);
   EXPECT_NE(general.out.find("exit codes: 0"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// What a script can rely on: the stores' states, the values' types, no write
+// by list and check, export and import, one JSON document of the schema.
+
+// profrelay does not start without its list; dllink says which store is
+// missing, empty or unreadable, with exit code 1.
+TEST_F(DllinkTest, AProfRelayThatWouldNotStartSaysWhichStoreAndWhy) {
+  static const struct {
+    const char* name;
+    std::optional<std::string> bytes;  // nullopt: no file
+    const char* state;
+    const char* reason;
+  } cases[] = {
+      {"missing", std::nullopt, "missing", "VEVAZAZ.INI is missing"},
+      {"no list", "[Other]\r\nkey=1\r\n", "noList", "has no [IniTextLink] section"},
+      {"empty list", "[IniTextLink]\r\n[Pad]\r\nnoun=Pad\r\n", "emptyList",
+       "[IniTextLink] in C:\\windows\\VEVAZAZ.INI lists no link section"},
+      {"binary junk", std::string("\x00\x01\xfe[IniTextLink]\x00Pad=1\x00\xff", 25), "notText",
+       "holds binary data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+    if (c.bytes) {
+      ASSERT_TRUE(devkit::ReplaceFileContents(hostProfile_.path(), *c.bytes));
+    } else {
+      DeleteFileA(hostProfile_.path().c_str());
+    }
+    RunResult text = RunDllink({"list", "--module", "profrelay"}, scratch_);
+    EXPECT_EQ(text.exitCode, kSomeFail) << text.out << text.err;
+    EXPECT_NE(text.out.find(c.reason), std::string::npos) << text.out;
+    RunResult json = RunDllink({"list", "--module", "profrelay", "--json"}, scratch_);
+    EXPECT_EQ(json.exitCode, kSomeFail);
+    auto document = ParseJson(json.out);
+    ASSERT_TRUE(document) << json.out;
+    const Json& module = (*document)["modules"][0];
+    EXPECT_EQ(module["store"]["state"].text, c.state);
+    EXPECT_FALSE(module["starts"].boolean);
+    EXPECT_NE(module["startProblem"].text.find(c.reason), std::string::npos)
+        << module["startProblem"].text;
+  }
+}
+
+// A value of another type than REG_SZ is named with its type and what to
+// write instead.
+TEST_F(DllinkTest, ValuesOfAnotherTypeAreNamedWithWhatToWriteInstead) {
+  static const struct {
+    const char* value;
+    DWORD type;
+    std::string bytes;
+    const char* typeName;
+    const char* advice;
+  } cases[] = {
+      {"dir_type", REG_DWORD, std::string("\x02\0\0\0", 4), "REG_DWORD",
+       "write it as the string \"2\""},
+      {"noun", REG_DWORD, std::string("\x07\0\0\0", 4), "REG_DWORD", "write it as the string \"7\""},
+      {"exe_name", REG_EXPAND_SZ, std::string("%SystemRoot%\\notepad.exe", 25), "REG_EXPAND_SZ",
+       "expands no %variables%"},
+      {"icon", REG_DWORD, std::string("\xc9\0\0\0", 4), "REG_DWORD",
+       "write it as the string \"201\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey);
+    AddRegistryDefinition("Typed", {{"noun", "Typed"}, {"exe_name", "notepad.exe"}});
+    const std::string key = std::string(devkit::kSavedDefinitionsKey) + "\\Typed";
+    devkit::ScopedRegistryValue value(HKEY_LOCAL_MACHINE, key, c.value);
+    ASSERT_TRUE(value.SetRaw(c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size())));
+    RunResult text = RunDllink({"list", "--module", "ocrrelay"}, scratch_);
+    EXPECT_NE(text.out.find(std::string("value ") + c.value + " is a " + c.typeName),
+              std::string::npos)
+        << text.out;
+    RunResult json = RunDllink({"list", "--module", "ocrrelay", "--json"}, scratch_);
+    auto document = ParseJson(json.out);
+    ASSERT_TRUE(document) << json.out;
+    const Json& problem = (*document)["modules"][0]["definitions"][0]["valueProblems"][0];
+    EXPECT_EQ(problem["value"].text, c.value);
+    EXPECT_EQ(problem["type"].text, c.typeName);
+    EXPECT_NE(problem["advice"].text.find(c.advice), std::string::npos) << problem["advice"].text;
+  }
+}
+
+// list and check run the modules' start against copies: the stores stay
+// byte for byte as they were, and the conversion the start would make is
+// named; --convert makes it.
+TEST_F(DllinkTest, ListAndCheckChangeNoStoreAndNameTheConversionThatConvertMakes) {
+  const Values old = {{"noun", "Old"}, {"exe_name", "notepad.exe"}, {"icon_normal", "106"}};
+  AddRegistryDefinition("Old", old);
+  AddProfileDefinition("Old", old);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  const auto before = Stores();
+  const char* named =
+      "would convert on the module's next start: icon \"201\" written, icon_normal \"106\" removed";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"list"}, {"list", "--json"}, {"check", "Old"},
+        {"check", "Old", "--json"}}) {
+    SCOPED_TRACE(arguments.back());
+    RunResult run = RunDllink(arguments, scratch_);
+    EXPECT_EQ(run.exitCode, kAllWork) << run.out << run.err;
+    if (arguments.back() != "--json") {
+      EXPECT_NE(run.out.find(named), std::string::npos) << run.out;
+    }
+    EXPECT_TRUE(Stores() == before);
+  }
+  RunResult json = RunDllink({"list", "--json"}, scratch_);
+  auto document = ParseJson(json.out);
+  ASSERT_TRUE(document) << json.out;
+  for (size_t m : {0u, 1u}) {
+    const Json& conversions = (*document)["modules"][m]["definitions"][0]["conversions"];
+    ASSERT_EQ(conversions.items.size(), 2u) << json.out;
+    EXPECT_EQ(conversions[0]["value"].text, "icon");
+    EXPECT_EQ(conversions[0]["before"].kind, Json::Kind::kNull);
+    EXPECT_EQ(conversions[0]["after"].text, "201");
+    EXPECT_EQ(conversions[1]["value"].text, "icon_normal");
+    EXPECT_EQ(conversions[1]["before"].text, "106");
+    EXPECT_EQ(conversions[1]["after"].kind, Json::Kind::kNull);
+  }
+
+  RunResult convert = RunDllink({"list", "--convert"}, scratch_);
+  EXPECT_EQ(convert.exitCode, kAllWork) << convert.err;
+  EXPECT_NE(convert.out.find("converted: icon \"201\" written, icon_normal \"106\" removed"),
+            std::string::npos)
+      << convert.out;
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  EXPECT_EQ(devkit::ReadProfileEntry(kHostProfile, "Old", "icon"), "201");
+  EXPECT_EQ(devkit::ReadProfileEntry(kHostProfile, "Old", "icon_normal"), std::nullopt);
+  auto tree = ReadKeyTree(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->subkeys["Old"].values.count("icon_normal"), 0u);
+  EXPECT_EQ(tree->subkeys["Old"].values.count("icon"), 1u);
+}
+
+// A key name longer than ocrrelay lists (255 bytes or more of the code
+// page: double-byte characters make such a name of fewer characters) is
+// listed with that reason, and check finds it; check also finds a
+// definition by the name the user sees.
+TEST_F(DllinkTest, CheckFindsADefinitionByItsNounAndAKeyTheModuleNeverLists) {
+  AddRegistryDefinition("Key1", {{"noun", "Visible Name"}, {"exe_name", "notepad.exe"}});
+  RunResult byNoun = RunDllink({"check", "visible name"}, scratch_);
+  EXPECT_EQ(byNoun.exitCode, kAllWork) << byNoun.err;
+  EXPECT_EQ(byNoun.out.rfind("ocrrelay definition \"Key1\"", 0), 0u) << byNoun.out;
+
+  std::string longName;
+  while (longName.size() < 255) longName += testkit::NamesOfThisCodePage().backslashTrail;
+  {
+    UniqueKey key;
+    const std::string path = std::string(devkit::kSavedDefinitionsKey) + "\\" + longName;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        key.put(), nullptr) != ERROR_SUCCESS) {
+      GTEST_SKIP() << "the registry takes no key name of " << longName.size()
+                   << " bytes in this code page";
+    }
+  }
+  RunResult list = RunDllink({"list", "--module", "ocrrelay"}, scratch_);
+  EXPECT_EQ(list.exitCode, kSomeFail);
+  EXPECT_NE(list.LineOf(longName).find("not read      the key name is " +
+                                       std::to_string(longName.size()) +
+                                       " bytes long in this code page; ocrrelay lists key names "
+                                       "of at most 254 bytes"),
+            std::string::npos)
+      << list.out;
+  // Found by its noun: a name whose last byte is a trail byte 0x5C does not
+  // pass a command line unchanged.
+  AddRegistryDefinition(longName, {{"noun", "Unlisted"}, {"exe_name", "notepad.exe"}});
+  RunResult check = RunDllink({"check", "Unlisted"}, scratch_);
+  EXPECT_EQ(check.exitCode, kSomeFail) << check.err;
+  EXPECT_NE(check.out.find("verdict: not read"), std::string::npos) << check.out;
+}
+
+// Both modules' definitions of one name are one document; an unknown name
+// is an error document.
+TEST_F(DllinkTest, CheckGivesOneDocumentForTwoMatchesAndForNone) {
+  AddRegistryDefinition("Both", {{"noun", "B"}, {"exe_name", "notepad.exe"}});
+  AddProfileDefinition("Both", {{"noun", "B"}, {"exe_name", "notepad.exe"}});
+  RunResult two = RunDllink({"check", "Both", "--json"}, scratch_);
+  auto document = ParseJson(two.out);
+  ASSERT_TRUE(document) << two.out;
+  ASSERT_EQ((*document)["matches"].items.size(), 2u);
+  EXPECT_EQ((*document)["matches"][0]["module"].text, "ocrrelay");
+  EXPECT_EQ((*document)["matches"][1]["module"].text, "profrelay");
+  RunResult none = RunDllink({"check", "Nobody", "--json"}, scratch_);
+  EXPECT_EQ(none.exitCode, kBadUsage);
+  auto error = ParseJson(none.out);
+  ASSERT_TRUE(error) << none.out;
+  EXPECT_NE((*error)["error"].text.find("no definition named \"Nobody\""), std::string::npos);
+}
+
+TEST_F(DllinkTest, EveryJsonOutputIsOneDocumentOfTheSchema) {
+  AddRegistryDefinition("Pad", {{"noun", "Pad"}, {"exe_name", "notepad.exe"}});
+  AddProfileDefinition("Pad", {{"noun", "Pad"}, {"exe_name", "notepad.exe"}});
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  const std::string exported = scratch_.Path("pad.reg");
+  ASSERT_EQ(RunDllink({"export", "--module", "ocrrelay", "--output", exported}, scratch_).exitCode,
+            kAllWork);
+  static const struct {
+    std::vector<std::string> arguments;
+    const char* command;
+  } cases[] = {
+      {{"list", "--json"}, "list"},
+      {{"--json", "list", "--module=PROFRELAY"}, "list"},
+      {{"check", "Pad", "--json"}, "check"},
+      {{"check", "Nobody", "--json"}, "check"},
+      {{"list", "--json", "--no-such-option"}, "list"},
+      {{"list", "--json", "--settings", "Z:\\no\\such.ini"}, "list"},
+      {{"export", "--module", "ocrrelay", "--json"}, "export"},
+      {{"import", "--dry-run", "--json", "placeholder"}, "import"},
+  };
+  for (auto c : cases) {
+    if (c.arguments.back() == "placeholder") c.arguments.back() = exported;
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    RunResult run = RunDllink(c.arguments, scratch_);
+    auto document = ParseJson(run.out);
+    ASSERT_TRUE(document) << run.out;
+    const Json& doc = *document;
+    EXPECT_EQ(doc["schemaVersion"].number, 1);
+    EXPECT_EQ(doc["tool"].text, "dllink");
+    EXPECT_EQ(doc["toolVersion"].text, DL_VERSION_TEXT);
+    EXPECT_EQ(doc["command"].text, c.command);
+    EXPECT_EQ(doc["exitCode"].number, run.exitCode);
+    EXPECT_EQ(doc["outcome"].kind, Json::Kind::kString);
+  }
+}
+
+// export writes each store's own format; import on a wiped store recreates
+// the definitions exactly, so a second export is the same file.
+TEST_F(DllinkTest, ExportWipeImportExportGivesTheSameFile) {
+  AddRegistryDefinition("Pad", {{"noun", "Pad \"quoted\""}, {"exe_name", "notepad.exe"},
+                                {"icon", "C:\\windows\\notepad.exe#0"}});
+  AddRegistryDefinition("Dir", {{"noun", "Dir"}, {"exe_name", "notepad.exe"}, {"dir_type", "2"},
+                                {"ini_section", "DllinkDirs"}, {"ini_dir_key", "Editor"}});
+  AddProfileDefinition("Pad", {{"noun", "Pad"}, {"exe_name", "notepad.exe"}, {"icon", "202"}});
+  AddProfileDefinition("Dir", {{"noun", "Dir"}, {"exe_name", "notepad.exe"}, {"dir_type", "2"},
+                               {"ini_section", "DirSection"}, {"ini_dir_key", "Directory"}});
+  ASSERT_TRUE(WritePrivateProfileStringA("DirSection", "Directory", "C:\\windows", kHostProfile));
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+  for (const char* module : {"ocrrelay", "profrelay"}) {
+    SCOPED_TRACE(module);
+    const std::string first = scratch_.Path(std::string(module) + "-1.txt");
+    const std::string second = scratch_.Path(std::string(module) + "-2.txt");
+    RunResult out = RunDllink({"export", "--module", module, "--output", first}, scratch_);
+    ASSERT_EQ(out.exitCode, kAllWork) << out.err;
+    if (std::string(module) == "ocrrelay") {
+      devkit::DeleteKeyTree(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey);
+    } else {
+      WritePrivateProfileStringA(nullptr, nullptr, nullptr, kHostProfile);
+      ASSERT_TRUE(devkit::ReplaceFileContents(hostProfile_.path(), ""));
+    }
+    RunResult in = RunDllink({"import", first}, scratch_);
+    EXPECT_NE(in.exitCode, kBadUsage) << in.out << in.err;
+    RunResult again = RunDllink({"export", "--module", module, "--output", second}, scratch_);
+    ASSERT_EQ(again.exitCode, kAllWork) << again.err;
+    EXPECT_EQ(devkit::FileContents(second), devkit::FileContents(first));
+    DeleteFileA(first.c_str());
+    DeleteFileA(second.c_str());
+  }
+}
+
+// All or nothing: one refused definition, and nothing of the file is written.
+TEST_F(DllinkTest, AnImportWithOneBadDefinitionWritesNothing) {
+  static const struct {
+    const char* name;
+    std::string file;
+    const char* refusal;
+  } cases[] = {
+      {"reg, unknown dir_type",
+       "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text\\Good]\r\n"
+       "\"noun\"=\"Good\"\r\n\"exe_name\"=\"notepad.exe\"\r\n\r\n"
+       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text\\Bad]\r\n"
+       "\"noun\"=\"Bad\"\r\n\"exe_name\"=\"notepad.exe\"\r\n\"dir_type\"=\"9\"\r\n",
+       "dir_type 9 is not one the locator knows"},
+      {"reg, a DWORD value",
+       "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Brightmoor\\PersistentData\\FlowLinks\\Text\\Good]\r\n"
+       "\"noun\"=\"Good\"\r\n\"exe_name\"=\"notepad.exe\"\r\n\"dir_type\"=dword:00000001\r\n",
+       "value dir_type is no string"},
+      {"ini, two nouns alike",
+       "[IniTextLink]\r\nGood=1\r\nSame=1\r\n\r\n[Good]\r\nnoun=Good\r\nexe_name=notepad.exe\r\n"
+       "\r\n[Same]\r\nnoun=good\r\nexe_name=notepad.exe\r\n",
+       "is used by another definition of the file"},
+      {"ini, no noun",
+       "[IniTextLink]\r\nGood=1\r\nBad=1\r\n\r\n[Good]\r\nnoun=Good\r\nexe_name=notepad.exe\r\n"
+       "\r\n[Bad]\r\nexe_name=notepad.exe\r\n",
+       "needs a noun"},
+  };
+  AddProfileDefinition("Keep", {{"noun", "Keep"}, {"exe_name", "notepad.exe"}});
+  const auto before = Stores();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = scratch_.WriteFile("import.txt", c.file);
+    RunResult run = RunDllink({"import", file}, scratch_);
+    EXPECT_EQ(run.exitCode, kBadUsage) << run.out << run.err;
+    EXPECT_NE(run.out.find("refused, nothing written"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.refusal), std::string::npos) << run.out;
+    EXPECT_TRUE(Stores() == before);
+  }
+  const std::string good = scratch_.WriteFile(
+      "good.txt", "[IniTextLink]\r\nNew=1\r\n\r\n[New]\r\nnoun=New\r\nexe_name=notepad.exe\r\n");
+  RunResult dry = RunDllink({"import", "--dry-run", good}, scratch_);
+  EXPECT_EQ(dry.exitCode, kAllWork) << dry.out << dry.err;
+  EXPECT_NE(dry.out.find("  New  accepted"), std::string::npos) << dry.out;
+  EXPECT_TRUE(Stores() == before);
+}
+
+TEST_F(DllinkTest, AddWarnsWhenTheIconFallsBackToIcon200) {
+  RunResult add = RunDllink(
+      {"add", "--module=ocrrelay", "Iconless", "--noun=Iconless", "--exe", "notepad.exe", "--icon",
+       "205"},
+      scratch_);
+  EXPECT_EQ(add.exitCode, kAllWork) << add.err;
+  EXPECT_NE(add.err.find("warning: icon \"205\" gives the default icon 200: the modules have no "
+                         "icon 205"),
+            std::string::npos)
+      << add.err;
+  EXPECT_EQ(RunDllink({"remove", "Iconless"}, scratch_).exitCode, kAllWork);
+}
+
+// Names of the code page (a trail byte that is a backslash in 932) reach the
+// text as they are and the JSON as UTF-8.
+TEST_F(DllinkTest, NamesOfTheCodePageReachTheTextAsTheyAreAndJsonAsUtf8) {
+  const std::string noun = testkit::NamesOfThisCodePage().All();
+  AddRegistryDefinition("CodePage", {{"noun", noun}, {"exe_name", "notepad.exe"}});
+  RunResult text = RunDllink({"list", "--module", "ocrrelay"}, scratch_);
+  EXPECT_NE(text.out.find("noun \"" + noun + "\""), std::string::npos) << text.out;
+  RunResult json = RunDllink({"list", "--module", "ocrrelay", "--json"}, scratch_);
+  auto document = ParseJson(json.out);
+  ASSERT_TRUE(document) << json.out;
+  wchar_t wide[256] = {};
+  int units = MultiByteToWideChar(CP_ACP, 0, noun.c_str(), -1, wide, 256);
+  ASSERT_GT(units, 0);
+  char utf8[1024] = {};
+  ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof(utf8), nullptr, nullptr), 0);
+  EXPECT_EQ((*document)["modules"][0]["definitions"][0]["noun"].text, utf8);
+}
+
+// On 64-bit Windows a definition that a 64-bit tool wrote lies in the other
+// view, which the modules never read: dllink says so and how to import it.
+TEST_F(DllinkTest, ADefinitionOnlyInThe64BitViewIsWarnedOf) {
+  BOOL wow64 = FALSE;
+  IsWow64Process(GetCurrentProcess(), &wow64);
+  if (!wow64) GTEST_SKIP() << "a single registry view: not 64-bit Windows";
+  const std::string key = std::string(devkit::kSavedDefinitionsKey) + "\\Only64";
+  {
+    UniqueKey written;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, written.put(), nullptr),
+              ERROR_SUCCESS);
+  }
+  struct Removed {
+    std::string key;
+    ~Removed() {
+      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
+      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, devkit::kSavedDefinitionsKey, KEY_WOW64_64KEY, 0);
+    }
+  } removed{key};
+  RunResult text = RunDllink({"list", "--module", "ocrrelay"}, scratch_);
+  EXPECT_EQ(text.exitCode, kSomeFail);
+  EXPECT_NE(text.out.find("registry view: the 32-bit view"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("warning: definition \"Only64\" is only in the 64-bit view"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("reg import FILE /reg:32"), std::string::npos);
+  RunResult json = RunDllink({"list", "--module", "ocrrelay", "--json"}, scratch_);
+  auto document = ParseJson(json.out);
+  ASSERT_TRUE(document) << json.out;
+  EXPECT_EQ((*document)["modules"][0]["onlyInOtherRegistryView"][0].text, "Only64");
+  EXPECT_TRUE((*document)["registryView"]["wow64"].boolean);
+}
+
+TEST_F(DllinkTest, ModuleFileVersionIsTheProjectsAndDllNamesAnotherFile) {
+  RunResult version = RunDllink({"--version"}, scratch_);
+  EXPECT_EQ(version.out, std::string("dllink ") + DL_VERSION_TEXT + "\n");
+  RunResult list = RunDllink({"list", "--json"}, scratch_);
+  auto document = ParseJson(list.out);
+  ASSERT_TRUE(document) << list.out;
+  EXPECT_EQ((*document)["modules"][0]["moduleFile"]["version"].text, DL_VERSION_RESOURCE_TEXT);
+  EXPECT_EQ((*document)["modules"][1]["moduleFile"]["version"].text, DL_VERSION_RESOURCE_TEXT);
+
+  const std::string copy = scratch_.Path("copy.dll");
+  ASSERT_TRUE(CopyFileA(devkit::BinPath("ocrrelay.dll").c_str(), copy.c_str(), FALSE));
+  RunResult unnamed = RunDllink({"list", "--dll", copy}, scratch_);
+  EXPECT_EQ(unnamed.exitCode, kBadUsage);
+  EXPECT_NE(unnamed.err.find("--dll needs --module"), std::string::npos) << unnamed.err;
+  RunResult named = RunDllink({"list", "--dll=" + copy, "--module", "OcrRelay"}, scratch_);
+  EXPECT_NE(named.out.find("module file: " + copy + " (version " DL_VERSION_RESOURCE_TEXT ")"),
+            std::string::npos)
+      << named.out;
+  DeleteFileA(copy.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Every program's command line: --help, --version, an unknown option and
+// options in another order come back at once with the stated exit code.
+
+TEST_F(DllinkTest, EveryProgramAnswersHelpVersionAndUnknownOptionsAtOnce) {
+  static const struct {
+    const char* program;
+    const char* name;
+    std::vector<std::string> swapped;  // options in another order, refused or done
+    int swappedExit;
+  } cases[] = {
+      {"dllink.exe", "dllink", {"--module=OCRRELAY", "--json", "list"}, kAllWork},
+      {"dltrace.exe", "dltrace", {"--enable", "ocrrelay.dll"}, kBadUsage},
+      {"demohost.exe", "demohost", {"--simulated", "--wait-for-viewer=x"}, kBadUsage},
+      {"bench.exe", "bench", {"--host-calls", "--quick", "--nope"}, kBadUsage},
+      {"pictures.exe", "pictures", {"one", "two"}, kBadUsage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    RunResult help = RunProgram(c.program, {"--help"}, scratch_, 30);
+    EXPECT_EQ(help.exitCode, kAllWork);
+    EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("exit codes: 0"), std::string::npos) << help.out;
+    RunResult version = RunProgram(c.program, {"--version"}, scratch_, 30);
+    EXPECT_EQ(version.exitCode, kAllWork);
+    EXPECT_EQ(version.out, std::string(c.name) + " " + DL_VERSION_TEXT + "\n");
+    RunResult unknown = RunProgram(c.program, {"--no-such-option"}, scratch_, 30);
+    EXPECT_EQ(unknown.exitCode, kBadUsage);
+    EXPECT_EQ(std::count(unknown.err.begin(), unknown.err.end(), '\n'), 1) << unknown.err;
+    EXPECT_NE(unknown.err.find("--no-such-option"), std::string::npos) << unknown.err;
+    RunResult swapped = RunProgram(c.program, c.swapped, scratch_, 30);
+    EXPECT_EQ(swapped.exitCode, c.swappedExit) << swapped.out << swapped.err;
+  }
+}
+
+// dltrace takes a registered module or a tracing one, in any letter case,
+// never a file name; --forget removes the module's key.
+TEST_F(DllinkTest, DltraceSwitchesOnlyModulesItKnowsAndForgetsThem) {
+  std::string modules = kTraceRootKey;
+  modules += "\\";
+  modules += kTraceDebugKey;
+  modules += "\\";
+  modules += kTraceModulesKey;
+  const std::string key = modules + "\\DlTestModule";
+  KeptKeyTree kept(HKEY_LOCAL_MACHINE, key);
+  devkit::ScopedRegistryValue registered(HKEY_LOCAL_MACHINE, key, kTraceSendMessagesValue);
+  ASSERT_TRUE(registered.SetDword(0));
+  EXPECT_EQ(RunProgram("dltrace.exe", {"--enable=dltestmodule"}, scratch_, 30).exitCode, kAllWork);
+  auto tree = ReadKeyTree(HKEY_LOCAL_MACHINE, key);
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->values[kTraceSendMessagesValue].data, (std::vector<BYTE>{1, 0, 0, 0}));
+  for (const char* refused : {"DlTestModule.dll", "NoSuchModule", "profrelay"}) {
+    SCOPED_TRACE(refused);
+    RunResult run = RunProgram("dltrace.exe", {"--enable", refused}, scratch_, 30);
+    EXPECT_EQ(run.exitCode, kBadUsage);
+    EXPECT_FALSE(devkit::KeyExists(HKEY_LOCAL_MACHINE, modules + "\\" + refused));
+  }
+  EXPECT_EQ(RunProgram("dltrace.exe", {"--forget", "DLTESTMODULE"}, scratch_, 30).exitCode,
+            kAllWork);
+  EXPECT_FALSE(devkit::KeyExists(HKEY_LOCAL_MACHINE, key));
+  EXPECT_EQ(RunProgram("dltrace.exe", {"--forget", "DlTestModule"}, scratch_, 30).exitCode,
+            kBadUsage);
 }
 
 // ---------------------------------------------------------------------------
