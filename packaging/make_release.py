@@ -13,11 +13,13 @@
 The version is CMake's project version (the `release` target passes it).
 Everything is made reproducible: the staged files carry the time stamp
 --epoch (default SOURCE_DATE_EPOCH, else the time of the source tree's last
-commit), the zip lists its entries sorted without extra fields, and the MSI's
-product and package codes are derived from the version and the contents, so
-two runs on one commit give the same zip and the same MSI tables.
+commit), the zip lists its entries sorted without extra fields, the MSI's
+product and package codes are derived from the version and the contents, and
+wixl and msibuild see that time as the time of day (faketime) for the MSI's
+summary, so two runs on one commit give the same files byte for byte.
 """
 import argparse
+import datetime
 import hashlib
 import os
 import re
@@ -167,6 +169,12 @@ def run(command, **kwargs):
     return result.stdout
 
 
+def at_epoch(command, epoch):
+    """command, run with the clock stopped at epoch (UTC)."""
+    stamp = datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc)
+    return ["faketime", stamp.strftime("%Y-%m-%d %H:%M:%S")] + command
+
+
 def msi_table(msi, table):
     """The rows of an MSI table as lists of strings (msiinfo's export)."""
     text = run(["msiinfo", "export", msi, table])
@@ -197,11 +205,15 @@ def msi_files(msi):
     return files
 
 
-def build_msi(stage, msi, version, work):
+def build_msi(stage, msi, version, epoch):
     if os.path.exists(msi):
         os.remove(msi)
-    run(["wixl", "-a", "x86", "-D", f"Version={version}", "-D", f"ProductCode={product_code(version)}",
-         "-D", f"StageDir={os.path.basename(stage)}", "-o", msi, WXS], cwd=os.path.dirname(stage))
+    utc = dict(os.environ, TZ="UTC")
+    # wixl takes the sources relative to the directory it runs in.
+    run(at_epoch(["wixl", "-a", "x86", "-D", f"Version={version}",
+                  "-D", f"ProductCode={product_code(version)}",
+                  "-D", f"StageDir={os.path.basename(stage)}", "-o", msi, WXS], epoch),
+        cwd=os.path.dirname(stage), env=utc)
     queries = [f"UPDATE `Component` SET `Condition` = '{condition}' WHERE `Component` = '{name}'"
                for name, condition in sorted(COMPONENT_CONDITIONS.items())]
     secure = dict((row[0], row[1]) for row in msi_table(msi, "Property")).get("SecureCustomProperties", "")
@@ -217,10 +229,10 @@ def build_msi(stage, msi, version, work):
         queries.append(f"UPDATE `File` SET `Version` = '{pe_version.dotted(version_info['file'])}', "
                        f"`Language` = '1033' WHERE `File` = '{name}'")
     for query in queries:
-        run(["msibuild", msi, "-q", query])
+        run(at_epoch(["msibuild", msi, "-q", query], epoch), env=utc)
     package_code = "{%s}" % str(uuid.uuid5(CODE_NAMESPACE, f"package {version} {content_digest(stage)}")).upper()
-    run(["msibuild", msi, "-s", f"Docklyn link modules {version}", "Docklyn link modules",
-         "Intel;1033", package_code])
+    run(at_epoch(["msibuild", msi, "-s", f"Docklyn link modules {version}", "Docklyn link modules",
+                  "Intel;1033", package_code], epoch), env=utc)
     conditions = {row[0]: row[4] for row in msi_table(msi, "Component")}
     for name, condition in COMPONENT_CONDITIONS.items():
         if conditions.get(name) != condition:
@@ -260,7 +272,7 @@ def make_release(version, bin_dir, out, work, epoch):
     stage_release(bin_dir, stage, version, epoch)
     msi = os.path.join(out, f"{top}.msi")
     zip_path = os.path.join(out, f"{top}.zip")
-    build_msi(stage, msi, version, work)
+    build_msi(stage, msi, version, epoch)
     build_zip(work, top, zip_path)
     sums = os.path.join(out, "SHA256SUMS")
     with open(sums, "w", encoding="ascii", newline="\n") as out_file:
