@@ -233,6 +233,12 @@ def build_msi(stage, msi, version, epoch):
     package_code = "{%s}" % str(uuid.uuid5(CODE_NAMESPACE, f"package {version} {content_digest(stage)}")).upper()
     run(at_epoch(["msibuild", msi, "-s", f"Docklyn link modules {version}", "Docklyn link modules",
                   "Intel;1033", package_code], epoch), env=utc)
+    sequence = {row[0]: int(row[2]) for row in msi_table(msi, "InstallExecuteSequence")}
+    order = [sequence.get(action, -1) for action in
+             ("AppSearch", "KeepInstallDir", "CostFinalize", "InstallValidate",
+              "RemoveExistingProducts", "InstallInitialize")]
+    if sorted(order) != order or -1 in order:
+        raise ReleaseError(f"{msi}: the execute sequence is out of order: {sequence}")
     conditions = {row[0]: row[4] for row in msi_table(msi, "Component")}
     for name, condition in COMPONENT_CONDITIONS.items():
         if conditions.get(name) != condition:
