@@ -235,8 +235,9 @@ def build_msi(stage, msi, version, epoch):
                   "Intel;1033", package_code], epoch), env=utc)
     sequence = {row[0]: int(row[2]) for row in msi_table(msi, "InstallExecuteSequence")}
     order = [sequence.get(action, -1) for action in
-             ("AppSearch", "KeepInstallDir", "CostFinalize", "InstallValidate",
-              "RemoveExistingProducts", "InstallInitialize")]
+             ("NoteGivenInstallDir", "AppSearch", "KeepInstallDir", "KeepHostUtilities",
+              "CostFinalize", "NoteInstallLocation", "InstallValidate", "RemoveExistingProducts",
+              "InstallInitialize")]
     if sorted(order) != order or -1 in order:
         raise ReleaseError(f"{msi}: the execute sequence is out of order: {sequence}")
     conditions = {row[0]: row[4] for row in msi_table(msi, "Component")}
