@@ -189,25 +189,34 @@ class Prefix:
         return entry[1] if entry else None
 
     def files(self):
-        """{path below drive_c in lower case: sha256 or None for a folder}."""
+        """{path below drive_c in lower case: (the path, its signature)}; a
+        folder's signature is None, a file's its size and time."""
         root = os.path.join(self.path, "drive_c")
         found = {}
         for folder, dirs, files in os.walk(root):
             relative = os.path.relpath(folder, root).replace(os.sep, "/")
             if relative != ".":
-                found[relative.lower()] = None
+                found[relative.lower()] = (relative, None)
             for name in files:
                 path = os.path.join(folder, name)
-                key = (name if relative == "." else f"{relative}/{name}").lower()
+                key = name if relative == "." else f"{relative}/{name}"
                 if os.path.islink(path):
-                    found[key] = "link " + os.readlink(path)
+                    found[key.lower()] = (key, "link " + os.readlink(path))
                 else:
                     # Size and time stand in for the content of the prefix's
                     # own files; the content of anything a case may touch is
                     # compared by the case itself.
                     stat = os.stat(path)
-                    found[key] = f"{stat.st_size} {stat.st_mtime_ns}"
+                    found[key.lower()] = (key, f"{stat.st_size} {stat.st_mtime_ns}")
         return found
+
+
+def shortened(items, most=12, width=240):
+    """A list of differences short enough to read in a failure."""
+    shown = [item if len(item) <= width else item[:width] + " ..." for item in items[:most]]
+    if len(items) > most:
+        shown.append(f"... and {len(items) - most} more")
+    return shown
 
 
 def reg_string(text):
@@ -335,11 +344,13 @@ class Tester:
             added = sorted(k for k in set(new) - set(old) if not self.leftover(kind, k, new[k]))
             removed = sorted(set(old) - set(new))
             changed = sorted(k for k in set(old) & set(new) if old[k] != new[k]
-                             and not (kind == "files" and old[k] is None))
-            case.expect(f"{kind} added {when}", [], [self.show(kind, new, k) for k in added])
-            case.expect(f"{kind} removed {when}", [], [self.show(kind, old, k) for k in removed])
+                             and not (kind == "files" and old[k][1] is None))
+            case.expect(f"{kind} added {when}", [], shortened([self.show(kind, new, k) for k in added]))
+            case.expect(f"{kind} removed {when}", [],
+                        shortened([self.show(kind, old, k) for k in removed]))
             case.expect(f"{kind} changed {when}", [],
-                        [f"{self.show(kind, old, k)} -> {self.show(kind, new, k)}" for k in changed])
+                        shortened([f"{self.show(kind, old, k)} -> {self.show(kind, new, k)}"
+                                   for k in changed]))
         definitions = self.prefix.registry([FLOWLINKS])
         case.expect(f"link definitions under FlowLinks\\Text {when}", self.definitions, definitions)
         for path, digest in self.user_files.items():
@@ -348,15 +359,46 @@ class Tester:
     @staticmethod
     def leftover(kind, key, value):
         if kind == "files":
-            return value is None and key in INSTALLER_LEFTOVERS
+            return value[1] is None and key in INSTALLER_LEFTOVERS
         return not value[1] and any(key == k or key.startswith(k + "\\") for k in INSTALLER_LEFTOVERS)
 
     @staticmethod
     def show(kind, snapshot, key):
         if kind == "files":
-            return key + ("/" if snapshot[key] is None else "")
+            path, signature = snapshot[key]
+            return path + ("/" if signature is None else "")
         name, values = snapshot[key]
         return name + "".join(f" {n}={d}" for n, d in sorted(values.values()))
+
+    def restore(self, baseline):
+        """After a failed case: our products uninstalled, and the keys, values
+        and files it added taken away, so that the next case starts as the
+        others did. Returns what was done."""
+        done = []
+        for code in self.products():
+            self.prefix.wine("msiexec", "/x", code, "/qn")
+            done.append(f"uninstalled {code}")
+        now = self.state()
+        old_keys, new_keys = baseline["registry"], now["registry"]
+        for key in sorted(set(new_keys) - set(old_keys)):
+            if key.rsplit("\\", 1)[0] in old_keys or "\\" not in key:
+                self.prefix.wine("reg", "delete", new_keys[key][0], "/f")
+                done.append(f"deleted the key {new_keys[key][0]}")
+        for key in set(new_keys) & set(old_keys):
+            for value in set(new_keys[key][1]) - set(old_keys[key][1]):
+                name = new_keys[key][1][value][0]
+                self.prefix.wine("reg", "delete", new_keys[key][0], "/v", name, "/f")
+                done.append(f"deleted {new_keys[key][0]} {name}")
+        root = os.path.join(self.prefix.path, "drive_c")
+        for key in sorted(set(now["files"]) - set(baseline["files"])):
+            if os.path.dirname(key) in baseline["files"] or "/" not in key:
+                path = os.path.join(root, now["files"][key][0])
+                if os.path.isdir(path) and not os.path.islink(path):
+                    shutil.rmtree(path, ignore_errors=True)
+                elif os.path.lexists(path):
+                    os.remove(path)
+                done.append(f"removed C:/{now['files'][key][0]}")
+        return done
 
     def installed_dllink(self, folder, *args):
         return self.prefix.wine(folder + r"\dllink.exe", *args)
@@ -566,6 +608,7 @@ def main():
         tester.prefix.create()
         print(f"prefix {tester.prefix.path} ready after {time.monotonic() - start:.1f} s")
         tester.import_samples()
+        baseline = tester.state()
         for name, run in cases(tester):
             if args.only and not any(part in name for part in args.only):
                 continue
@@ -590,6 +633,8 @@ def main():
                         lines = text.read().decode("latin-1").splitlines()
                     for line in lines[-25:]:
                         print(f"      | {line}")
+                for step in tester.restore(baseline):
+                    print(f"    clean-up after the failure: {step}")
                 print(f"[ FAIL ] {name} ({seconds:.1f} s)", flush=True)
             else:
                 passed += 1
