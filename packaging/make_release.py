@@ -8,7 +8,7 @@
   SHA256SUMS                both, in the form sha256sum -c reads
 
   packaging/make_release.py --version X.Y.Z --bin BUILD/bin --out DIR
-                            [--work DIR] [--epoch SECONDS]
+                            [--work STAGING_DIR] [--epoch SECONDS]
 
 The version is CMake's project version (the `release` target passes it).
 Everything is made reproducible: the staged files carry the time stamp
@@ -26,6 +26,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import uuid
 
 import pe_version
@@ -293,21 +294,24 @@ def main():
     parser.add_argument("--version", required=True, help="the release version, x.y.z")
     parser.add_argument("--bin", required=True, help="the build's bin directory")
     parser.add_argument("--out", required=True, help="where the MSI, zip and SHA256SUMS go")
-    parser.add_argument("--work", help="the staging directory (default OUT/../release-stage)")
+    parser.add_argument("--work", help="the staging directory (default: a temporary one)")
     parser.add_argument("--epoch", type=int, help="the files' time stamp, seconds since 1970")
     args = parser.parse_args()
     epoch = args.epoch
     if epoch is None:
         epoch = int(os.environ["SOURCE_DATE_EPOCH"]) if os.environ.get("SOURCE_DATE_EPOCH") \
             else commit_time(SOURCE)
-    work = args.work or os.path.join(os.path.dirname(os.path.abspath(args.out)), "release-stage")
+    work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(prefix="release-stage-")
     try:
         for path in make_release(args.version, os.path.abspath(args.bin), os.path.abspath(args.out),
-                                 os.path.abspath(work), epoch):
+                                 work, epoch):
             print(path)
     except (ReleaseError, subprocess.CalledProcessError) as error:
         print(f"make_release: {error}", file=sys.stderr)
         return 1
+    finally:
+        if not args.work:
+            shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

@@ -244,8 +244,7 @@ class Tester:
     # -- set-up ------------------------------------------------------------
 
     def make_packages(self):
-        epoch = make_release.commit_time(SOURCE) if os.path.isdir(os.path.join(SOURCE, ".git")) \
-            else int(time.time())
+        epoch = 1767225600  # any fixed time: the packages' files carry it
         for version in (self.version, self.higher):
             out = os.path.join(self.work, f"release-{version}")
             msi, zip_path, _ = make_release.make_release(version, self.bin, out,
