@@ -412,41 +412,30 @@ class Tester:
         self.expect_installed(case, self.version, folder)
         build_version = tuple(int(p) for p in self.version.split(".")) + (0,)
         for name in make_release.BINARIES:
-            path = self.prefix.unix(folder + "\\" + name)
             try:
-                info = pe_version.read_version(path)
+                info = pe_version.read_version(self.prefix.unix(folder + "\\" + name))
             except (pe_version.PeError, OSError) as error:
-                if name.endswith(".dll"):
-                    case.fail(f"version resource of the installed {name}: {error}")
+                case.fail(f"version resource of the installed {name}: {error}")
                 continue
             case.expect(f"file version of the installed {name}", build_version, info["file"])
             case.expect(f"product version of the installed {name}", build_version, info["product"])
-        rc, out, err = self.installed_dllink(folder, "--help")
-        if "--version" in out + err:
-            rc, out, err = self.installed_dllink(folder, "--version")
-            case.expect(f"dllink --version exit code ({out}{err})", 0, rc)
-            case.expect(f"dllink --version names {self.version}", True, self.version in out)
-        else:
-            print(f"      note: the installed dllink has no --version; its version was read from the files")
-        self.check_dllink_list(case, folder, "--dll" in out + err)
+        rc, out, err = self.installed_dllink(folder, "--version")
+        case.expect(f"dllink --version (exit code, output)", (0, f"dllink {self.version}"),
+                    (rc, out.strip()))
+        self.check_dllink_list(case, folder)
         self.uninstall(case, self.version)
         case.expect(f"{folder} after the uninstall", False, os.path.exists(self.prefix.unix(folder)))
         self.expect_state(case, before, "by install and uninstall")
 
-    def check_dllink_list(self, case, folder, has_dll_option):
+    def check_dllink_list(self, case, folder):
         """The installed dllink reads the sample definitions through the
-        installed module: each gives a link."""
+        installed module, named with --dll: each gives a link."""
         module = folder + r"\ocrrelay.dll"
-        if has_dll_option:
-            args = ["--dll", module, "list"]
-        else:
-            # Without --dll, dllink loads the module beside it: the installed one.
-            print("      note: the installed dllink has no --dll; list runs with the installed "
-                  "module beside it")
-            args = ["list", "--module", "ocrrelay"]
+        args = ["list", "--module", "ocrrelay", "--dll", module]
         rc, out, err = self.installed_dllink(folder, *args)
         shown = f"dllink {' '.join(args)}"
         case.expect(f"exit code of {shown} (output:\n{out}{err})", 0, rc)
+        case.expect(f"{shown} names the installed module", True, module.lower() in out.lower())
         for name in SAMPLE_DEFINITIONS:
             lines = [line for line in out.splitlines() if line.split()[:1] == [name]]
             case.expect(f"{shown}: the line of {name}", True,
