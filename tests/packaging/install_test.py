@@ -3,7 +3,8 @@
 of its own (made under the work directory and removed afterwards), with the
 sample link definitions imported: installs into the default folder and into
 a named one, the installed tools on those definitions, an upgrade and a
-refused downgrade, the host-location property, and damaged packages. After
+refused downgrade, the host-location property, an install on 64-bit Windows
+(a 64-bit prefix of its own), and damaged packages. After
 each case's uninstall the prefix is as it was before: no file, key or value
 of the package left, the link definitions byte for byte as they were.
 
@@ -32,6 +33,7 @@ UNINSTALL = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Unins
 HOST_UTILITIES = (r"HKEY_LOCAL_MACHINE\Software\Brightmoor\Docklyn\Directories", "OrbUtilities")
 HOST_LIBRARY = (r"HKEY_CURRENT_USER\Software\Brightmoor\Docklyn\ZezIrod32DllName", "ZezIrod32DllName")
 FLOWLINKS = r"HKEY_LOCAL_MACHINE\Software\Brightmoor\PersistentData\FlowLinks\Text"
+RECORD = r"HKEY_LOCAL_MACHINE\Software\Docklyn Links"
 SAMPLE_DEFINITIONS = ["Notepad", "NotepadSetup", "RichText", "TextFiles", "WordPad"]
 # What Windows Installer keeps of its own besides a product's registration;
 # the package's own keys are added from its Registry table.
@@ -47,6 +49,8 @@ INSTALLER_LEFTOVERS = [
     "windows/installer",
     r"hkey_local_machine\software\classes\installer",
     r"hkey_local_machine\software\microsoft\windows\currentversion\installer",
+    r"hkey_local_machine\software\wow6432node\classes\installer",
+    r"hkey_local_machine\software\wow6432node\microsoft\windows\currentversion\installer",
 ]
 WINE_TIMEOUT = 180
 
@@ -107,11 +111,14 @@ def reg_file_keys(text):
 
 
 class Prefix:
-    """A Wine prefix of the test's own, with a server kept running."""
+    """A Wine prefix of the test's own, with a server kept running: a 32-bit
+    Windows (win32) or a 64-bit one (win64), whose programs see
+    HKEY_LOCAL_MACHINE\\Software's 32-bit view under WOW6432Node."""
 
-    def __init__(self, path):
+    def __init__(self, path, arch="win32"):
         self.path = path
-        self.env = dict(os.environ, WINEPREFIX=path, WINEARCH="win32", WINEDEBUG="-all",
+        self.arch = arch
+        self.env = dict(os.environ, WINEPREFIX=path, WINEARCH=arch, WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=", LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.scratch = os.path.join(os.path.dirname(path), "scratch")
 
@@ -143,6 +150,14 @@ class Prefix:
         # prefix's services, as the project's scripts start them.
         self.start(["wineserver", "-p"])
         self.start(["wine", "wineboot"])
+
+    def view(self, key):
+        """Where a key of HKEY_LOCAL_MACHINE\\Software that a 32-bit program
+        names lies, as this prefix's own reg sees it."""
+        machine = "HKEY_LOCAL_MACHINE\\Software\\"
+        if self.arch == "win64" and key.lower().startswith(machine.lower()):
+            return machine + "WOW6432Node\\" + key[len(machine):]
+        return key
 
     def remove(self):
         self.start(["wineserver", "-k"])
@@ -269,10 +284,13 @@ class Tester:
         registry sample of ocrrelay, VEVAZAZ.INI of profrelay, and the win.ini
         sections the samples' directory types 2 and 4 read."""
         samples = os.path.join(SOURCE, "docs", "samples")
-        rc, out, err = self.prefix.wine("regedit", "/S",
-                                        self.prefix.windows(os.path.join(samples, "ocrrelay-links.reg")))
+        sample = self.prefix.windows(os.path.join(samples, "ocrrelay-links.reg"))
+        # On 64-bit Windows into the 32-bit view, as the README says.
+        command = ["regedit", "/S", sample] if self.prefix.arch == "win32" \
+            else ["reg", "import", sample, "/reg:32"]
+        rc, out, err = self.prefix.wine(*command)
         if rc != 0:
-            raise RuntimeError(f"regedit of the sample definitions: exit code {rc} {out}{err}")
+            raise RuntimeError(f"{' '.join(command)}: exit code {rc} {out}{err}")
         shutil.copyfile(os.path.join(samples, "VEVAZAZ.INI"),
                         self.prefix.unix(r"C:\windows\VEVAZAZ.INI"))
         win_ini = self.prefix.unix(r"C:\windows\win.ini")
@@ -283,14 +301,16 @@ class Tester:
         os.makedirs(self.prefix.unix(HOST_FOLDER))
         self.user_files = {path: sha256_of(self.prefix.unix(path))
                            for path in (r"C:\windows\VEVAZAZ.INI", r"C:\windows\win.ini")}
-        self.definitions = self.prefix.registry([FLOWLINKS])
-        if len([k for k in self.definitions if k != FLOWLINKS.lower()]) != len(SAMPLE_DEFINITIONS):
+        flowlinks = self.prefix.view(FLOWLINKS)
+        self.definitions = self.prefix.registry([flowlinks])
+        if len([k for k in self.definitions if k != flowlinks.lower()]) != len(SAMPLE_DEFINITIONS):
             raise RuntimeError(f"the sample import gave {sorted(self.definitions)}")
 
     # -- what the cases share ----------------------------------------------
 
     def state(self):
-        return {"registry": self.prefix.registry(self.watched_keys), "files": self.prefix.files()}
+        keys = list(dict.fromkeys(self.watched_keys + [self.prefix.view(k) for k in self.watched_keys]))
+        return {"registry": self.prefix.registry(keys), "files": self.prefix.files()}
 
     def msiexec(self, case, action, package, *properties):
         log = os.path.join(self.prefix.scratch, f"msiexec-{len(os.listdir(self.prefix.scratch))}.log")
@@ -312,7 +332,8 @@ class Tester:
     def products(self):
         """{product code: version} of every installed product of ours."""
         found = {}
-        for key, (name, values) in self.prefix.registry([UNINSTALL]).items():
+        keys = list(dict.fromkeys([UNINSTALL, self.prefix.view(UNINSTALL)]))
+        for key, (name, values) in self.prefix.registry(keys).items():
             display = values.get("displayname", (None, None))[1]
             if display == reg_string(PRODUCT_NAME):
                 found[name.rsplit("\\", 1)[1]] = values.get("displayversion", (None, '""'))[1].strip('"')
@@ -332,7 +353,7 @@ class Tester:
         code = make_release.product_code(version)
         case.expect("installed products of ours (product code: version)", {code: version},
                     self.products())
-        location = self.prefix.value(f"{UNINSTALL}\\{code}", "InstallLocation")
+        location = self.prefix.value(f"{self.prefix.view(UNINSTALL)}\\{code}", "InstallLocation")
         case.expect("the product's InstallLocation", reg_string(folder + "\\"), location)
 
     def expect_state(self, case, before, when):
@@ -350,7 +371,7 @@ class Tester:
             case.expect(f"{kind} changed {when}", [],
                         shortened([f"{self.show(kind, old, k)} -> {self.show(kind, new, k)}"
                                    for k in changed]))
-        definitions = self.prefix.registry([FLOWLINKS])
+        definitions = self.prefix.registry([self.prefix.view(FLOWLINKS)])
         case.expect(f"link definitions under FlowLinks\\Text {when}", self.definitions, definitions)
         for path, digest in self.user_files.items():
             case.expect(f"sha256 of {path} {when}", digest, sha256_of(self.prefix.unix(path)))
@@ -503,6 +524,33 @@ class Tester:
                 return partial
         return None
 
+    def case_wow64(self, case):
+        """On 64-bit Windows, in a 64-bit prefix of its own: the files in the
+        32-bit Program Files, the package's values and the host-location
+        values in the 32-bit view, where the modules read them, the installed
+        dllink on the definitions imported there, and nothing left after the
+        uninstall."""
+        wow64 = Prefix(os.path.join(self.work, "prefix-wow64"), "win64")
+        win32, saved = self.prefix, (self.user_files, self.definitions)
+        self.prefix = wow64
+        try:
+            wow64.create()
+            self.import_samples()
+            folder = r"C:\Program Files (x86)\Docklyn Links"
+            before = self.state()
+            self.install(case, self.version, "HOSTUTILITIES=" + HOST_DIR)
+            self.expect_installed(case, self.version, folder)
+            for (key, name), data in [(HOST_UTILITIES, HOST_DIR), (HOST_LIBRARY, "ZEZIROD3.DLL"),
+                                      ((RECORD, "InstallDir"), folder + "\\")]:
+                case.expect(f"{wow64.view(key)} {name}", reg_string(data),
+                            wow64.value(wow64.view(key), name))
+            self.check_dllink_list(case, folder)
+            self.uninstall(case, self.version)
+            self.expect_state(case, before, "by install and uninstall")
+        finally:
+            self.prefix, (self.user_files, self.definitions) = win32, saved
+            wow64.remove()
+
     def case_damaged(self, case, damage):
         """A damaged package is refused and installs nothing."""
         with open(self.packages[self.version], "rb") as package:
@@ -570,6 +618,7 @@ def cases(t):
     for name, present, properties, upgrade, expected in host:
         yield name, (lambda case, a=present, p=properties, u=upgrade, e=expected:
                      t.case_host_location(case, a, p, u, e))
+    yield "on 64-bit Windows: Program Files (x86) and the 32-bit view", t.case_wow64
     damaged = [
         ("a package cut in half is refused", cut_in_half),
         ("a file that is no package is refused", not_a_package),
