@@ -458,9 +458,10 @@ class Tester:
         case.expect(f"exit code of {shown} (output:\n{out}{err})", 0, rc)
         case.expect(f"{shown} names the installed module", True, module.lower() in out.lower())
         for name in SAMPLE_DEFINITIONS:
-            lines = [line for line in out.splitlines() if line.split()[:1] == [name]]
-            case.expect(f"{shown}: the line of {name}", True,
-                        len(lines) == 1 and " created " in lines[0] + " " and "not created" not in lines[0])
+            lines = [line.strip() for line in out.splitlines() if line.split()[:1] == [name]]
+            verdicts = ["created" if line[len(name):].strip().startswith("created ") else line
+                        for line in lines]
+            case.expect(f"{shown}: the verdict of {name}", ["created"], verdicts)
 
     def case_upgrade(self, case):
         """An upgrade into the folder of the first install, which names none,
