@@ -29,7 +29,8 @@ import sys
 import tempfile
 import uuid
 
-import pe_version
+sys.dont_write_bytecode = True  # no cache files in the sources
+import pe_version  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WXS = os.path.join(SOURCE, "packaging", "docklyn-links.wxs")

@@ -23,6 +23,8 @@ import sys
 import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# The packaging scripts are imported from the sources, which stay as they are.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(SOURCE, "packaging"))
 import make_release  # noqa: E402
 import pe_version  # noqa: E402
