@@ -24,7 +24,7 @@ expect() {  # expect CODE PATTERN SCRIPT ARGS...
   fi
 }
 
-for script in demo bench pictures; do
+for script in demo bench pictures package; do
   expect 0 "^usage: ./scripts/$script" "$script" --help
   expect 0 "^exit codes: 0" "$script" --help
   expect 0 "^$script $version\$" "$script" --version
@@ -35,5 +35,7 @@ expect 2 "unknown option --frob" demo --simulated --frob
 expect 2 "unknown module ocrrelay.exe" demo ocrrelay.exe --simulated
 expect 0 "^demo $version\$" demo --simulated --version
 expect 2 "unknown option --frob" bench --quick --frob --host-calls
+expect 2 "needs a version" package --version-override
+expect 2 "is not a version" package --version-override 1.2
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
