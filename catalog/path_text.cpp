@@ -12,15 +12,6 @@
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsFolded(const char* text, const char* pattern, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (text[i] == '\0' || FoldAscii(text[i]) != FoldAscii(pattern[i])) return false;
-  }
-  return true;
-}
-
 // A character's value as a digit of a base up to 36; 36 when it is none.
 unsigned DigitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
@@ -76,10 +67,6 @@ int ParseLinkInt(const char* text) {
   return static_cast<int>(value);
 }
 
-int CompareFolded(const char* a, const char* b, const LeadBytes& lead) {
-  return ansi::CompareFolded(a, b, lead);
-}
-
 void SortNameList(const char* names, int count, char* out, const LeadBytes& lead) {
   // Selection by (name, position): each round takes the smallest name that
   // comes after the one taken last, so equal names keep their order and no
@@ -93,10 +80,10 @@ void SortNameList(const char* names, int count, char* out, const LeadBytes& lead
     int index = 0;
     for (const char* name = names; *name != '\0'; name += strlen(name) + 1, ++index) {
       if (last != nullptr) {
-        int order = CompareFolded(name, last, lead);
+        int order = ansi::CompareFolded(name, last, lead);
         if (order < 0 || (order == 0 && index <= lastIndex)) continue;
       }
-      if (best == nullptr || CompareFolded(name, best, lead) < 0) {
+      if (best == nullptr || ansi::CompareFolded(name, best, lead) < 0) {
         best = name;
         bestIndex = index;
       }
@@ -132,7 +119,7 @@ void TrimAfterExe(char* text, size_t capacity, const LeadBytes& lead, const Path
   // (its letters are single-byte characters, never the trail of another).
   size_t cut = 0;
   for (size_t i = ansi::CharSize(text, lead); text[i] != '\0'; i += ansi::CharSize(text + i, lead)) {
-    if (EqualsFolded(text + i, kExe, kExeLength)) cut = i + kExeLength;
+    if (ansi::StartsWithFolded(text + i, kExe, kExeLength)) cut = i + kExeLength;
   }
   if (cut != 0) {
     text[cut] = '\0';

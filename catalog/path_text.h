@@ -65,12 +65,8 @@ inline constexpr size_t kProfileIntChars = 29;
 // character converted.
 std::optional<uint32_t> ProfileIntFromText(const char* text, int defaultValue);
 
-// Names compared with ASCII letters folded to lower case, then as unsigned
-// bytes; a trail byte is never folded.
-int CompareFolded(const char* a, const char* b, const LeadBytes& lead);
-
 // Copies the double-null list `names` (count names) into out in ascending
-// CompareFolded order; equal names keep their order. out must have room for
+// ansi::CompareFolded order; equal names keep their order. out must have room for
 // the whole list, whose length it shares with `names`.
 void SortNameList(const char* names, int count, char* out, const LeadBytes& lead);
 

@@ -7,8 +7,6 @@
 namespace profile_text {
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // The part of text without its trimmed ends: [begin, end).
@@ -40,7 +38,7 @@ bool SameSectionName(const char* name, const char* other, const LeadBytes& lead)
   bool aTrail = false;
   bool bTrail = false;
   for (const char *p = a.begin, *q = b.begin; p < a.end; ++p, ++q) {
-    if ((aTrail ? *p : FoldAscii(*p)) != (bTrail ? *q : FoldAscii(*q))) return false;
+    if ((aTrail ? *p : ansi::FoldAscii(*p)) != (bTrail ? *q : ansi::FoldAscii(*q))) return false;
     aTrail = !aTrail && lead.IsLead(static_cast<unsigned char>(*p));
     bTrail = !bTrail && lead.IsLead(static_cast<unsigned char>(*q));
   }
@@ -64,8 +62,7 @@ std::optional<EntryText> Entry(const char* lines, size_t length, const char* key
     const size_t lineLength = strnlen(line, static_cast<size_t>(lines + length - line));
     const char* equals = static_cast<const char*>(memchr(line, '=', lineLength));
     const size_t nameLength = equals != nullptr ? static_cast<size_t>(equals - line) : lineLength;
-    bool same = nameLength == keyLength;
-    for (size_t i = 0; i < keyLength && same; ++i) same = FoldAscii(line[i]) == FoldAscii(key[i]);
+    const bool same = nameLength == keyLength && ansi::StartsWithFolded(line, key, keyLength);
     // The first line of that key decides, also one without a value.
     if (same && equals == nullptr) return std::nullopt;
     if (same) {

@@ -9,9 +9,15 @@ namespace {
 
 unsigned char Byte(const char* at) { return static_cast<unsigned char>(*at); }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
+
+bool StartsWithFolded(const char* text, const char* ascii, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    // The text's terminator differs from every character of `ascii`.
+    if (FoldAscii(text[i]) != FoldAscii(ascii[i])) return false;
+  }
+  return true;
+}
 
 size_t CharSize(const char* at, const LeadBytes& lead) {
   if (*at == '\0') return 0;

@@ -39,6 +39,17 @@ const LeadBytes& SystemLeadBytes();
 
 namespace ansi {
 
+// An ASCII letter in lower case; any other byte as it is.
+constexpr char FoldAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether the first `count` bytes of `text` are those of `ascii` (an ASCII
+// text of at least `count` characters), ASCII letters in either case. A
+// shorter text differs; at a character's start no trail byte can match,
+// since the byte before it is a lead byte, which no ASCII character is.
+bool StartsWithFolded(const char* text, const char* ascii, size_t count);
+
 // The bytes of the character at `at`: 2 for a lead byte followed by a byte
 // that is not the terminator, 1 for any other byte, 0 at the terminator.
 size_t CharSize(const char* at, const LeadBytes& lead);

@@ -237,8 +237,6 @@ EntryScope::~EntryScope() {
   if (--state.entryDepth == 0) FreeRetiredLibraries();
 }
 
-int EntryDepth() { return state.entryDepth; }
-
 void RecordModuleInstance(HINSTANCE instance) {
   if (state.moduleInstance == nullptr) state.moduleInstance = instance;
 }

@@ -54,8 +54,6 @@ class EntryScope {
   EntryScope(const EntryScope&) = delete;
   EntryScope& operator=(const EntryScope&) = delete;
 };
-// The calls of the host into the module that have not returned.
-int EntryDepth();
 
 // Library entry point: keeps the first instance handle it is given.
 void RecordModuleInstance(HINSTANCE instance);

@@ -188,6 +188,6 @@ void TraceLine(const char* format, ...) {
   va_start(args, format);
   text::FormatV(channel.line, sizeof(channel.line), format, args);
   va_end(args);
-  ansi::DropHalfCharacter(channel.line, SystemLeadBytes());
+  // TraceWrite drops a half character that the formatting's cut left.
   TraceWrite(channel.line);
 }

@@ -16,15 +16,6 @@ constexpr const char* kSpecKindNames[kSpecKindCount] = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const char* a, const char* b, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 const char* SpecKindName(int kind) {
@@ -76,12 +67,12 @@ bool IsFileSpecWithSuffix(const char* spec, const char* suffix, const LeadBytes&
   // The suffix starts a character: its point is no trail byte.
   const size_t start = length - suffixLength;
   if (ansi::FitLength(spec, start, lead) != start) return false;
-  return EqualNoCase(spec + start, suffix, suffixLength);
+  return ansi::StartsWithFolded(spec + start, suffix, suffixLength);
 }
 
 bool HasProgramIconPrefix(const char* spec) {
   return spec != nullptr && strlen(spec) >= kProgramIconPrefixLength &&
-         EqualNoCase(spec, kProgramIconPrefix, kProgramIconPrefixLength);
+         ansi::StartsWithFolded(spec, kProgramIconPrefix, kProgramIconPrefixLength);
 }
 
 bool IsBareName(const char* spec, const LeadBytes& lead) {

@@ -63,7 +63,7 @@ BOOL CALLBACK MatchIconGroup(HMODULE, LPCSTR, LPSTR group, LONG_PTR param) {
   auto* search = reinterpret_cast<GroupSearch*>(param);
   bool match = IS_INTRESOURCE(group)
                    ? static_cast<int>(reinterpret_cast<UINT_PTR>(group)) == search->number
-                   : catalog_text::CompareFolded(group, search->name, SystemLeadBytes()) == 0;
+                   : ansi::CompareFolded(group, search->name, SystemLeadBytes()) == 0;
   if (match) {
     search->found = search->index;
     return FALSE;
@@ -166,7 +166,7 @@ const DefinitionIconValues::ProfileEntry& DefinitionIconValues::Read(const char*
   ProfileEntry* entry = &other_;
   for (ProfileEntry& held : held_) {
     if (held.name != nullptr &&
-        catalog_text::CompareFolded(held.name, name, SystemLeadBytes()) == 0) {
+        ansi::CompareFolded(held.name, name, SystemLeadBytes()) == 0) {
       return held;
     }
     if (held.name == nullptr && entry == &other_) entry = &held;
@@ -178,7 +178,7 @@ const DefinitionIconValues::ProfileEntry& DefinitionIconValues::Read(const char*
 
 void DefinitionIconValues::Forget(const char* name) {
   for (ProfileEntry& held : held_) {
-    if (held.name != nullptr && catalog_text::CompareFolded(held.name, name, SystemLeadBytes()) == 0) {
+    if (held.name != nullptr && ansi::CompareFolded(held.name, name, SystemLeadBytes()) == 0) {
       held.name = nullptr;
     }
   }

@@ -108,6 +108,8 @@ void TrackerFinish(uint32_t id) {
 
 void TrackerStartTimer() { tracker.core.StartTimer(); }
 
+WatchCore& TrackerCore() { return tracker.core; }
+
 void TrackerSuspend() { tracker.core.Suspend(); }
 void TrackerResume() { tracker.core.Resume(); }
 

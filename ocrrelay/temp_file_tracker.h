@@ -12,6 +12,7 @@
 
 #include "frame/platform.h"
 #include "send/file_time.h"
+#include "send/watch_core.h"
 #include "services/link_record.h"
 
 inline constexpr UINT kTrackerIntervalMs = 5000;
@@ -50,12 +51,11 @@ void TrackerStartTimer();
 // starts its word processor.
 void TrackerSuspend();
 void TrackerResume();
-class TrackerSuspension {
+// The tracker's watch core.
+WatchCore& TrackerCore();
+class TrackerSuspension : public WatchCore::SendStarting {
  public:
-  TrackerSuspension() { TrackerSuspend(); }
-  ~TrackerSuspension() { TrackerResume(); }
-  TrackerSuspension(const TrackerSuspension&) = delete;
-  TrackerSuspension& operator=(const TrackerSuspension&) = delete;
+  TrackerSuspension() : SendStarting(TrackerCore()) {}
 };
 // While the tracker is suspended (a send is starting its word processor) a
 // sweep that is not forced does nothing, from whichever path it comes: the

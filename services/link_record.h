@@ -78,13 +78,25 @@ struct InlineText {
   bool empty() const { return text[0] == '\0'; }
 };
 
-// What the shared operations ask of a module's record: the common fields
-// (both records have them under the same names; the word processor is an
-// OwnedString or an InlineText) and the record's own operations. Each
-// module's record states that it is one.
+// What the service list (services/service_list.h) asks of a record: the
+// chain, the in-use state, its host handle, and the step that gives back
+// everything it holds of the host (its host service, its host memory, the
+// files it watches), after which its destruction calls the host no more.
 template <class Record>
-concept LinkServiceRecord = requires(Record& r, const Record& c, HWND window) {
+concept ServiceRecord = requires(Record& r) {
+  { r.next } -> std::convertible_to<Record*>;
+  { r.inUse } -> std::convertible_to<RecordInUse&>;
   { r.serviceHandle } -> std::convertible_to<uint32_t>;
+  r.ReleaseHostParts();
+};
+
+// What the shared operations ask of a module's record: what the list asks,
+// the common fields (both records have them under the same names; the word
+// processor is an OwnedString or an InlineText) and the record's own
+// operations. Each module's record states that it is one.
+template <class Record>
+concept LinkServiceRecord = ServiceRecord<Record> && requires(Record& r, const Record& c,
+                                                              HWND window) {
   { r.displayIcon } -> std::convertible_to<int32_t>;
   { r.isAnyWordProcessor } -> std::convertible_to<int32_t>;
   { r.setupResult } -> std::convertible_to<int16_t>;
@@ -102,14 +114,11 @@ concept LinkServiceRecord = requires(Record& r, const Record& c, HWND window) {
   { r.iconNormalKind } -> std::convertible_to<int32_t>;
   { r.iconSelectedKind } -> std::convertible_to<int32_t>;
   { r.createdBySnapLink } -> std::convertible_to<int32_t>;
-  { r.inUse } -> std::convertible_to<RecordInUse&>;
-  { r.next } -> std::convertible_to<Record*>;
   { r.RefreshOcrChoices(window) } -> std::convertible_to<int>;
   { c.MatchDocumentFormat(nullptr, ocr_choice::TokenSet::kOwn, nullptr) }
       -> std::convertible_to<uint32_t>;
   c.SaveSetupSettings();
   { r.CreateAnyWordProcessor() } -> std::convertible_to<int>;
-  r.ReleaseHostParts();
   { Record::kComboTextSize } -> std::convertible_to<size_t>;
 };
 

@@ -16,23 +16,9 @@
 // where it regains control.
 #pragma once
 
-#include <concepts>
-
 #include "frame/platform.h"
 #include "services/link_record.h"
 #include "services/snaplinks.h"
-
-// What the list asks of a record: the chain, the in-use state, its host
-// handle, and the step that gives back everything it holds of the host
-// (its host service, its host memory, the files it watches), after which
-// its destruction calls the host no more.
-template <class Record>
-concept ServiceRecord = requires(Record& r) {
-  { r.next } -> std::convertible_to<Record*>;
-  { r.inUse } -> std::convertible_to<RecordInUse&>;
-  { r.serviceHandle } -> std::convertible_to<uint32_t>;
-  r.ReleaseHostParts();
-};
 
 template <class Record>
 class ServiceList {

@@ -148,9 +148,9 @@ void CheckProfileIntFromText(const std::string& bytes, const std::string& other)
 int Sign(int order) { return (order > 0) - (order < 0); }
 
 void CheckCompare(const std::string& a, const std::string& b, const LeadBytes& lead) {
-  const int order = Sign(CompareFolded(a.c_str(), b.c_str(), lead));
-  Require(order == -Sign(CompareFolded(b.c_str(), a.c_str(), lead)));
-  Require(CompareFolded(a.c_str(), a.c_str(), lead) == 0);
+  const int order = Sign(ansi::CompareFolded(a.c_str(), b.c_str(), lead));
+  Require(order == -Sign(ansi::CompareFolded(b.c_str(), a.c_str(), lead)));
+  Require(ansi::CompareFolded(a.c_str(), a.c_str(), lead) == 0);
   Require((order == 0) == (Folded(a.c_str(), lead) == Folded(b.c_str(), lead)));
 }
 
@@ -168,7 +168,7 @@ void CheckSort(const std::vector<std::string>& names, const LeadBytes& lead) {
   }
   std::vector<std::string> expected = names;
   const auto before = [&lead](const std::string& a, const std::string& b) {
-    return CompareFolded(a.c_str(), b.c_str(), lead) < 0;
+    return ansi::CompareFolded(a.c_str(), b.c_str(), lead) < 0;
   };
   std::stable_sort(expected.begin(), expected.end(), before);
   Require(sorted == expected);
