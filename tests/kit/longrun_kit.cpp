@@ -18,6 +18,21 @@ void PrintTo(const ProcessResources& r, std::ostream* out) {
   *out << "handles " << r.handles << ", GDI " << r.gdiObjects << ", USER " << r.userObjects;
 }
 
+void RunCyclesWithSteadyResources(int cycles, const std::function<void()>& cycle,
+                                  testkit::Caller caller) {
+  testkit::CallerTrace trace(caller);
+  ProcessResources afterFirst;
+  for (int i = 1; i <= cycles; ++i) {
+    SCOPED_TRACE(Numbered("cycle ", i));
+    cycle();
+    if (::testing::Test::HasFailure()) return;
+    if (i == 1) afterFirst = CurrentResources();
+    if (i == cycles) {
+      EXPECT_EQ(CurrentResources(), afterFirst);
+    }
+  }
+}
+
 std::vector<uint32_t> CalledPositions() {
   std::vector<uint32_t> positions;
   for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
@@ -47,7 +62,7 @@ size_t MissingServiceBoxes(const std::vector<testkit::RecordedBox>& boxes, const
 
 std::vector<uint32_t> TableSizes() {
   std::vector<uint32_t> sizes;
-  for (uint32_t size = kMinHostTableSize; size <= 504; size += 4) sizes.push_back(size);
+  for (uint32_t size = kMinHostTableSize; size <= kFullTableSize; size += 4) sizes.push_back(size);
   for (uint32_t size : {229u, 230u, 231u, 303u, 385u, 387u, 389u, 491u, 495u, 497u, 503u}) {
     sizes.push_back(size);
   }

@@ -1,11 +1,13 @@
 // What the long-run and boundary checks of both modules share: the
-// process's own handle and window-system object counts, the host's call log
-// read against a table size, the box of a missing host service, and the
-// TEMP/TMP variables set for a test's lifetime.
+// process's own handle and window-system object counts over a run of
+// cycles, the host's call log read against a table size, the box of a
+// missing host service, the host's balance, and files and directories of a
+// path length. Their fixture is tests/kit/longrun_fixture.h.
 #pragma once
 
 #include "frame/platform.h"
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -30,6 +32,11 @@ struct ProcessResources {
 ProcessResources CurrentResources();
 void PrintTo(const ProcessResources& r, std::ostream* out);
 
+// `cycles` runs of `cycle`, each under its number, up to the first that
+// fails; the process's resources after the last are those after the first.
+void RunCyclesWithSteadyResources(int cycles, const std::function<void()>& cycle,
+                                  testkit::Caller caller = testkit::Caller::current());
+
 // The byte positions of the service calls in the host's log, in order.
 std::vector<uint32_t> CalledPositions();
 // The calls of entries at or beyond `kept` bytes of the table (an entry
@@ -39,6 +46,9 @@ std::vector<uint32_t> CallsBeyond(uint32_t kept);
 // The boxes of `module` (such as "ocrrelay.dll") that report a host service
 // missing from the table.
 size_t MissingServiceBoxes(const std::vector<testkit::RecordedBox>& boxes, const char* module);
+
+// The table of a current host, every service in it.
+inline constexpr uint32_t kFullTableSize = 504;
 
 // Every table size from the smallest a link accepts to the full table in
 // steps of four, and sizes between them that are no multiple of four.

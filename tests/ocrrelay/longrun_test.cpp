@@ -5,19 +5,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "devkit/paths.h"
 #include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
-#include "devkit/timer_recorder.h"
 #include "hostsim/hostsim_api.h"
 #include "tests/kit/caller.h"
 #include "tests/kit/case_tables.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/hosted_link.h"
+#include "tests/kit/longrun_fixture.h"
 #include "tests/kit/longrun_kit.h"
 #include "tests/ocrrelay/trace_viewer.h"
 
@@ -37,36 +36,33 @@ using testkit::NameOfCase;
 using testkit::PrintTo;
 using testkit::WithCases;
 
-constexpr char kModule[] = "ocrrelay.dll";
 using devkit::kAnyWordProcessor;
 using devkit::kAnyWordProcessorKey;
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
 constexpr char kDefinition[] = "LongRunWriter";
 constexpr char kDefinitionName[] = "Long Run Writer";
+// The most of a host's table that the link keeps: all of it.
 constexpr uint32_t kCapacity = 504;
 
 using devkit::PathExists;
 
-class OcrRelayLongRun : public testkit::OcrRelayTest {
+// ocrrelay gives the process words of ended word processors back.
+class OcrRelayLongRun : public longrun::LongRunTest<testkit::OcrRelayTest> {
  protected:
+  OcrRelayLongRun() : LongRunTest(longrun::ProcessWords::kGivenBack) {}
+
   void SetUp() override {
-    OcrRelayTest::SetUp();
+    LongRunTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(tmp_.Set(scratch_.path()));
     ASSERT_TRUE(viewer_.valid());
     viewer_.Clear();
-    timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
-    ASSERT_TRUE(timers_->active());
     ConfigureHost();
-  }
-  void TearDown() override {
-    if (link_.initialized()) link_.Uninitialize();
-    timers_.reset();
-    OcrRelayTest::TearDown();
   }
 
   // What HostSim_Reset undoes: simulated processes, the settings of the
   // Any Word Processor and of the definition.
+  void RestoreHost() override { ConfigureHost(); }
   void ConfigureHost() {
     HostSim_SetProcessMode(kHostSimProcessSimulated);
     for (const char* key : {kAnyWordProcessorKey, kDefinition}) {
@@ -82,7 +78,6 @@ class OcrRelayLongRun : public testkit::OcrRelayTest {
     ASSERT_TRUE(definitions_.SetString("exe_name", exeName, key));
   }
 
-  void AskEverything(uint32_t service) { longrun::AskEverything(link_, service); }
   ItemRef Image(const char* name = "Scan", uint32_t resolutionDpi = 300,
                 Caller caller = Caller::current()) {
     CallerTrace trace(caller);
@@ -91,19 +86,8 @@ class OcrRelayLongRun : public testkit::OcrRelayTest {
     EXPECT_TRUE(HostSim_AddImage(&image, &item));
     return item;
   }
-  void Sweep(uint32_t service) { Notify(service, devkit::kWatchNotification); }
-  void ExpectBalanced(Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    EXPECT_EQ(longrun::CurrentBalance(), longrun::HostBalance{});
-    EXPECT_TRUE(timers_->Live().empty());
-  }
-  // The end of a case: the link stopped with nothing left behind.
-  void StopWithNothingLeft(Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    ExpectBalanced();
-  }
-  std::vector<std::string> BoxTexts() { return longrun::BoxTexts(link_.boxes().boxes()); }
+  // The watch's tick reaches the service as the host's notification.
+  void Sweep(uint32_t service) override { Notify(service, devkit::kWatchNotification); }
   // The line that follows the creation trace of a definition.
   std::string CreationOutcome(const std::string& key) {
     int at = viewer_.Find("Service: " + key + ": ");
@@ -113,7 +97,6 @@ class OcrRelayLongRun : public testkit::OcrRelayTest {
 
   devkit::ScopedEnvironmentVariable tmp_{"TMP"};
   ocrtest::TraceViewer viewer_{"ocrrelay"};
-  std::unique_ptr<devkit::TimerRecorder> timers_;
 };
 
 // ---------------------------------------------------------------------------
@@ -136,9 +119,7 @@ TEST_P(HundredCycles, GiveBackEverythingTheyTook) {
   const HundredCyclesCase& c = GetParam();
   if (c.definition) AddDefinition(kDefinition, kDefinitionName, "notepad.exe");
   const char* serviceName = c.definition ? kDefinitionName : kAnyWordProcessor;
-  longrun::ProcessResources afterFirst;
-  for (int cycle = 1; cycle <= 100; ++cycle) {
-    SCOPED_TRACE(Numbered("cycle ", cycle));
+  longrun::RunCyclesWithSteadyResources(100, [&] {
     viewer_.Clear();
     ASSERT_EQ(link_.Initialize(), 0) << viewer_.Joined();
     const uint32_t service = ServiceNamed(serviceName);
@@ -155,20 +136,8 @@ TEST_P(HundredCycles, GiveBackEverythingTheyTook) {
     ASSERT_TRUE(HostSim_EndProcess(process.processWord));
     Sweep(service);
     EXPECT_FALSE(PathExists(ocr.targetPath));
-    EXPECT_EQ(link_.Uninitialize(), 0);
-    HostSimLeftovers left{};
-    ASSERT_TRUE(HostSim_GetLeftovers(&left));
-    EXPECT_EQ(left.services + left.memoryBlocks + left.memoryBytes + left.pageReferences +
-                  left.processWords,
-              0u);
-    ExpectBalanced();
-    EXPECT_TRUE(link_.boxes().boxes().empty());
-    if (HasFailure()) return;
-    if (cycle == 1) afterFirst = longrun::CurrentResources();
-    if (cycle == 100) {
-      EXPECT_EQ(longrun::CurrentResources(), afterFirst);
-    }
-  }
+    StopTheCycle();
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, HundredCycles, ::testing::ValuesIn(kHundredCyclesCases),
@@ -178,53 +147,11 @@ INSTANTIATE_TEST_SUITE_P(OcrRelayLongRun, HundredCycles, ::testing::ValuesIn(kHu
 // Every table size: the link calls only what the table holds, and says so
 // for a service it lacks.
 
-using longrun::TableRun;
-
-class OcrRelayTables : public OcrRelayLongRun {
- protected:
-  // Start, capabilities, setup page, send, sweep and shut-down of every
-  // service, with a table of `size` bytes.
-  TableRun Run(uint32_t size, Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    HostSim_Reset();
-    ConfigureHost();
-    HostSim_SetTableSize(size);
-    link_.boxes().Clear();
-    TableRun run;
-    run.initResult = link_.Initialize();
-    if (run.initResult == 0) {
-      std::vector<uint32_t> handles;
-      for (const HostSimService& s : Services()) handles.push_back(s.handle);
-      for (uint32_t service : handles) {
-        AskEverything(service);
-        Setup(service);
-        Send(service, {Image()});
-        EndEveryProcess();
-        Sweep(service);
-      }
-      EXPECT_EQ(link_.Uninitialize(), 0);
-    }
-    EndEveryProcess();
-    run.positions = longrun::CalledPositions();
-    run.missingBoxes = longrun::MissingServiceBoxes(link_.boxes().boxes(), kModule);
-    longrun::ExpectHostMemoryClean();
-    EXPECT_TRUE(timers_->Live().empty());
-    return run;
-  }
-};
+using OcrRelayTables = OcrRelayLongRun;
 
 TEST_F(OcrRelayTables, EverySizeCallsOnlyTheEntriesItHoldsAndReportsTheFirstItLacks) {
   AddDefinition(kDefinition, kDefinitionName, "notepad.exe");
-  const TableRun full = Run(kCapacity);
-  ASSERT_EQ(full.initResult, 0);
-  ASSERT_EQ(full.missingBoxes, 0u);
-  for (uint32_t size : longrun::TableSizes()) {
-    SCOPED_TRACE(Numbered("table of ", size));
-    const TableRun run = Run(size);
-    const uint32_t kept = std::min(size, kCapacity);
-    longrun::ExpectRunOfATableOf(kept, run, full);
-    if (HasFailure()) return;
-  }
+  ExpectEveryTableSize(kCapacity);
 }
 
 // ---------------------------------------------------------------------------

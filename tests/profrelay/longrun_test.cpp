@@ -5,18 +5,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "devkit/scratch_files.h"
-#include "devkit/timer_recorder.h"
 #include "frame/dialog_ids.h"
 #include "hostsim/hostsim_api.h"
-#include "tests/kit/caller.h"
 #include "tests/kit/case_tables.h"
 #include "tests/kit/case_watchdog.h"
 #include "tests/kit/hosted_link.h"
+#include "tests/kit/longrun_fixture.h"
 #include "tests/kit/longrun_kit.h"
 
 namespace {
@@ -33,16 +31,14 @@ using devkit::kHostProfile;
 using devkit::kHostSimPackage;
 using devkit::kLinkListSection;
 using devkit::kRtf;
-using testkit::Caller;
-using testkit::CallerTrace;
 using testkit::NameOfCase;
 using testkit::PrintTo;
 using testkit::WithCases;
 
-constexpr char kModule[] = "profrelay.dll";
 constexpr char kWriter[] = "c:\\apps\\writer.exe";
 constexpr char kSection[] = "DLLongRun";
 constexpr char kLinkName[] = "Long Run Notepad";
+// The most of a host's table that the link keeps, whatever the host offers.
 constexpr uint32_t kCapacity = 496;
 
 // The DOC files anywhere below a directory.
@@ -66,22 +62,28 @@ std::vector<std::string> DocFilesIn(const std::string& dir) {
 
 using devkit::PathExists;
 
-class ProfRelayLongRun : public testkit::ProfRelayTest {
+// profrelay never gives its process words back (the host keeps them until
+// the link ends).
+class ProfRelayLongRun : public longrun::LongRunTest<testkit::ProfRelayTest> {
  protected:
+  ProfRelayLongRun() : LongRunTest(longrun::ProcessWords::kKeptUntilTheEnd) {}
+
   void SetUp() override {
-    ProfRelayTest::SetUp();
+    LongRunTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     ConfigureHost();
     WriteBaseSettings();
-    timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
-    ASSERT_TRUE(timers_->active());
   }
-  void TearDown() override {
-    if (link_.initialized()) link_.Uninitialize();
-    timers_.reset();
-    ProfRelayTest::TearDown();
+  // What HostSim_Reset undoes, and the settings file that the setup page of
+  // the run before wrote, with the settings of AddNotepad.
+  void RestoreHost() override {
+    ConfigureHost();
+    WriteBaseSettings();
+    SetNotepadSettings();
   }
+  // The watch's tick is the link's own timer.
+  void Sweep(uint32_t) override { timers_->FireAll(); }
   // What HostSim_Reset undoes.
   void ConfigureHost() {
     HostSim_SetProcessMode(kHostSimProcessSimulated);
@@ -100,24 +102,11 @@ class ProfRelayLongRun : public testkit::ProfRelayTest {
   // The link to notepad.exe, with its settings.
   void AddNotepad(std::initializer_list<testkit::ProfileEntry> more = {}) {
     AddLink(kSection, kLinkName, "notepad.exe", more);
+    SetNotepadSettings();
+  }
+  void SetNotepadSettings() {
     SetSetting(kSection, "OCRVendor", kHostSimPackage);
     SetSetting(kSection, "DocumentFormat", kAsciiText);
-  }
-  void AskEverything(uint32_t service) { longrun::AskEverything(link_, service); }
-  // profrelay never gives its process words back (the host keeps them
-  // until the link ends); everything else returns to zero.
-  void ExpectBalanced(Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    longrun::HostBalance balance = longrun::CurrentBalance();
-    balance.processWords = 0;
-    EXPECT_EQ(balance, longrun::HostBalance{});
-    EXPECT_TRUE(timers_->Live().empty());
-  }
-  // The end of a case: the link stopped with nothing left behind.
-  void StopWithNothingLeft(Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    Uninitialize();
-    ExpectBalanced();
   }
   HostSimOcrCall LastOcr() {
     HostSimOcrCall call{};
@@ -133,19 +122,15 @@ class ProfRelayLongRun : public testkit::ProfRelayTest {
     }
     return lines;
   }
-  std::vector<std::string> BoxTexts() { return longrun::BoxTexts(Boxes()); }
 
   devkit::ScopedEnvironmentVariable temp_{"TEMP"};
-  std::unique_ptr<devkit::TimerRecorder> timers_;
 };
 
 // ---------------------------------------------------------------------------
 
 TEST_F(ProfRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
   AddNotepad();
-  longrun::ProcessResources afterFirst;
-  for (int cycle = 1; cycle <= 100; ++cycle) {
-    SCOPED_TRACE(Numbered("cycle ", cycle));
+  longrun::RunCyclesWithSteadyResources(100, [&] {
     ASSERT_EQ(Initialize(), 0);
     const uint32_t notepad = ServiceNamed(kLinkName);
     const uint32_t any = ServiceNamed(kAnyWordProcessor);
@@ -161,71 +146,17 @@ TEST_F(ProfRelayLongRun, HundredCyclesGiveBackEverythingTheyTook) {
     EndEveryProcess();
     timers_->FireAll();  // the watch's tick
     EXPECT_FALSE(PathExists(path));
-    Uninitialize();
-    HostSimLeftovers left{};
-    ASSERT_TRUE(HostSim_GetLeftovers(&left));
-    EXPECT_EQ(left.services + left.memoryBlocks + left.memoryBytes + left.pageReferences, 0u);
-    ExpectBalanced();
-    EXPECT_TRUE(Boxes().empty());
-    if (HasFailure()) return;
-    if (cycle == 1) afterFirst = longrun::CurrentResources();
-    if (cycle == 100) {
-      EXPECT_EQ(longrun::CurrentResources(), afterFirst);
-    }
-  }
+    StopTheCycle();
+  });
 }
 
 // ---------------------------------------------------------------------------
 
-using longrun::TableRun;
-
-class ProfRelayTables : public ProfRelayLongRun {
- protected:
-  TableRun Run(uint32_t size, Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    HostSim_Reset();
-    ConfigureHost();
-    // The setup page of the run before wrote the settings file.
-    WriteBaseSettings();
-    SetSetting(kSection, "OCRVendor", kHostSimPackage);
-    SetSetting(kSection, "DocumentFormat", kAsciiText);
-    HostSim_SetTableSize(size);
-    link_.boxes().Clear();
-    TableRun run;
-    run.initResult = Initialize();
-    if (run.initResult == 0) {
-      std::vector<uint32_t> handles;
-      for (const HostSimService& s : Services()) handles.push_back(s.handle);
-      for (uint32_t service : handles) {
-        AskEverything(service);
-        Setup(service);
-        Send(service, {Image()});
-        EndEveryProcess();
-        timers_->FireAll();
-      }
-      EXPECT_EQ(link_.Uninitialize(), 0);
-    }
-    run.positions = longrun::CalledPositions();
-    run.missingBoxes = longrun::MissingServiceBoxes(Boxes(), kModule);
-    longrun::ExpectHostMemoryClean();
-    EXPECT_TRUE(timers_->Live().empty());
-    return run;
-  }
-};
+using ProfRelayTables = ProfRelayLongRun;
 
 TEST_F(ProfRelayTables, EverySizeCallsOnlyTheEntriesItKeepsAndReportsTheFirstItLacks) {
   AddNotepad();
-  const TableRun full = Run(504);
-  ASSERT_EQ(full.initResult, 0);
-  ASSERT_EQ(full.missingBoxes, 0u);
-  for (uint32_t size : longrun::TableSizes()) {
-    SCOPED_TRACE(Numbered("table of ", size));
-    const TableRun run = Run(size);
-    // The link keeps 496 bytes at most, whatever the host offers.
-    const uint32_t kept = std::min(size, kCapacity);
-    longrun::ExpectRunOfATableOf(kept, run, full);
-    if (HasFailure()) return;
-  }
+  ExpectEveryTableSize(kCapacity);
 }
 
 // ---------------------------------------------------------------------------
