@@ -136,8 +136,6 @@ struct InitCase {
   const char* countLine;              // null: no count line
 };
 
-void PrintTo(const InitCase& c, std::ostream* out) { *out << c.name; }
-
 const Definition kBeta{"beta", "Beta Writer", "notepad.exe"};
 const Definition kAlpha{"Alpha", "Alpha Writer", "notepad.exe"};
 const Definition kGamma{"gamma", "Gamma Writer", "notepad.exe"};
@@ -169,7 +167,7 @@ const InitCase kInitCases[] = {
     {"AnyWordProcessorTaken", {}, false, nullptr, true, 0, {}, "Link created 1 services.\n"},
 };
 
-class Initialisation : public OcrRelayLifecycle, public ::testing::WithParamInterface<InitCase> {};
+using Initialisation = WithCases<OcrRelayLifecycle, InitCase>;
 
 TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
   const InitCase& c = GetParam();
@@ -196,8 +194,7 @@ TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelay, Initialisation, ::testing::ValuesIn(kInitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, Initialisation, ::testing::ValuesIn(kInitCases), NameOfCase());
 
 TEST_F(OcrRelayLifecycle, ServiceListHeadIsTheLastCreatedService) {
   for (const Definition& d : {kBeta, kAlpha, kGamma}) Add(d);
@@ -265,8 +262,6 @@ struct CreationCase {
   const char* outcome;  // the line after "Service: <key>: "
 };
 
-void PrintTo(const CreationCase& c, std::ostream* out) { *out << c.name; }
-
 const std::string kLongKey = Repeat('k', 210);
 
 const CreationCase kCreationCases[] = {
@@ -287,7 +282,7 @@ const CreationCase kCreationCases[] = {
      "Not created: Definition name too long.\n"},
 };
 
-class Creation : public OcrRelayLifecycle, public ::testing::WithParamInterface<CreationCase> {};
+using Creation = WithCases<OcrRelayLifecycle, CreationCase>;
 
 TEST_P(Creation, TracesItsResult) {
   const CreationCase& c = GetParam();
@@ -302,8 +297,7 @@ TEST_P(Creation, TracesItsResult) {
   EXPECT_EQ(viewer_.lines()[at + 1], c.outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelay, Creation, ::testing::ValuesIn(kCreationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, Creation, ::testing::ValuesIn(kCreationCases), NameOfCase());
 
 TEST_F(OcrRelayLifecycle, PrivateIniMissingReadsWinIni) {
   devkit::ScopedWinIniEntry entry("AliveWinIniSection", "AliveDir");
