@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "devkit/import_patch.h"
 #include "devkit/paths.h"
 #include "devkit/scratch_files.h"
 #include "devkit/timer_recorder.h"
@@ -21,6 +20,7 @@
 #include "tests/kit/caller.h"
 #include "tests/kit/case_tables.h"
 #include "tests/kit/hosted_link.h"
+#include "tests/kit/import_hook.h"
 
 namespace {
 
@@ -537,19 +537,6 @@ TEST_F(ProfRelaySend, NoFreeNumberFailsWithoutTouchingAFile) {
   EXPECT_TRUE(timers_->timers().empty());
 }
 
-// An OCR that reports success without making the file: hostsim's OCR
-// writes what it makes for a DOC file into another file instead.
-std::string ocrElsewhere;
-void* realCreateFile = nullptr;
-
-HANDLE WINAPI CreateFileElsewhere(LPCSTR path, DWORD access, DWORD share,
-                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
-                                  HANDLE templateFile) {
-  if (path != nullptr && strstr(path, "\\DOC") != nullptr) path = ocrElsewhere.c_str();
-  return reinterpret_cast<decltype(&CreateFileA)>(realCreateFile)(path, access, share, security,
-                                                                  disposition, flags, templateFile);
-}
-
 // Every failure: result 2, nothing left in the temporary directory, no
 // record to watch and no timer.
 enum Fault {
@@ -595,8 +582,7 @@ TEST_P(FailedDocFileSend, LeavesNothingBehind) {
     case kOcrFails:
       HostSim_SetOcrFails(1);
       break;
-    case kOcrWritesNothing:
-      ocrElsewhere = scratch_.Path("recognised elsewhere.txt");
+    case kOcrWritesNothing:  // the OCR's file is redirected once the link has started
       break;
     case kStartFails:
       HostSim_SetProcessMode(kHostSimProcessFailStart);
@@ -607,12 +593,23 @@ TEST_P(FailedDocFileSend, LeavesNothingBehind) {
   }
   ASSERT_NO_FATAL_FAILURE(Start());
   HostSim_ClearServiceCalls();
-  std::unique_ptr<devkit::ScopedImportPatch> ocrRedirect;
+  // An OCR that reports success without making the file: hostsim's OCR
+  // writes what it makes for a DOC file into another file instead.
+  const std::string ocrElsewhere = scratch_.Path("recognised elsewhere.txt");
+  using CreateFileHook = testkit::ImportHook<HANDLE(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
+                                                    DWORD, DWORD, HANDLE)>;
+  std::optional<CreateFileHook> ocrRedirect;
   if (c.fault == kOcrWritesNothing) {
-    ocrRedirect = std::make_unique<devkit::ScopedImportPatch>(
-        GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
-        reinterpret_cast<void*>(&CreateFileElsewhere));
-    realCreateFile = ocrRedirect->original();
+    ocrRedirect.emplace(GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
+                        [&ocrElsewhere](CreateFileHook::Function original, LPCSTR path,
+                                        DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE templateFile) {
+                          if (path != nullptr && strstr(path, "\\DOC") != nullptr) {
+                            path = ocrElsewhere.c_str();
+                          }
+                          return original(path, access, share, security, disposition, flags,
+                                          templateFile);
+                        });
     ASSERT_TRUE(ocrRedirect->active());
   }
 
@@ -1095,16 +1092,8 @@ struct InSendProbe {
     run();
   }
 };
-InSendProbe* probe = nullptr;
-void* recordedMessageBox = nullptr;
 
 void WINAPI ProbeInsideHost(uint32_t, void* data) { static_cast<InSendProbe*>(data)->RunOnce(); }
-
-int WINAPI MessageBoxDuringSend(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-  if (probe != nullptr) probe->RunOnce();
-  return reinterpret_cast<decltype(&MessageBoxA)>(recordedMessageBox)(owner, text, caption,
-                                                                       style);
-}
 
 enum Where { kProcessStart, kEndedAtOnceBox };
 
@@ -1138,22 +1127,23 @@ TEST_P(DuringASend, TicksAndNotificationsDoNotPoll) {
     Poll();
     earlierKept = PathExists(earlier);
   };
-  std::unique_ptr<devkit::ScopedImportPatch> boxPatch;
+  using BoxHook = testkit::ImportHook<int(HWND, LPCSTR, LPCSTR, UINT)>;
+  std::optional<BoxHook> boxHook;
   if (c.where == kProcessStart) {
     HostSim_SetCallback(kHostSimInStartProcess, ProbeInsideHost, &inSend);
   } else {
     HostSim_SetProcessRunningAnswer(0, 0);
-    probe = &inSend;
-    boxPatch = std::make_unique<devkit::ScopedImportPatch>(
+    boxHook.emplace(
         link_.module(), "user32.dll", "MessageBoxA",
-        reinterpret_cast<void*>(&MessageBoxDuringSend));
-    recordedMessageBox = boxPatch->original();
-    ASSERT_TRUE(boxPatch->active());
+        [&inSend](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+          inSend.RunOnce();
+          return recorded(owner, text, caption, style);
+        });
+    ASSERT_TRUE(boxHook->active());
   }
 
   EXPECT_EQ(SendPage(any_), 0u);
-  boxPatch.reset();
-  probe = nullptr;
+  boxHook.reset();
   HostSim_SetCallback(kHostSimInStartProcess, nullptr, nullptr);
   EXPECT_TRUE(inSend.ran);
   EXPECT_EQ(tickNotifies, 0u);
