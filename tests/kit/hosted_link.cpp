@@ -2,6 +2,14 @@
 
 namespace testkit {
 
+ItemRef NewImage(const char* text, Caller caller) {
+  CallerTrace trace(caller);
+  HostSimImage image{300, 1, "Scan", text};
+  ItemRef item{};
+  EXPECT_TRUE(HostSim_AddImage(&image, &item));
+  return item;
+}
+
 void HostedLinkTest::SetUp() {
   HostSim_Reset();
   ASSERT_TRUE(scratch_.valid());
@@ -40,14 +48,6 @@ uint32_t HostedLinkTest::Send(uint32_t service, const std::vector<ItemRef>& item
 
 uint32_t HostedLinkTest::Setup(uint32_t service) {
   return link_.Setup(service, HostSim_GetMainWindow());
-}
-
-ItemRef HostedLinkTest::Image(const char* text, Caller caller) {
-  CallerTrace trace(caller);
-  HostSimImage image{300, 1, "Scan", text};
-  ItemRef item{};
-  EXPECT_TRUE(HostSim_AddImage(&image, &item));
-  return item;
 }
 
 std::vector<HostSimService> HostedLinkTest::Services() {

@@ -25,6 +25,9 @@
 
 namespace testkit {
 
+// A page of 300 dpi and 1 bit per pixel, named "Scan", added to the host.
+ItemRef NewImage(const char* text = "page text", Caller caller = Caller::current());
+
 class HostedLinkTest : public ::testing::Test {
  protected:
   // moduleFile: the module's file in bin/, such as "ocrrelay.dll".
@@ -52,8 +55,10 @@ class HostedLinkTest : public ::testing::Test {
   int SnapLinkCreate(const char* name) { return link_.SnapLinkCreate(name); }
   // The service's setup page, owned by the host's main window.
   uint32_t Setup(uint32_t service);
-  // A page of 300 dpi and 1 bit per pixel, named "Scan", added to the host.
-  ItemRef Image(const char* text = "page text", Caller caller = Caller::current());
+  // NewImage, for the fixture's own tests.
+  ItemRef Image(const char* text = "page text", Caller caller = Caller::current()) {
+    return NewImage(text, caller);
+  }
 
   // The host's services in registration order.
   std::vector<HostSimService> Services();
