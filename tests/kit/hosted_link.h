@@ -28,6 +28,11 @@ namespace testkit {
 // A page of 300 dpi and 1 bit per pixel, named "Scan", added to the host.
 ItemRef NewImage(const char* text = "page text", Caller caller = Caller::current());
 
+// The host's log of the link's service calls since it was last cleared, in
+// order; and those at one byte position of the host's service table.
+std::vector<HostSimServiceCall> ServiceCalls();
+std::vector<HostSimServiceCall> ServiceCallsAt(uint32_t bytePosition);
+
 class HostedLinkTest : public ::testing::Test {
  protected:
   // moduleFile: the module's file in bin/, such as "ocrrelay.dll".
@@ -114,6 +119,8 @@ class ProfRelayTest : public HostedLinkTest {
   void SetHostProfile(const std::string& section, const std::string& key, const std::string& value,
                       Caller caller = Caller::current());
   std::optional<std::string> HostProfileEntry(const std::string& section, const std::string& key);
+  // VEVAZAZ.INI's keys of a section, in file order.
+  std::vector<std::string> HostProfileKeys(const std::string& section);
   // One entry of the settings file.
   void SetSetting(const std::string& section, const std::string& key, const std::string& value,
                   Caller caller = Caller::current());

@@ -37,6 +37,8 @@ using testkit::Caller;
 using testkit::CallerTrace;
 using testkit::NameOfCase;
 using testkit::PrintTo;
+using testkit::ServiceCalls;
+using testkit::ServiceCallsAt;
 using testkit::WithCases;
 
 constexpr uint32_t kUntouched = 0xA5A5A5A5u;
@@ -100,15 +102,7 @@ class OcrRelayLifecycle : public testkit::OcrRelayTest {
     EXPECT_EQ(HostSim_GetServiceCount(), 0u);
   }
 
-  uint32_t CreateServiceCalls() {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      HostSim_GetServiceCall(i, &call);
-      if (call.bytePosition == kHostCreateServiceAt) ++count;
-    }
-    return count;
-  }
+  size_t CreateServiceCalls() { return ServiceCallsAt(kHostCreateServiceAt).size(); }
 
   void ExpectCreationTrace(const std::string& key, const std::string& outcome,
                            Caller caller = Caller::current()) {

@@ -36,6 +36,8 @@ using testkit::Caller;
 using testkit::CallerTrace;
 using testkit::NameOfCase;
 using testkit::PrintTo;
+using testkit::ServiceCalls;
+using testkit::ServiceCallsAt;
 using testkit::WithCases;
 
 constexpr char kOtherPackage[] = "Other OCR";
@@ -234,14 +236,7 @@ class ProfRelaySend : public testkit::ProfRelayTest {
     return process;
   }
   // How often the link called the host service at this byte position.
-  uint32_t CallsOf(uint32_t position) {
-    uint32_t calls = 0;
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      if (HostSim_GetServiceCall(i, &call) && call.bytePosition == position) ++calls;
-    }
-    return calls;
-  }
+  size_t CallsOf(uint32_t position) { return ServiceCallsAt(position).size(); }
   // The one watch timer that was set; 0 when there is not exactly one.
   UINT_PTR WatchTimer(Caller caller = Caller::current()) {
     CallerTrace trace(caller);
@@ -693,12 +688,8 @@ TEST_P(MissingWordProcessor, RunsTheSetupPageFirst) {
   HostSim_GetSetupPageStats(&page);
   EXPECT_EQ(page.pagesShown, c.typed ? 1u : 0u);
   EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.typed ? 1u : 0u);
-  for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-    HostSimServiceCall call{};
-    HostSim_GetServiceCall(i, &call);
-    if (call.bytePosition == kHostRunServiceSetupAt) {
-      EXPECT_EQ(call.words[0], any_);
-    }
+  for (const HostSimServiceCall& call : ServiceCallsAt(kHostRunServiceSetupAt)) {
+    EXPECT_EQ(call.words[0], any_);
   }
   EXPECT_EQ(LastProcess().commandLine, c.commandStart + TempPath("DOC0001.Tex"));
   if (c.typed != nullptr) {

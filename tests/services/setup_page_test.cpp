@@ -129,9 +129,7 @@ class OcrRelaySetupPage : public testkit::OcrRelayTest {
   // The names of the settings written since the log was cleared, in order.
   static std::vector<std::string> SettingWrites() {
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      HostSim_GetServiceCall(i, &call);
+    for (const HostSimServiceCall& call : testkit::ServiceCalls()) {
       if (call.bytePosition == kHostWriteSettingStringAt ||
           call.bytePosition == kHostWriteSettingIntAt) {
         names.push_back(reinterpret_cast<const char*>(static_cast<uintptr_t>(call.words[1])));
