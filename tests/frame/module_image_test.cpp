@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devkit/paths.h"
+#include "frame/unique_handle.h"
 #include "tests/kit/pe_file.h"
 
 namespace {
@@ -166,7 +167,9 @@ TEST_P(ModuleImage, VersionBlockNamesTheModule) {
 }
 
 TEST_P(ModuleImage, StringTableHoldsExactlyTheModulesTexts) {
-  HMODULE data = LoadLibraryExA(Path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  // Freed on every path, also when an assertion ends the case early.
+  UniqueModule module(LoadLibraryExA(Path().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  HMODULE data = module.get();
   ASSERT_NE(data, nullptr);
   for (int id = 0; id < 64; ++id) {
     SCOPED_TRACE(testing::Message() << "string " << id);
@@ -182,7 +185,6 @@ TEST_P(ModuleImage, StringTableHoldsExactlyTheModulesTexts) {
     ASSERT_LT(length, static_cast<int>(sizeof(text)) - 1);
     EXPECT_EQ(std::string(text, static_cast<size_t>(length)), entry->second);
   }
-  FreeLibrary(data);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, ModuleImage, ::testing::ValuesIn(kModules),

@@ -57,6 +57,17 @@ inline void ExpectNoBadReleasesOrFrees(Caller caller = Caller::current()) {
   EXPECT_EQ(memory.badReallocs, 0u);
 }
 
+// The module's heap after its shut-down: every block it took is given back.
+// The guard goes with the check.
+inline void ExpectNothingOfTheModuleLeft(std::optional<testkit::GuardedModuleHeap>& heap,
+                                         Caller caller = Caller::current()) {
+  CallerTrace trace(caller);
+  if (heap) {
+    EXPECT_EQ(heap->LiveBlocks(), 0u);
+  }
+  heap.reset();
+}
+
 inline std::vector<std::string> OcrTargets() {
   std::vector<std::string> targets;
   for (uint32_t i = 0; i < HostSim_GetOcrCallCount(); ++i) {
@@ -73,13 +84,7 @@ inline HostSimProcess ProcessAt(uint32_t index) {
   return process;
 }
 
-inline ItemRef NewImage(Caller caller = Caller::current()) {
-  CallerTrace trace(caller);
-  HostSimImage image{300, 1, "Scan", "page text"};
-  ItemRef item{};
-  EXPECT_TRUE(HostSim_AddImage(&image, &item));
-  return item;
-}
+using testkit::NewImage;
 
 // ocrrelay with its user-made link "Notes" as the only service.
 class OcrRelayNotesLink : public testkit::OcrRelayTest {
@@ -112,7 +117,7 @@ class OcrRelayNotesLink : public testkit::OcrRelayTest {
   }
   void TearDown() override {
     if (link_.initialized()) Uninitialize();
-    ExpectNothingOfTheModuleLeft();
+    ExpectNothingOfTheModuleLeft(heap_);
     link_.Unload();
     ExpectNoBadReleasesOrFrees();
     OcrRelayTest::TearDown();
@@ -122,21 +127,11 @@ class OcrRelayNotesLink : public testkit::OcrRelayTest {
     CallerTrace trace(caller);
     ASSERT_EQ(link_.Initialize(), 0);
     ASSERT_EQ(HostSim_GetServiceCount(), 1u);
-    HostSimService s{};
-    HostSim_GetService(0, &s);
-    service_ = s.handle;
+    service_ = Services().at(0).handle;
   }
   bool DisplayIconSaved() const {
     int value = 0;
     return HostSim_GetSettingInt("Notes", "DisplayIcon", &value) != 0;
-  }
-  // The module's heap after its shut-down: every block it took is given back.
-  void ExpectNothingOfTheModuleLeft(Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    if (heap_) {
-      EXPECT_EQ(heap_->LiveBlocks(), 0u);
-    }
-    heap_.reset();
   }
   // The record that watches a send's file cannot be had: the send stops
   // before it starts the word processor (kResultWithoutWatchRecord).
@@ -196,7 +191,7 @@ class ProfRelayNotesLink : public testkit::ProfRelayTest {
   }
   void TearDown() override {
     if (link_.initialized()) Uninitialize();
-    ExpectNothingOfTheModuleLeft();
+    ExpectNothingOfTheModuleLeft(heap_);
     ExpectNoBadReleasesOrFrees();  // before the host forgets what it counted
     ProfRelayTest::TearDown();
   }
@@ -206,13 +201,6 @@ class ProfRelayNotesLink : public testkit::ProfRelayTest {
     ASSERT_EQ(Initialize(), 0);
     service_ = ServiceNamed("Notes");
     ASSERT_NE(service_, 0u);
-  }
-  void ExpectNothingOfTheModuleLeft(Caller caller = Caller::current()) {
-    CallerTrace trace(caller);
-    if (heap_) {
-      EXPECT_EQ(heap_->LiveBlocks(), 0u);
-    }
-    heap_.reset();
   }
   // The host has no memory for the path of the record that watches a
   // send's file (the send's first host allocation): the word processor was

@@ -2,6 +2,47 @@
 
 namespace testkit {
 
+ItemRef NewImage(const char* text, Caller caller) {
+  CallerTrace trace(caller);
+  HostSimImage image{300, 1, "Scan", text};
+  ItemRef item{};
+  EXPECT_TRUE(HostSim_AddImage(&image, &item));
+  return item;
+}
+
+std::vector<HostSimServiceCall> ServiceCalls() {
+  std::vector<HostSimServiceCall> calls;
+  for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
+    HostSimServiceCall call{};
+    if (HostSim_GetServiceCall(i, &call)) calls.push_back(call);
+  }
+  return calls;
+}
+
+std::vector<HostSimServiceCall> ServiceCallsAt(uint32_t bytePosition) {
+  std::vector<HostSimServiceCall> calls;
+  for (const HostSimServiceCall& call : ServiceCalls()) {
+    if (call.bytePosition == bytePosition) calls.push_back(call);
+  }
+  return calls;
+}
+
+namespace {
+
+// A profile file's keys of a section, in file order.
+std::vector<std::string> ProfileKeys(const std::string& file, const std::string& section) {
+  char names[4096] = {};
+  DWORD length =
+      GetPrivateProfileStringA(section.c_str(), nullptr, "", names, sizeof(names), file.c_str());
+  std::vector<std::string> keys;
+  for (const char* name = names; name < names + length && *name != '\0'; name += strlen(name) + 1) {
+    keys.push_back(name);
+  }
+  return keys;
+}
+
+}  // namespace
+
 void HostedLinkTest::SetUp() {
   HostSim_Reset();
   ASSERT_TRUE(scratch_.valid());
@@ -40,14 +81,6 @@ uint32_t HostedLinkTest::Send(uint32_t service, const std::vector<ItemRef>& item
 
 uint32_t HostedLinkTest::Setup(uint32_t service) {
   return link_.Setup(service, HostSim_GetMainWindow());
-}
-
-ItemRef HostedLinkTest::Image(const char* text, Caller caller) {
-  CallerTrace trace(caller);
-  HostSimImage image{300, 1, "Scan", text};
-  ItemRef item{};
-  EXPECT_TRUE(HostSim_AddImage(&image, &item));
-  return item;
 }
 
 std::vector<HostSimService> HostedLinkTest::Services() {
@@ -141,14 +174,11 @@ std::optional<std::string> ProfRelayTest::Setting(const std::string& section,
 }
 
 std::vector<std::string> ProfRelayTest::SettingKeys(const std::string& section) {
-  char names[4096] = {};
-  DWORD length = GetPrivateProfileStringA(section.c_str(), nullptr, "", names, sizeof(names),
-                                          settingsFile_.c_str());
-  std::vector<std::string> keys;
-  for (const char* name = names; name < names + length && *name != '\0'; name += strlen(name) + 1) {
-    keys.push_back(name);
-  }
-  return keys;
+  return ProfileKeys(settingsFile_, section);
+}
+
+std::vector<std::string> ProfRelayTest::HostProfileKeys(const std::string& section) {
+  return ProfileKeys(devkit::kHostProfile, section);
 }
 
 }  // namespace testkit

@@ -25,6 +25,14 @@
 
 namespace testkit {
 
+// A page of 300 dpi and 1 bit per pixel, named "Scan", added to the host.
+ItemRef NewImage(const char* text = "page text", Caller caller = Caller::current());
+
+// The host's log of the link's service calls since it was last cleared, in
+// order; and those at one byte position of the host's service table.
+std::vector<HostSimServiceCall> ServiceCalls();
+std::vector<HostSimServiceCall> ServiceCallsAt(uint32_t bytePosition);
+
 class HostedLinkTest : public ::testing::Test {
  protected:
   // moduleFile: the module's file in bin/, such as "ocrrelay.dll".
@@ -52,8 +60,10 @@ class HostedLinkTest : public ::testing::Test {
   int SnapLinkCreate(const char* name) { return link_.SnapLinkCreate(name); }
   // The service's setup page, owned by the host's main window.
   uint32_t Setup(uint32_t service);
-  // A page of 300 dpi and 1 bit per pixel, named "Scan", added to the host.
-  ItemRef Image(const char* text = "page text", Caller caller = Caller::current());
+  // NewImage, for the fixture's own tests.
+  ItemRef Image(const char* text = "page text", Caller caller = Caller::current()) {
+    return NewImage(text, caller);
+  }
 
   // The host's services in registration order.
   std::vector<HostSimService> Services();
@@ -109,6 +119,8 @@ class ProfRelayTest : public HostedLinkTest {
   void SetHostProfile(const std::string& section, const std::string& key, const std::string& value,
                       Caller caller = Caller::current());
   std::optional<std::string> HostProfileEntry(const std::string& section, const std::string& key);
+  // VEVAZAZ.INI's keys of a section, in file order.
+  std::vector<std::string> HostProfileKeys(const std::string& section);
   // One entry of the settings file.
   void SetSetting(const std::string& section, const std::string& key, const std::string& value,
                   Caller caller = Caller::current());

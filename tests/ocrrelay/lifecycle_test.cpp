@@ -37,6 +37,8 @@ using testkit::Caller;
 using testkit::CallerTrace;
 using testkit::NameOfCase;
 using testkit::PrintTo;
+using testkit::ServiceCalls;
+using testkit::ServiceCallsAt;
 using testkit::WithCases;
 
 constexpr uint32_t kUntouched = 0xA5A5A5A5u;
@@ -100,15 +102,7 @@ class OcrRelayLifecycle : public testkit::OcrRelayTest {
     EXPECT_EQ(HostSim_GetServiceCount(), 0u);
   }
 
-  uint32_t CreateServiceCalls() {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      HostSim_GetServiceCall(i, &call);
-      if (call.bytePosition == kHostCreateServiceAt) ++count;
-    }
-    return count;
-  }
+  size_t CreateServiceCalls() { return ServiceCallsAt(kHostCreateServiceAt).size(); }
 
   void ExpectCreationTrace(const std::string& key, const std::string& outcome,
                            Caller caller = Caller::current()) {
@@ -135,8 +129,6 @@ struct InitCase {
   std::vector<std::string> services;  // in creation order, after initialisation
   const char* countLine;              // null: no count line
 };
-
-void PrintTo(const InitCase& c, std::ostream* out) { *out << c.name; }
 
 const Definition kBeta{"beta", "Beta Writer", "notepad.exe"};
 const Definition kAlpha{"Alpha", "Alpha Writer", "notepad.exe"};
@@ -169,7 +161,7 @@ const InitCase kInitCases[] = {
     {"AnyWordProcessorTaken", {}, false, nullptr, true, 0, {}, "Link created 1 services.\n"},
 };
 
-class Initialisation : public OcrRelayLifecycle, public ::testing::WithParamInterface<InitCase> {};
+using Initialisation = WithCases<OcrRelayLifecycle, InitCase>;
 
 TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
   const InitCase& c = GetParam();
@@ -196,8 +188,7 @@ TEST_P(Initialisation, CreatesTheServicesOfItsDefinitions) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelay, Initialisation, ::testing::ValuesIn(kInitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, Initialisation, ::testing::ValuesIn(kInitCases), NameOfCase());
 
 TEST_F(OcrRelayLifecycle, ServiceListHeadIsTheLastCreatedService) {
   for (const Definition& d : {kBeta, kAlpha, kGamma}) Add(d);
@@ -265,8 +256,6 @@ struct CreationCase {
   const char* outcome;  // the line after "Service: <key>: "
 };
 
-void PrintTo(const CreationCase& c, std::ostream* out) { *out << c.name; }
-
 const std::string kLongKey = Repeat('k', 210);
 
 const CreationCase kCreationCases[] = {
@@ -287,7 +276,7 @@ const CreationCase kCreationCases[] = {
      "Not created: Definition name too long.\n"},
 };
 
-class Creation : public OcrRelayLifecycle, public ::testing::WithParamInterface<CreationCase> {};
+using Creation = WithCases<OcrRelayLifecycle, CreationCase>;
 
 TEST_P(Creation, TracesItsResult) {
   const CreationCase& c = GetParam();
@@ -302,8 +291,7 @@ TEST_P(Creation, TracesItsResult) {
   EXPECT_EQ(viewer_.lines()[at + 1], c.outcome);
 }
 
-INSTANTIATE_TEST_SUITE_P(OcrRelay, Creation, ::testing::ValuesIn(kCreationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, Creation, ::testing::ValuesIn(kCreationCases), NameOfCase());
 
 TEST_F(OcrRelayLifecycle, PrivateIniMissingReadsWinIni) {
   devkit::ScopedWinIniEntry entry("AliveWinIniSection", "AliveDir");

@@ -46,6 +46,13 @@ std::vector<std::string> OcrFiles(const std::string& dir) {
   return devkit::NamesMatching(dir + "\\OCR*");
 }
 
+// The Any Word Processor service's host settings, read when it is created.
+void Settings(const char* wordProcessor, const char* package, const char* format) {
+  HostSim_SetSettingString(kAnyWordProcessorKey, "WordProcessor", wordProcessor);
+  HostSim_SetSettingString(kAnyWordProcessorKey, "OCRVendor", package);
+  HostSim_SetSettingString(kAnyWordProcessorKey, "DocumentFormat", format);
+}
+
 class OcrRelaySend : public testkit::OcrRelayTest {
  protected:
   void SetUp() override {
@@ -62,19 +69,11 @@ class OcrRelaySend : public testkit::OcrRelayTest {
     OcrRelayTest::TearDown();
   }
 
-  // The Any Word Processor service's host settings, read when it is created.
-  void Settings(const char* wordProcessor, const char* package, const char* format) {
-    HostSim_SetSettingString(kAnyWordProcessorKey, "WordProcessor", wordProcessor);
-    HostSim_SetSettingString(kAnyWordProcessorKey, "OCRVendor", package);
-    HostSim_SetSettingString(kAnyWordProcessorKey, "DocumentFormat", format);
-  }
   void Start(Caller caller = Caller::current()) {
     CallerTrace trace(caller);
     ASSERT_EQ(link_.Initialize(), 0);
     ASSERT_EQ(HostSim_GetServiceCount(), 1u);
-    HostSimService s{};
-    HostSim_GetService(0, &s);
-    service_ = s.handle;
+    service_ = Services().at(0).handle;
     timers_ = std::make_unique<devkit::TimerRecorder>(link_.module());
     ASSERT_TRUE(timers_->active());
     viewer_.Clear();
@@ -405,9 +404,7 @@ class OcrRelayHungViewer : public testkit::OcrRelayTest {
     ASSERT_TRUE(temp_.Set(scratch_.path()));
     ASSERT_TRUE(traceSwitch_.SetDword("SendMessages", 1));
     ASSERT_NE(viewer_.window(), nullptr);
-    HostSim_SetSettingString(kAnyWordProcessorKey, "WordProcessor", kWordProcessor);
-    HostSim_SetSettingString(kAnyWordProcessorKey, "OCRVendor", kHostSimPackage);
-    HostSim_SetSettingString(kAnyWordProcessorKey, "DocumentFormat", kAsciiText);
+    Settings(kWordProcessor, kHostSimPackage, kAsciiText);
   }
 
   devkit::ScopedEnvironmentVariable temp_{"TMP"};

@@ -28,6 +28,8 @@ using testkit::CallerTrace;
 using testkit::NameOfCase;
 using testkit::PrintTo;
 using testkit::ProfileEntry;
+using testkit::ServiceCalls;
+using testkit::ServiceCallsAt;
 using testkit::WithCases;
 
 // The flag word of a service with its default icon and no send yet.
@@ -98,35 +100,12 @@ class ProfRelayLifecycle : public testkit::ProfRelayTest {
     return texts;
   }
 
-  std::vector<std::string> HostProfileKeys(const std::string& section) {
-    char names[4096] = {};
-    DWORD length =
-        GetPrivateProfileStringA(section.c_str(), nullptr, "", names, sizeof(names), kHostProfile);
-    std::vector<std::string> keys;
-    for (const char* name = names; name < names + length && *name != '\0';
-         name += strlen(name) + 1) {
-      keys.push_back(name);
-    }
-    return keys;
-  }
-
-  static std::vector<HostSimServiceCall> CallsAt(uint32_t bytePosition) {
-    std::vector<HostSimServiceCall> calls;
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      if (HostSim_GetServiceCall(i, &call) && call.bytePosition == bytePosition) {
-        calls.push_back(call);
-      }
-    }
-    return calls;
-  }
-
   // After a failed DOCKLINK_Initialize: no service ever made or left, and
   // nothing of the host's held.
   void ExpectNothingMade(Caller caller = Caller::current()) {
     CallerTrace trace(caller);
     EXPECT_EQ(HostSim_GetServiceCount(), 0u);
-    EXPECT_TRUE(CallsAt(kHostCreateServiceAt).empty());
+    EXPECT_TRUE(ServiceCallsAt(kHostCreateServiceAt).empty());
     HostSimLeftovers left{};
     ASSERT_TRUE(HostSim_GetLeftovers(&left));
     EXPECT_EQ(left.services, 0u);
@@ -227,9 +206,7 @@ TEST_P(HostRequirement, StopsTheStartUpInItsTurn) {
   c.refuse();
   EXPECT_EQ(Initialize(), kLinkFailed);
   std::vector<std::string> asked;
-  for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-    HostSimServiceCall call{};
-    HostSim_GetServiceCall(i, &call);
+  for (const HostSimServiceCall& call : ServiceCalls()) {
     uint32_t word = call.wordCount > 0 ? call.words[0] : 0;
     if (call.bytePosition == kHostCheckVersionAt) {
       asked.push_back("version " + std::to_string(word));
@@ -280,7 +257,7 @@ TEST_P(ListedSections, GiveTheServicesInTheirOrderAndGoHeadFirst) {
   HostSim_ClearServiceCalls();
   ASSERT_NO_FATAL_FAILURE(Uninitialize());
   std::vector<std::string> destroyed;
-  for (const HostSimServiceCall& call : CallsAt(kHostDestroyServiceAt)) {
+  for (const HostSimServiceCall& call : ServiceCallsAt(kHostDestroyServiceAt)) {
     destroyed.push_back(names[call.words[0]]);
   }
   EXPECT_EQ(destroyed, c.destroyed);

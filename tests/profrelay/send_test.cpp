@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "devkit/import_patch.h"
 #include "devkit/paths.h"
 #include "devkit/scratch_files.h"
 #include "devkit/timer_recorder.h"
@@ -21,6 +20,7 @@
 #include "tests/kit/caller.h"
 #include "tests/kit/case_tables.h"
 #include "tests/kit/hosted_link.h"
+#include "tests/kit/import_hook.h"
 
 namespace {
 
@@ -36,6 +36,8 @@ using testkit::Caller;
 using testkit::CallerTrace;
 using testkit::NameOfCase;
 using testkit::PrintTo;
+using testkit::ServiceCalls;
+using testkit::ServiceCallsAt;
 using testkit::WithCases;
 
 constexpr char kOtherPackage[] = "Other OCR";
@@ -234,14 +236,7 @@ class ProfRelaySend : public testkit::ProfRelayTest {
     return process;
   }
   // How often the link called the host service at this byte position.
-  uint32_t CallsOf(uint32_t position) {
-    uint32_t calls = 0;
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      if (HostSim_GetServiceCall(i, &call) && call.bytePosition == position) ++calls;
-    }
-    return calls;
-  }
+  size_t CallsOf(uint32_t position) { return ServiceCallsAt(position).size(); }
   // The one watch timer that was set; 0 when there is not exactly one.
   UINT_PTR WatchTimer(Caller caller = Caller::current()) {
     CallerTrace trace(caller);
@@ -537,19 +532,6 @@ TEST_F(ProfRelaySend, NoFreeNumberFailsWithoutTouchingAFile) {
   EXPECT_TRUE(timers_->timers().empty());
 }
 
-// An OCR that reports success without making the file: hostsim's OCR
-// writes what it makes for a DOC file into another file instead.
-std::string ocrElsewhere;
-void* realCreateFile = nullptr;
-
-HANDLE WINAPI CreateFileElsewhere(LPCSTR path, DWORD access, DWORD share,
-                                  LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
-                                  HANDLE templateFile) {
-  if (path != nullptr && strstr(path, "\\DOC") != nullptr) path = ocrElsewhere.c_str();
-  return reinterpret_cast<decltype(&CreateFileA)>(realCreateFile)(path, access, share, security,
-                                                                  disposition, flags, templateFile);
-}
-
 // Every failure: result 2, nothing left in the temporary directory, no
 // record to watch and no timer.
 enum Fault {
@@ -595,8 +577,7 @@ TEST_P(FailedDocFileSend, LeavesNothingBehind) {
     case kOcrFails:
       HostSim_SetOcrFails(1);
       break;
-    case kOcrWritesNothing:
-      ocrElsewhere = scratch_.Path("recognised elsewhere.txt");
+    case kOcrWritesNothing:  // the OCR's file is redirected once the link has started
       break;
     case kStartFails:
       HostSim_SetProcessMode(kHostSimProcessFailStart);
@@ -607,12 +588,23 @@ TEST_P(FailedDocFileSend, LeavesNothingBehind) {
   }
   ASSERT_NO_FATAL_FAILURE(Start());
   HostSim_ClearServiceCalls();
-  std::unique_ptr<devkit::ScopedImportPatch> ocrRedirect;
+  // An OCR that reports success without making the file: hostsim's OCR
+  // writes what it makes for a DOC file into another file instead.
+  const std::string ocrElsewhere = scratch_.Path("recognised elsewhere.txt");
+  using CreateFileHook = testkit::ImportHook<HANDLE(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
+                                                    DWORD, DWORD, HANDLE)>;
+  std::optional<CreateFileHook> ocrRedirect;
   if (c.fault == kOcrWritesNothing) {
-    ocrRedirect = std::make_unique<devkit::ScopedImportPatch>(
-        GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
-        reinterpret_cast<void*>(&CreateFileElsewhere));
-    realCreateFile = ocrRedirect->original();
+    ocrRedirect.emplace(GetModuleHandleA("ZEZIROD3.DLL"), "kernel32.dll", "CreateFileA",
+                        [&ocrElsewhere](CreateFileHook::Function original, LPCSTR path,
+                                        DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE templateFile) {
+                          if (path != nullptr && strstr(path, "\\DOC") != nullptr) {
+                            path = ocrElsewhere.c_str();
+                          }
+                          return original(path, access, share, security, disposition, flags,
+                                          templateFile);
+                        });
     ASSERT_TRUE(ocrRedirect->active());
   }
 
@@ -696,12 +688,8 @@ TEST_P(MissingWordProcessor, RunsTheSetupPageFirst) {
   HostSim_GetSetupPageStats(&page);
   EXPECT_EQ(page.pagesShown, c.typed ? 1u : 0u);
   EXPECT_EQ(CallsOf(kHostRunServiceSetupAt), c.typed ? 1u : 0u);
-  for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-    HostSimServiceCall call{};
-    HostSim_GetServiceCall(i, &call);
-    if (call.bytePosition == kHostRunServiceSetupAt) {
-      EXPECT_EQ(call.words[0], any_);
-    }
+  for (const HostSimServiceCall& call : ServiceCallsAt(kHostRunServiceSetupAt)) {
+    EXPECT_EQ(call.words[0], any_);
   }
   EXPECT_EQ(LastProcess().commandLine, c.commandStart + TempPath("DOC0001.Tex"));
   if (c.typed != nullptr) {
@@ -1095,16 +1083,8 @@ struct InSendProbe {
     run();
   }
 };
-InSendProbe* probe = nullptr;
-void* recordedMessageBox = nullptr;
 
 void WINAPI ProbeInsideHost(uint32_t, void* data) { static_cast<InSendProbe*>(data)->RunOnce(); }
-
-int WINAPI MessageBoxDuringSend(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
-  if (probe != nullptr) probe->RunOnce();
-  return reinterpret_cast<decltype(&MessageBoxA)>(recordedMessageBox)(owner, text, caption,
-                                                                       style);
-}
 
 enum Where { kProcessStart, kEndedAtOnceBox };
 
@@ -1138,22 +1118,23 @@ TEST_P(DuringASend, TicksAndNotificationsDoNotPoll) {
     Poll();
     earlierKept = PathExists(earlier);
   };
-  std::unique_ptr<devkit::ScopedImportPatch> boxPatch;
+  using BoxHook = testkit::ImportHook<int(HWND, LPCSTR, LPCSTR, UINT)>;
+  std::optional<BoxHook> boxHook;
   if (c.where == kProcessStart) {
     HostSim_SetCallback(kHostSimInStartProcess, ProbeInsideHost, &inSend);
   } else {
     HostSim_SetProcessRunningAnswer(0, 0);
-    probe = &inSend;
-    boxPatch = std::make_unique<devkit::ScopedImportPatch>(
+    boxHook.emplace(
         link_.module(), "user32.dll", "MessageBoxA",
-        reinterpret_cast<void*>(&MessageBoxDuringSend));
-    recordedMessageBox = boxPatch->original();
-    ASSERT_TRUE(boxPatch->active());
+        [&inSend](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+          inSend.RunOnce();
+          return recorded(owner, text, caption, style);
+        });
+    ASSERT_TRUE(boxHook->active());
   }
 
   EXPECT_EQ(SendPage(any_), 0u);
-  boxPatch.reset();
-  probe = nullptr;
+  boxHook.reset();
   HostSim_SetCallback(kHostSimInStartProcess, nullptr, nullptr);
   EXPECT_TRUE(inSend.ran);
   EXPECT_EQ(tickNotifies, 0u);

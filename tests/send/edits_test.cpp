@@ -118,8 +118,7 @@ TYPED_TEST(Edits, AnEditedFileIsKeptWhenTheWordProcessorHasEnded) {
     SCOPED_TRACE(c.name);
     const std::string file = this->SendOne();
     ASSERT_TRUE(Edit(file, c.edit));
-    ASSERT_TRUE(HostSim_EndProcess(ProcessAt(HostSim_GetProcessCount() - 1).processWord));
-    this->link_.Notify(this->service_, kWatchNotification);
+    ASSERT_NO_FATAL_FAILURE(this->FinishWordProcessor(End::kProcessEnds));
     EXPECT_EQ(PathExists(file), c.kept);
     DeleteFileA(file.c_str());
   }

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "hostsim/hostsim_api.h"
 #include "ocrrelay/link_service.h"
 #include "tests/kit/caller.h"
+#include "tests/kit/case_tables.h"
 #include "tests/kit/hosted_link.h"
 #include "tests/kit/message_box_recorder.h"
 #include "tests/kit/open_file_recorder.h"
@@ -30,6 +30,9 @@ using devkit::kAnyWordProcessor;
 using devkit::kAnyWordProcessorKey;
 using testkit::Caller;
 using testkit::CallerTrace;
+using testkit::NameOfCase;
+using testkit::PrintTo;
+using testkit::WithCases;
 constexpr char kHostPackage[] = "HostSim OCR";
 constexpr char kStoredProgram[] = "c:\\old\\wp.exe";
 
@@ -102,9 +105,7 @@ class OcrRelaySetupPage : public testkit::OcrRelayTest {
     }
     ASSERT_EQ(link_.Initialize(), 0);
     const char* name = anyWordProcessor ? kAnyWordProcessor : kDefinitionName;
-    for (uint32_t i = 0; i < HostSim_GetServiceCount(); ++i) {
-      HostSimService s{};
-      HostSim_GetService(i, &s);
+    for (const HostSimService& s : Services()) {
       if (std::string(s.displayName) == name) {
         handle_ = s.handle;
         record_ = static_cast<ocrrelay::LinkService*>(s.service);
@@ -128,9 +129,7 @@ class OcrRelaySetupPage : public testkit::OcrRelayTest {
   // The names of the settings written since the log was cleared, in order.
   static std::vector<std::string> SettingWrites() {
     std::vector<std::string> names;
-    for (uint32_t i = 0; i < HostSim_GetServiceCallCount(); ++i) {
-      HostSimServiceCall call{};
-      HostSim_GetServiceCall(i, &call);
+    for (const HostSimServiceCall& call : testkit::ServiceCalls()) {
       if (call.bytePosition == kHostWriteSettingStringAt ||
           call.bytePosition == kHostWriteSettingIntAt) {
         names.push_back(reinterpret_cast<const char*>(static_cast<uintptr_t>(call.words[1])));
@@ -160,9 +159,7 @@ struct OpenCase {
   UINT checked;
 };
 
-void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
-
-class PageOpening : public OcrRelaySetupPage, public ::testing::WithParamInterface<OpenCase> {};
+using PageOpening = WithCases<OcrRelaySetupPage, OpenCase>;
 
 TEST_P(PageOpening, ShowsTheRecordsChoices) {
   const OpenCase& c = GetParam();
@@ -198,8 +195,7 @@ const OpenCase kOpenCases[] = {
     {"AnyWordProcessorIconHidden", true, 0, BST_UNCHECKED},
     {"AnyWordProcessorIconShown", true, 1, BST_CHECKED},
 };
-INSTANTIATE_TEST_SUITE_P(OcrRelay, PageOpening, ::testing::ValuesIn(kOpenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, PageOpening, ::testing::ValuesIn(kOpenCases), NameOfCase());
 
 // A stored package that is no longer installed gives way to the first one
 // listed, with its best-scoring format, in the record too: also when the
@@ -211,9 +207,7 @@ struct StaleCase {
   const char* storedFormat;
 };
 
-void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
-
-class StalePackage : public OcrRelaySetupPage, public ::testing::WithParamInterface<StaleCase> {};
+using StalePackage = WithCases<OcrRelaySetupPage, StaleCase>;
 
 TEST_P(StalePackage, IsReplacedWhenThePageOpens) {
   const StaleCase& c = GetParam();
@@ -246,8 +240,7 @@ const StaleCase kStaleCases[] = {
     {"Cancelled", IDCANCEL, "Gone OCR", "Gone Format"},
     {"Confirmed", IDOK, "First OCR", "ASCII Text"},
 };
-INSTANTIATE_TEST_SUITE_P(OcrRelay, StalePackage, ::testing::ValuesIn(kStaleCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, StalePackage, ::testing::ValuesIn(kStaleCases), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Picking another package.
@@ -258,9 +251,7 @@ struct PickCase {
   const char* selected;
 };
 
-void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
-
-class PackagePick : public OcrRelaySetupPage, public ::testing::WithParamInterface<PickCase> {};
+using PackagePick = WithCases<OcrRelaySetupPage, PickCase>;
 
 TEST_P(PackagePick, RefillsTheFormatsAtOnce) {
   const PickCase& c = GetParam();
@@ -297,8 +288,7 @@ const PickCase kPickCases[] = {
     // Otherwise the new package's best format is chosen.
     {"BestChosen", {"Word Document", "Text (*.txt)"}, "Text (*.txt)"},
 };
-INSTANTIATE_TEST_SUITE_P(OcrRelay, PackagePick, ::testing::ValuesIn(kPickCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, PackagePick, ::testing::ValuesIn(kPickCases), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Closing the page, on the page of a definition and of the Any Word
@@ -310,9 +300,7 @@ struct CloseCase {
   std::vector<std::string> writesOnOk;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
-
-class PageClosing : public OcrRelaySetupPage, public ::testing::WithParamInterface<CloseCase> {};
+using PageClosing = WithCases<OcrRelaySetupPage, CloseCase>;
 
 TEST_P(PageClosing, CancelWritesNothingAndMarksThePageCancelled) {
   const CloseCase& c = GetParam();
@@ -378,8 +366,7 @@ const CloseCase kCloseCases[] = {
     {"Definition", false, {"OCRVendor", "DocumentFormat", "DisplayIcon"}},
     {"AnyWordProcessor", true, {"OCRVendor", "DocumentFormat", "DisplayIcon", "WordProcessor"}},
 };
-INSTANTIATE_TEST_SUITE_P(OcrRelay, PageClosing, ::testing::ValuesIn(kCloseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, PageClosing, ::testing::ValuesIn(kCloseCases), NameOfCase());
 
 // ---------------------------------------------------------------------------
 // Browse and OCR Settings.
@@ -390,9 +377,7 @@ struct BrowseCase {
   bool taken;
 };
 
-void PrintTo(const BrowseCase& c, std::ostream* out) { *out << c.name; }
-
-class Browse : public OcrRelaySetupPage, public ::testing::WithParamInterface<BrowseCase> {};
+using Browse = WithCases<OcrRelaySetupPage, BrowseCase>;
 
 TEST_P(Browse, PutsAChosenPathThatFitsIntoTheEditFieldOnly) {
   const BrowseCase& c = GetParam();
@@ -433,8 +418,7 @@ const BrowseCase kBrowseCases[] = {
     {"OneCharacterTooLong", 120, false},
     {"Cancelled", 0, false},
 };
-INSTANTIATE_TEST_SUITE_P(OcrRelay, Browse, ::testing::ValuesIn(kBrowseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OcrRelay, Browse, ::testing::ValuesIn(kBrowseCases), NameOfCase());
 
 TEST_F(OcrRelaySetupPage, OcrSettingsOpensTheHostsDialogOfThePackage) {
   ASSERT_NO_FATAL_FAILURE(Initialize(false));

@@ -106,7 +106,6 @@ constexpr bool kIsOcrRelay = std::is_same_v<Link, OcrRelayNotesLink>;
 template <class Link>
 class ShutDownInside : public Link {
  protected:
-
   // The callable that shuts the link down, recording what the host saw.
   std::function<void()> ShutDown(InnerShutDown& seen, const HostLibraryFrees& frees) {
     return [this, &seen, &frees] {
@@ -117,6 +116,16 @@ class ShutDownInside : public Link {
       seen.freesInside = frees.count();
       seen.servicesAfter = HostSim_GetServiceCount();
     };
+  }
+
+  // Each box of the module shuts the link down before it is recorded.
+  BoxHook ShutDownInEveryBox(const std::function<void()>& shutDown) {
+    return BoxHook(this->link_.module(), "user32.dll", "MessageBoxA",
+                   [&shutDown](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
+                               UINT style) {
+                     shutDown();
+                     return recorded(owner, text, caption, style);
+                   });
   }
 
   // Everything the shut-down must have done once the outermost call
@@ -238,12 +247,7 @@ void ShutDownInASend<Link>::EndsItWithItsFileWhereItRegainsControl() {
   InnerShutDown seen;
   std::function<void()> shutDown = this->ShutDown(seen, frees);
   testkit::PageScript page = [&](HWND) { shutDown(); };
-  BoxHook boxes(this->link_.module(), "user32.dll", "MessageBoxA",
-                [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
-                    UINT style) {
-                  shutDown();
-                  return recorded(owner, text, caption, style);
-                });
+  BoxHook boxes = this->ShutDownInEveryBox(shutDown);
   ASSERT_TRUE(boxes.active());
 
   HostSimImage image{300, 1, "Scan", "page text"};
@@ -303,12 +307,7 @@ void ShutDownInTheWork<Link>::OfAPollTheDeleteQuestionOrThePageStopsWhereItRegai
   ASSERT_TRUE(frees.active());
   InnerShutDown seen;
   std::function<void()> shutDown = this->ShutDown(seen, frees);
-  BoxHook boxes(this->link_.module(), "user32.dll", "MessageBoxA",
-                [&](BoxHook::Function recorded, HWND owner, LPCSTR text, LPCSTR caption,
-                    UINT style) {
-                  shutDown();
-                  return recorded(owner, text, caption, style);
-                });
+  BoxHook boxes = this->ShutDownInEveryBox(shutDown);
   // The user unticks the icon box, then the host shuts the link down;
   // its frame then confirms the page.
   testkit::PageScript page = [&](HWND window) {
