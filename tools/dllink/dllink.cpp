@@ -18,6 +18,7 @@
 // store that cannot be read.
 #include "frame/platform.h"
 
+#include "devkit/scratch_files.h"
 #include "devkit/tool_cli.h"
 #include "services/link_record.h"
 #include "tools/dllink/definition_store.h"
@@ -385,9 +386,8 @@ int Export(const Arguments& a) {
   const ModuleId module = ModulesNamed(a.module).front();
   ExportResult result = ExportDefinitions(module);
   if (!result.problem.empty()) return Fail(a, result.problem);
-  if (a.output) {
-    std::string problem = WriteTextFile(*a.output, result.text);
-    if (!problem.empty()) return Fail(a, problem);
+  if (a.output && !devkit::ReplaceFileContents(*a.output, result.text)) {
+    return Fail(a, Join({"cannot write ", *a.output}));
   }
   if (a.json) {
     Print(ExportJson(module, result));

@@ -4,6 +4,7 @@
 #include "catalog/definition_values.h"
 #include "catalog/profile_text.h"
 #include "catalog/registry_helpers.h"
+#include "devkit/scratch_files.h"
 #include "devkit/tool_cli.h"
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/link_service.h"
@@ -12,7 +13,6 @@
 #include "tools/dllink/join_text.h"
 #include "tools/dllink/report_output.h"
 
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
@@ -347,14 +347,6 @@ void TakeVerdicts(const ModuleReport& report, ImportOutcome& outcome) {
   }
 }
 
-std::optional<std::string> ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 ExportResult ExportDefinitions(ModuleId module) {
@@ -377,17 +369,10 @@ std::string ExportJson(ModuleId module, const ExportResult& result) {
   return DocumentText(document);
 }
 
-std::string WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return Join({"cannot write ", path});
-  file << text;
-  return file.good() ? std::string() : Join({"cannot write ", path});
-}
-
 ImportOutcome ImportDefinitions(const std::string& path, bool dryRun) {
   ImportOutcome outcome;
   outcome.dryRun = dryRun;
-  auto text = ReadTextFile(path);
+  auto text = devkit::FileContents(path);
   if (!text) {
     outcome.problem = Join({"cannot read ", path});
     return outcome;
