@@ -275,54 +275,30 @@ ParsedFile ParseProfileFile(const std::vector<std::string>& lines) {
   return parsed;
 }
 
-const ValueOption* OptionForValue(const std::string& name) {
-  for (const ValueOption& option : ValueOptions()) {
-    if (_stricmp(option.valueName, name.c_str()) == 0) return &option;
-  }
-  return nullptr;
-}
-
 // The definition as add takes it; "" or why not.
 std::string ToNewDefinition(ModuleId module, const FileDefinition& file, NewDefinition& d) {
   d.module = module;
   d.name = file.name;
   for (const auto& [name, text] : file.values) {
-    const ValueOption* option = OptionForValue(name);
+    const ValueOption* option = FindValueNamed(name);
     if (option == nullptr) return Join({ModuleName(module), " reads no value ", name});
     d.values.emplace_back(option, text);
   }
   return CheckNewDefinition(d);
 }
 
-std::string NounOf(const NewDefinition& d) {
-  for (const auto& [option, text] : d.values) {
-    if (option->valueName == std::string_view(kNounValue)) return text;
-  }
-  return {};
-}
-
 // Why a noun cannot be had: another created link of the module, or an
 // earlier definition of the file, shows it.
 std::string NounRefusal(const std::string& noun, const ModuleReport& before,
                         const std::vector<std::string>& earlierNouns) {
-  for (const Verdict& v : before.definitions) {
-    if (v.result == kCreated && _stricmp(v.noun.c_str(), noun.c_str()) == 0) {
-      return Join({"the noun \"", noun, "\" is used by ", v.name});
-    }
-  }
-  if (before.module == ModuleId::kProfRelay && _stricmp(noun.c_str(), before.anyWordProcessor.noun.c_str()) == 0) {
-    return Join({"the noun \"", noun, "\" is used by the Any Word Processor service"});
-  }
+  const std::string holder = NounTakenBy(before, noun);
+  if (!holder.empty()) return Join({"the noun \"", noun, "\" is used by ", holder});
   for (const std::string& earlier : earlierNouns) {
     if (_stricmp(earlier.c_str(), noun.c_str()) == 0) {
       return Join({"the noun \"", noun, "\" is used by another definition of the file"});
     }
   }
   return {};
-}
-
-ModuleReport RunModule(ModuleId module) {
-  return module == ModuleId::kOcrRelay ? RunOcrRelay(RunRequest{}) : RunProfRelay(RunRequest{});
 }
 
 void WriteOtherSections(const std::vector<FileDefinition>& sections) {
@@ -400,8 +376,9 @@ ImportOutcome ImportDefinitions(const std::string& path, bool dryRun) {
     if (item.refusal.empty() && DefinitionExists(outcome.module, item.name)) {
       item.refusal = Join({"a definition named \"", item.name, "\" exists already"});
     }
-    if (item.refusal.empty()) item.refusal = NounRefusal(NounOf(news[i]), before, nouns);
-    nouns.push_back(NounOf(news[i]));
+    const std::string noun = ValueOf(news[i], kNounValue);
+    if (item.refusal.empty()) item.refusal = NounRefusal(noun, before, nouns);
+    nouns.push_back(noun);
     outcome.refused |= !item.refusal.empty();
     outcome.items.push_back(std::move(item));
   }

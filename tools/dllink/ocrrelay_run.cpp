@@ -68,17 +68,10 @@ ValueProblem ProblemOf(const StoredValue& value) {
   return p;
 }
 
-bool IsDefinitionValue(const std::string& name) {
-  for (const ValueOption& option : ValueOptions()) {
-    if (_stricmp(option.valueName, name.c_str()) == 0) return true;
-  }
-  return false;
-}
-
 std::vector<ValueProblem> ValueProblemsOf(const StoredDefinition& definition) {
   std::vector<ValueProblem> problems;
   for (const StoredValue& value : definition.values) {
-    if (value.type != REG_SZ && IsDefinitionValue(value.name)) problems.push_back(ProblemOf(value));
+    if (value.type != REG_SZ && FindValueNamed(value.name) != nullptr) problems.push_back(ProblemOf(value));
   }
   return problems;
 }
