@@ -242,9 +242,7 @@ std::string WriteDefinition(const NewDefinition& definition) {
 }
 
 std::vector<std::string> MissingDefinitionAncestors() {
-  std::string path = kFlowLinksKeyPath;
-  path += '\\';
-  path += kTextCategory;
+  std::string path = DefinitionsKeyPath();
   std::vector<std::string> missing;
   for (;;) {
     UniqueKey key;

@@ -34,17 +34,6 @@ std::string RegEscaped(const std::string& text) {
   return out;
 }
 
-std::string HexList(const std::vector<BYTE>& data) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (i != 0) out += ',';
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 0xF];
-  }
-  return out;
-}
-
 // A value as regedit writes it into a REGEDIT4 file.
 std::string RegValueLine(const StoredValue& v) {
   std::string line = Join({"\"", RegEscaped(v.name), "\"="});
@@ -56,10 +45,10 @@ std::string RegValueLine(const StoredValue& v) {
     snprintf(text, sizeof(text), "dword:%08lx", static_cast<unsigned long>(number));
     return line + text;
   }
-  if (v.type == REG_BINARY) return Join({line, "hex:", HexList(v.data)});
+  if (v.type == REG_BINARY) return Join({line, "hex:", HexBytes(v.data)});
   char prefix[16];
   snprintf(prefix, sizeof(prefix), "hex(%lx):", static_cast<unsigned long>(v.type));
-  return Join({line, prefix, HexList(v.data)});
+  return Join({line, prefix, HexBytes(v.data)});
 }
 
 ExportResult ExportRegistry() {
