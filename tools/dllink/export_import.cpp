@@ -98,18 +98,12 @@ void AppendSection(std::string& text, const FileDefinition& section) {
   text += "\r\n";
 }
 
-std::vector<std::string> ListedSectionNames() {
-  std::vector<std::string> names;
-  for (const auto& [key, value] : SectionEntries(profrelay::kLinkListSection)) names.push_back(key);
-  return names;
-}
-
 ExportResult ExportProfile() {
   ExportResult result;
   FileDefinition list{profrelay::kLinkListSection, SectionEntries(profrelay::kLinkListSection)};
   AppendSection(result.text, list);
   std::vector<std::string> directories;
-  for (const std::string& name : ListedSectionNames()) {
+  for (const auto& [name, mark] : list.values) {
     FileDefinition definition{name, SectionEntries(name)};
     for (const auto& [key, value] : definition.values) {
       if (_stricmp(key.c_str(), kIniSectionValue) == 0 && !value.empty()) directories.push_back(value);
