@@ -115,8 +115,9 @@ ExportResult ExportProfile() {
     bool listed = false;
     for (const FileDefinition& d : result.definitions) listed |= _stricmp(d.name.c_str(), name.c_str()) == 0;
     for (const FileDefinition& d : result.directorySections) listed |= _stricmp(d.name.c_str(), name.c_str()) == 0;
+    if (listed) continue;
     FileDefinition section{name, SectionEntries(name)};
-    if (listed || section.values.empty()) continue;
+    if (section.values.empty()) continue;
     AppendSection(result.text, section);
     result.directorySections.push_back(std::move(section));
   }
