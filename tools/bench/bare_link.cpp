@@ -413,10 +413,10 @@ int Send(ItemRef item, const char* ocrPackage, const char* documentFormat, uint3
   for (int n = 1; n <= 9999 && !claimed; ++n) {
     snprintf(path, sizeof(path), "%sDOC%04d.txt", directory, n);
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) continue;
-    HANDLE created = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) continue;
-    CloseHandle(created);
+    UniqueFile created(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!created) continue;
+    created.reset();
     DeleteFileA(path);
     claimed = true;
   }

@@ -112,6 +112,20 @@ struct Measured {
 using Step = std::function<void()>;
 const Step kNothing = [] {};
 
+// reps pairs of one subject sample and one baseline sample; which of the
+// two goes first alternates.
+void Alternate(int reps, const Step& subjectSample, const Step& baselineSample) {
+  for (int rep = 0; rep < reps; ++rep) {
+    if (rep % 2 == 0) {
+      subjectSample();
+      baselineSample();
+    } else {
+      baselineSample();
+      subjectSample();
+    }
+  }
+}
+
 // Runs subject and baseline alternately (which goes first alternates too),
 // each sample a batch of calls timed as one, per call. `after` runs
 // untimed after each batch (clean-up of a send). The number of samples
@@ -153,15 +167,9 @@ Measured Compare(const Step& subject, const Step& baseline, double budgetSeconds
     into.push_back((Microseconds() - start) / result.batch);
     after();
   };
-  for (int rep = 0; rep < result.reps; ++rep) {
-    if (rep % 2 == 0) {
-      sample(subject, afterSubject, subjectSamples);
-      sample(baseline, afterBaseline, baselineSamples);
-    } else {
-      sample(baseline, afterBaseline, baselineSamples);
-      sample(subject, afterSubject, subjectSamples);
-    }
-  }
+  Alternate(
+      result.reps, [&] { sample(subject, afterSubject, subjectSamples); },
+      [&] { sample(baseline, afterBaseline, baselineSamples); });
   result.subject = Summarise(subjectSamples);
   result.baseline = Summarise(baselineSamples);
   return result;
@@ -182,11 +190,16 @@ void Header() {
       "base min", "ratio", "r(min)", "target (median ratio)");
 }
 
-void Row(const std::string& label, const Measured& m, double limit = 0) {
-  double ratio = Ratio(m.subject.median, m.baseline.median);
+// One row under Header(): the figures, then the target and whether it is met.
+void FiguresRow(const std::string& label, const Measured& m, const std::string& target) {
   Out("%-42s %5d %10.3f %10.3f %10.3f %10.3f %7.3f %7.3f  %s\n", label.c_str(), m.reps,
-      m.subject.median, m.subject.min, m.baseline.median, m.baseline.min, ratio,
-      Ratio(m.subject.min, m.baseline.min), Verdict(ratio, limit).c_str());
+      m.subject.median, m.subject.min, m.baseline.median, m.baseline.min,
+      Ratio(m.subject.median, m.baseline.median), Ratio(m.subject.min, m.baseline.min),
+      target.c_str());
+}
+
+void Row(const std::string& label, const Measured& m, double limit = 0) {
+  FiguresRow(label, m, Verdict(Ratio(m.subject.median, m.baseline.median), limit));
 }
 
 // A row whose target is a bound on the time beyond the baseline (the calls
@@ -196,9 +209,7 @@ void ExcessRow(const std::string& label, const Measured& m, double limitMs) {
   char target[96];
   snprintf(target, sizeof(target), "%.2f ms beyond; <= %.0f ms %s", excessMs, limitMs,
            excessMs <= limitMs ? "met" : "MISSED");
-  Out("%-42s %5d %10.3f %10.3f %10.3f %10.3f %7.3f %7.3f  %s\n", label.c_str(), m.reps,
-      m.subject.median, m.subject.min, m.baseline.median, m.baseline.min,
-      Ratio(m.subject.median, m.baseline.median), Ratio(m.subject.min, m.baseline.min), target);
+  FiguresRow(label, m, target);
 }
 
 // For a step that needs its own untimed preparation each time (files to
@@ -216,15 +227,9 @@ Measured ComparePrepared(const Step& prepareSubject, const Step& subject,
   std::vector<double> subjectSamples, baselineSamples, warmUp;
   once(prepareSubject, subject, warmUp);
   once(prepareBaseline, baseline, warmUp);
-  for (int rep = 0; rep < reps; ++rep) {
-    if (rep % 2 == 0) {
-      once(prepareSubject, subject, subjectSamples);
-      once(prepareBaseline, baseline, baselineSamples);
-    } else {
-      once(prepareBaseline, baseline, baselineSamples);
-      once(prepareSubject, subject, subjectSamples);
-    }
-  }
+  Alternate(
+      reps, [&] { once(prepareSubject, subject, subjectSamples); },
+      [&] { once(prepareBaseline, baseline, baselineSamples); });
   Measured result;
   result.reps = reps;
   result.subject = Summarise(subjectSamples);

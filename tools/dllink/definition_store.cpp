@@ -10,6 +10,7 @@
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/link_service.h"
 #include "ocrrelay/link_service.h"
+#include "services/link_record.h"
 #include "tools/dllink/join_text.h"
 
 namespace dllink {
@@ -180,6 +181,32 @@ const ValueOption* FindValueOption(const std::string& option) {
   return nullptr;
 }
 
+const ValueOption* FindValueNamed(const std::string& valueName) {
+  for (const ValueOption& o : kValueOptions) {
+    if (_stricmp(o.valueName, valueName.c_str()) == 0) return &o;
+  }
+  return nullptr;
+}
+
+std::string ValueOf(const NewDefinition& definition, const char* valueName) {
+  for (const auto& [option, text] : definition.values) {
+    if (option->valueName == std::string_view(valueName)) return text;
+  }
+  return {};
+}
+
+std::string NounTakenBy(const ModuleReport& report, const std::string& noun) {
+  for (const Verdict& v : report.definitions) {
+    if (v.result == kCreated && _stricmp(v.noun.c_str(), noun.c_str()) == 0) return v.name;
+  }
+  const Verdict& any = report.anyWordProcessor;
+  if (report.anyWordProcessorMade && any.result == kCreated &&
+      report.module == ModuleId::kProfRelay && _stricmp(any.noun.c_str(), noun.c_str()) == 0) {
+    return "the Any Word Processor service";
+  }
+  return {};
+}
+
 std::string CheckNewDefinition(const NewDefinition& definition) {
   std::string problem = CheckName(definition.module, definition.name);
   if (!problem.empty()) return problem;
@@ -215,9 +242,7 @@ std::string WriteDefinition(const NewDefinition& definition) {
 }
 
 std::vector<std::string> MissingDefinitionAncestors() {
-  std::string path = kFlowLinksKeyPath;
-  path += '\\';
-  path += kTextCategory;
+  std::string path = DefinitionsKeyPath();
   std::vector<std::string> missing;
   for (;;) {
     UniqueKey key;

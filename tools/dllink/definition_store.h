@@ -23,6 +23,9 @@ struct ValueOption {
 };
 const std::vector<ValueOption>& ValueOptions();
 const ValueOption* FindValueOption(const std::string& option);
+// The option of a value by the name the module reads, in any letter case;
+// null for a value no module reads.
+const ValueOption* FindValueNamed(const std::string& valueName);
 
 struct NewDefinition {
   ModuleId module = ModuleId::kOcrRelay;
@@ -30,9 +33,15 @@ struct NewDefinition {
   std::vector<std::pair<const ValueOption*, std::string>> values;  // in the order given
 };
 
+// The text given for the value of that name; "" when none is given.
+std::string ValueOf(const NewDefinition& definition, const char* valueName);
+
 // Empty when every value can be read whole by the module, the dir_type is
 // one the locator knows and the name can be a definition; otherwise why not.
 std::string CheckNewDefinition(const NewDefinition& definition);
+// What already shows the noun among the links the module creates: a
+// definition's name or the Any Word Processor service; "" when it is free.
+std::string NounTakenBy(const ModuleReport& report, const std::string& noun);
 // Whether the module already has a definition of that name.
 bool DefinitionExists(ModuleId module, const std::string& name);
 // Writes it; "" on success, otherwise what failed (nothing is left written).

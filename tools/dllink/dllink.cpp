@@ -18,6 +18,7 @@
 // store that cannot be read.
 #include "frame/platform.h"
 
+#include "devkit/scratch_files.h"
 #include "devkit/tool_cli.h"
 #include "services/link_record.h"
 #include "tools/dllink/definition_store.h"
@@ -155,10 +156,6 @@ std::vector<ModuleId> ModulesNamed(const std::string& name) {
   return {ModuleId::kOcrRelay, ModuleId::kProfRelay};
 }
 
-ModuleReport Run(ModuleId module, const RunRequest& request) {
-  return module == ModuleId::kOcrRelay ? RunOcrRelay(request) : RunProfRelay(request);
-}
-
 int ExitCodeOf(const std::vector<ModuleReport>& reports) {
   int code = kExitAllWork;
   for (const ModuleReport& r : reports) {
@@ -211,7 +208,7 @@ int List(const Arguments& a) {
   std::string problem = PrepareRun(a, request, modules);
   if (!problem.empty()) return Fail(a, problem);
   std::vector<ModuleReport> reports;
-  for (ModuleId module : modules) reports.push_back(Run(module, request));
+  for (ModuleId module : modules) reports.push_back(RunModule(module, request));
   int code = ExitCodeOf(reports);
   Print(a.json ? ListJson(reports, code) : ListText(reports));
   return code;
@@ -231,7 +228,7 @@ int Check(const Arguments& a) {
   const std::string& query = a.positional[0];
   std::vector<ModuleReport> reports;
   for (ModuleId module : modules) {
-    reports.push_back(Run(module, request));
+    reports.push_back(RunModule(module, request));
     if (!reports.back().problem.empty()) return Fail(a, reports.back().problem);
   }
   std::vector<CheckMatch> matches;
@@ -256,26 +253,6 @@ int Check(const Arguments& a) {
     Print(CheckText(*matches[i].report, *matches[i].verdict));
   }
   return code;
-}
-
-// A noun that a link the module creates already shows; "" when it is free.
-std::string NounTakenBy(const ModuleReport& report, const std::string& noun) {
-  for (const Verdict& v : report.definitions) {
-    if (v.result == kCreated && _stricmp(v.noun.c_str(), noun.c_str()) == 0) return v.name;
-  }
-  const Verdict& any = report.anyWordProcessor;
-  if (report.anyWordProcessorMade && any.result == kCreated &&
-      report.module == ModuleId::kProfRelay && _stricmp(any.noun.c_str(), noun.c_str()) == 0) {
-    return "the Any Word Processor service";
-  }
-  return {};
-}
-
-std::string ValueOf(const NewDefinition& d, const char* valueName) {
-  for (const auto& [option, text] : d.values) {
-    if (option->valueName == std::string_view(valueName)) return text;
-  }
-  return {};
 }
 
 // Why an icon value gives the default icon 200, in words.
@@ -324,7 +301,7 @@ int Add(const Arguments& a) {
     problem = Join({"a definition named \"", d.name, "\" exists already"});
   }
   if (problem.empty()) {
-    ModuleReport before = Run(d.module, RunRequest{});
+    ModuleReport before = RunModule(d.module);
     if (!before.problem.empty()) return Fail(a, before.problem);
     const std::string noun = ValueOf(d, kNounValue);
     std::string holder = NounTakenBy(before, noun);
@@ -334,7 +311,7 @@ int Add(const Arguments& a) {
       d.module == ModuleId::kOcrRelay ? MissingDefinitionAncestors() : std::vector<std::string>{};
   if (problem.empty()) problem = WriteDefinition(d);
   if (!problem.empty()) return Fail(a, Join({"refused, nothing written: ", problem}));
-  ModuleReport after = Run(d.module, RunRequest{});
+  ModuleReport after = RunModule(d.module);
   const Verdict* verdict = VerdictNamed(after, d.name);
   if (verdict != nullptr && verdict->result == kCreated) {
     printf("added %s to %s: %s  %s\n", d.name.c_str(), after.moduleName.c_str(),
@@ -385,9 +362,8 @@ int Export(const Arguments& a) {
   const ModuleId module = ModulesNamed(a.module).front();
   ExportResult result = ExportDefinitions(module);
   if (!result.problem.empty()) return Fail(a, result.problem);
-  if (a.output) {
-    std::string problem = WriteTextFile(*a.output, result.text);
-    if (!problem.empty()) return Fail(a, problem);
+  if (a.output && !devkit::ReplaceFileContents(*a.output, result.text)) {
+    return Fail(a, Join({"cannot write ", *a.output}));
   }
   if (a.json) {
     Print(ExportJson(module, result));

@@ -4,6 +4,7 @@
 #include "catalog/definition_values.h"
 #include "catalog/profile_text.h"
 #include "catalog/registry_helpers.h"
+#include "devkit/scratch_files.h"
 #include "devkit/tool_cli.h"
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/link_service.h"
@@ -12,7 +13,6 @@
 #include "tools/dllink/join_text.h"
 #include "tools/dllink/report_output.h"
 
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 
@@ -34,17 +34,6 @@ std::string RegEscaped(const std::string& text) {
   return out;
 }
 
-std::string HexList(const std::vector<BYTE>& data) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < data.size(); ++i) {
-    if (i != 0) out += ',';
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 0xF];
-  }
-  return out;
-}
-
 // A value as regedit writes it into a REGEDIT4 file.
 std::string RegValueLine(const StoredValue& v) {
   std::string line = Join({"\"", RegEscaped(v.name), "\"="});
@@ -56,10 +45,10 @@ std::string RegValueLine(const StoredValue& v) {
     snprintf(text, sizeof(text), "dword:%08lx", static_cast<unsigned long>(number));
     return line + text;
   }
-  if (v.type == REG_BINARY) return Join({line, "hex:", HexList(v.data)});
+  if (v.type == REG_BINARY) return Join({line, "hex:", HexBytes(v.data)});
   char prefix[16];
   snprintf(prefix, sizeof(prefix), "hex(%lx):", static_cast<unsigned long>(v.type));
-  return Join({line, prefix, HexList(v.data)});
+  return Join({line, prefix, HexBytes(v.data)});
 }
 
 ExportResult ExportRegistry() {
@@ -109,18 +98,12 @@ void AppendSection(std::string& text, const FileDefinition& section) {
   text += "\r\n";
 }
 
-std::vector<std::string> ListedSectionNames() {
-  std::vector<std::string> names;
-  for (const auto& [key, value] : SectionEntries(profrelay::kLinkListSection)) names.push_back(key);
-  return names;
-}
-
 ExportResult ExportProfile() {
   ExportResult result;
   FileDefinition list{profrelay::kLinkListSection, SectionEntries(profrelay::kLinkListSection)};
   AppendSection(result.text, list);
   std::vector<std::string> directories;
-  for (const std::string& name : ListedSectionNames()) {
+  for (const auto& [name, mark] : list.values) {
     FileDefinition definition{name, SectionEntries(name)};
     for (const auto& [key, value] : definition.values) {
       if (_stricmp(key.c_str(), kIniSectionValue) == 0 && !value.empty()) directories.push_back(value);
@@ -132,8 +115,9 @@ ExportResult ExportProfile() {
     bool listed = false;
     for (const FileDefinition& d : result.definitions) listed |= _stricmp(d.name.c_str(), name.c_str()) == 0;
     for (const FileDefinition& d : result.directorySections) listed |= _stricmp(d.name.c_str(), name.c_str()) == 0;
+    if (listed) continue;
     FileDefinition section{name, SectionEntries(name)};
-    if (listed || section.values.empty()) continue;
+    if (section.values.empty()) continue;
     AppendSection(result.text, section);
     result.directorySections.push_back(std::move(section));
   }
@@ -275,54 +259,30 @@ ParsedFile ParseProfileFile(const std::vector<std::string>& lines) {
   return parsed;
 }
 
-const ValueOption* OptionForValue(const std::string& name) {
-  for (const ValueOption& option : ValueOptions()) {
-    if (_stricmp(option.valueName, name.c_str()) == 0) return &option;
-  }
-  return nullptr;
-}
-
 // The definition as add takes it; "" or why not.
 std::string ToNewDefinition(ModuleId module, const FileDefinition& file, NewDefinition& d) {
   d.module = module;
   d.name = file.name;
   for (const auto& [name, text] : file.values) {
-    const ValueOption* option = OptionForValue(name);
+    const ValueOption* option = FindValueNamed(name);
     if (option == nullptr) return Join({ModuleName(module), " reads no value ", name});
     d.values.emplace_back(option, text);
   }
   return CheckNewDefinition(d);
 }
 
-std::string NounOf(const NewDefinition& d) {
-  for (const auto& [option, text] : d.values) {
-    if (option->valueName == std::string_view(kNounValue)) return text;
-  }
-  return {};
-}
-
 // Why a noun cannot be had: another created link of the module, or an
 // earlier definition of the file, shows it.
 std::string NounRefusal(const std::string& noun, const ModuleReport& before,
                         const std::vector<std::string>& earlierNouns) {
-  for (const Verdict& v : before.definitions) {
-    if (v.result == kCreated && _stricmp(v.noun.c_str(), noun.c_str()) == 0) {
-      return Join({"the noun \"", noun, "\" is used by ", v.name});
-    }
-  }
-  if (before.module == ModuleId::kProfRelay && _stricmp(noun.c_str(), before.anyWordProcessor.noun.c_str()) == 0) {
-    return Join({"the noun \"", noun, "\" is used by the Any Word Processor service"});
-  }
+  const std::string holder = NounTakenBy(before, noun);
+  if (!holder.empty()) return Join({"the noun \"", noun, "\" is used by ", holder});
   for (const std::string& earlier : earlierNouns) {
     if (_stricmp(earlier.c_str(), noun.c_str()) == 0) {
       return Join({"the noun \"", noun, "\" is used by another definition of the file"});
     }
   }
   return {};
-}
-
-ModuleReport RunModule(ModuleId module) {
-  return module == ModuleId::kOcrRelay ? RunOcrRelay(RunRequest{}) : RunProfRelay(RunRequest{});
 }
 
 void WriteOtherSections(const std::vector<FileDefinition>& sections) {
@@ -347,14 +307,6 @@ void TakeVerdicts(const ModuleReport& report, ImportOutcome& outcome) {
   }
 }
 
-std::optional<std::string> ReadTextFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 }  // namespace
 
 ExportResult ExportDefinitions(ModuleId module) {
@@ -377,17 +329,10 @@ std::string ExportJson(ModuleId module, const ExportResult& result) {
   return DocumentText(document);
 }
 
-std::string WriteTextFile(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) return Join({"cannot write ", path});
-  file << text;
-  return file.good() ? std::string() : Join({"cannot write ", path});
-}
-
 ImportOutcome ImportDefinitions(const std::string& path, bool dryRun) {
   ImportOutcome outcome;
   outcome.dryRun = dryRun;
-  auto text = ReadTextFile(path);
+  auto text = devkit::FileContents(path);
   if (!text) {
     outcome.problem = Join({"cannot read ", path});
     return outcome;
@@ -415,8 +360,9 @@ ImportOutcome ImportDefinitions(const std::string& path, bool dryRun) {
     if (item.refusal.empty() && DefinitionExists(outcome.module, item.name)) {
       item.refusal = Join({"a definition named \"", item.name, "\" exists already"});
     }
-    if (item.refusal.empty()) item.refusal = NounRefusal(NounOf(news[i]), before, nouns);
-    nouns.push_back(NounOf(news[i]));
+    const std::string noun = ValueOf(news[i], kNounValue);
+    if (item.refusal.empty()) item.refusal = NounRefusal(noun, before, nouns);
+    nouns.push_back(noun);
     outcome.refused |= !item.refusal.empty();
     outcome.items.push_back(std::move(item));
   }

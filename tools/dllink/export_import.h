@@ -29,9 +29,6 @@ struct ExportResult {
 ExportResult ExportDefinitions(ModuleId module);
 std::string ExportJson(ModuleId module, const ExportResult& result);
 
-// "" or why the file could not be written.
-std::string WriteTextFile(const std::string& path, const std::string& text);
-
 struct ImportItem {
   std::string name;
   std::string refusal;  // "" when it may be written

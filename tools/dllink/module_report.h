@@ -102,6 +102,9 @@ std::vector<StoreChange> ChangesOf(const std::vector<StoreChange>& changes,
 
 ModuleReport RunOcrRelay(const RunRequest& request);
 ModuleReport RunProfRelay(const RunRequest& request);
+inline ModuleReport RunModule(ModuleId module, const RunRequest& request = {}) {
+  return module == ModuleId::kOcrRelay ? RunOcrRelay(request) : RunProfRelay(request);
+}
 
 // A module's record, as created, into its verdict (both records have the
 // same field names).

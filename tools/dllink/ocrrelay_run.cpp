@@ -20,23 +20,6 @@
 namespace dllink {
 namespace {
 
-std::string HexBytes(const std::vector<BYTE>& data) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (size_t i = 0; i < data.size() && i < 16; ++i) {
-    if (i != 0) text += ',';
-    text += kDigits[data[i] >> 4];
-    text += kDigits[data[i] & 0xF];
-  }
-  if (data.size() > 16) text += ",...";
-  return text;
-}
-
-std::string TextOf(const std::vector<BYTE>& data) {
-  const char* begin = reinterpret_cast<const char*>(data.data());
-  return std::string(begin, std::find(begin, begin + data.size(), '\0'));
-}
-
 std::string Expanded(const std::string& text) {
   char expanded[kPathBufferSize * 4] = {};
   DWORD length = ExpandEnvironmentStringsA(text.c_str(), expanded, sizeof(expanded));
@@ -55,30 +38,23 @@ ValueProblem ProblemOf(const StoredValue& value) {
     p.data = std::to_string(number);
     p.advice = Join({"write it as the string \"", p.data, "\"", asString});
   } else if (value.type == REG_EXPAND_SZ) {
-    p.data = TextOf(value.data);
+    p.data = value.DataText();
     p.advice = Join({"write it as a string", asString, " and expands no %variables%; here "
                      "that is \"", Expanded(p.data), "\""});
   } else if (value.type == REG_MULTI_SZ) {
-    p.data = TextOf(value.data);
+    p.data = value.DataText();
     p.advice = Join({"write one text as a string, such as \"", p.data, "\"", asString});
   } else {
-    p.data = HexBytes(value.data);
+    p.data = HexBytes(value.data, 16);
     p.advice = Join({"write it as a string", asString});
   }
   return p;
 }
 
-bool IsDefinitionValue(const std::string& name) {
-  for (const ValueOption& option : ValueOptions()) {
-    if (_stricmp(option.valueName, name.c_str()) == 0) return true;
-  }
-  return false;
-}
-
 std::vector<ValueProblem> ValueProblemsOf(const StoredDefinition& definition) {
   std::vector<ValueProblem> problems;
   for (const StoredValue& value : definition.values) {
-    if (value.type != REG_SZ && IsDefinitionValue(value.name)) problems.push_back(ProblemOf(value));
+    if (value.type != REG_SZ && FindValueNamed(value.name) != nullptr) problems.push_back(ProblemOf(value));
   }
   return problems;
 }
@@ -86,12 +62,11 @@ std::vector<ValueProblem> ValueProblemsOf(const StoredDefinition& definition) {
 // What the tool reads of the store itself, added to the module's verdicts.
 void AddStoreFindings(const std::vector<StoredDefinition>& stored, ModuleReport& report) {
   for (Verdict& v : report.definitions) {
-    for (const StoredDefinition& d : stored) {
-      if (_stricmp(d.name.c_str(), v.name.c_str()) != 0) continue;
-      v.valueProblems = ValueProblemsOf(d);
-      const StoredValue* noun = d.Find(kNounValue);
-      if (v.noun.empty() && noun != nullptr) v.noun = noun->Text();
-    }
+    const StoredDefinition* d = FindDefinition(stored, v.name);
+    if (d == nullptr) continue;
+    v.valueProblems = ValueProblemsOf(*d);
+    const StoredValue* noun = d->Find(kNounValue);
+    if (v.noun.empty() && noun != nullptr) v.noun = noun->Text();
   }
   if (!report.listNote.empty()) return;
   // The module lists key names of up to kSubkeyNameSize - 1 bytes of the
@@ -117,9 +92,7 @@ std::vector<std::string> OnlyInTheOtherView(const std::vector<StoredDefinition>&
   const auto other = ReadStoredDefinitions(KEY_WOW64_64KEY);
   if (!other) return names;
   for (const StoredDefinition& d : *other) {
-    bool seen = false;
-    for (const StoredDefinition& mine : own) seen |= _stricmp(mine.name.c_str(), d.name.c_str()) == 0;
-    if (!seen) names.push_back(d.name);
+    if (FindDefinition(own, d.name) == nullptr) names.push_back(d.name);
   }
   return names;
 }
@@ -145,9 +118,10 @@ ModuleReport RunOcrRelay(const RunRequest& request) {
   report.registryView = view.description;
   UniqueModule module = LoadModuleFor("ocrrelay.dll", request, report);
   if (!module) return report;
-  const auto stored = ReadStoredDefinitions();
-  report.storeState = !stored ? "missing" : stored->empty() ? "empty" : "present";
-  if (view.wow64) report.otherViewOnly = OnlyInTheOtherView(stored.value_or(std::vector<StoredDefinition>{}));
+  const auto read = ReadStoredDefinitions();
+  report.storeState = !read ? "missing" : read->empty() ? "empty" : "present";
+  const std::vector<StoredDefinition> stored = read.value_or(std::vector<StoredDefinition>{});
+  if (view.wow64) report.otherViewOnly = OnlyInTheOtherView(stored);
   {
     StoreSession session(request.convert);
     if (!session.problem().empty()) {
@@ -169,7 +143,7 @@ ModuleReport RunOcrRelay(const RunRequest& request) {
                             std::to_string(sizeof(names)),
                             " bytes as a list: ocrrelay reads none of them"});
   }
-  AddStoreFindings(stored.value_or(std::vector<StoredDefinition>{}), report);
+  AddStoreFindings(stored, report);
   if (!report.anyWordProcessorMade) {
     report.anyWordProcessorNote =
         "not offered: ocrrelay offers it only when no definition gives a link";

@@ -16,8 +16,9 @@ namespace dllink {
 
 std::string DefinitionsKeyPath() { return Join({kFlowLinksKeyPath, "\\", kTextCategory}); }
 
-std::string StoredValue::Text() const {
-  if (type != REG_SZ) return {};
+std::string StoredValue::Text() const { return type == REG_SZ ? DataText() : std::string(); }
+
+std::string StoredValue::DataText() const {
   const char* begin = reinterpret_cast<const char*>(data.data());
   return std::string(begin, std::find(begin, begin + data.size(), '\0'));
 }
@@ -27,6 +28,26 @@ const StoredValue* StoredDefinition::Find(const std::string& valueName) const {
     if (_stricmp(value.name.c_str(), valueName.c_str()) == 0) return &value;
   }
   return nullptr;
+}
+
+const StoredDefinition* FindDefinition(const std::vector<StoredDefinition>& definitions,
+                                       const std::string& name) {
+  for (const StoredDefinition& d : definitions) {
+    if (_stricmp(d.name.c_str(), name.c_str()) == 0) return &d;
+  }
+  return nullptr;
+}
+
+std::string HexBytes(const std::vector<BYTE>& data, size_t most) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < data.size() && i < most; ++i) {
+    if (i != 0) text += ',';
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 0xF];
+  }
+  if (data.size() > most) text += ",...";
+  return text;
 }
 
 namespace {
@@ -358,14 +379,6 @@ void AddChange(std::vector<StoreChange>& changes, const std::string& definition,
     return v->type == REG_SZ ? v->Text() : Join({"(", RegistryTypeName(v->type), ")"});
   };
   changes.push_back({definition, value, text(before), text(after)});
-}
-
-const StoredDefinition* FindDefinition(const std::vector<StoredDefinition>& list,
-                                       const std::string& name) {
-  for (const StoredDefinition& d : list) {
-    if (_stricmp(d.name.c_str(), name.c_str()) == 0) return &d;
-  }
-  return nullptr;
 }
 
 void DiffDefinition(std::vector<StoreChange>& changes, const StoredDefinition* before,

@@ -26,6 +26,8 @@ struct StoredValue {
   std::vector<BYTE> data;
   // The data as a REG_SZ text reads; "" for another type.
   std::string Text() const;
+  // The data up to its first zero byte, whatever its type.
+  std::string DataText() const;
   bool operator==(const StoredValue&) const = default;
 };
 
@@ -36,6 +38,13 @@ struct StoredDefinition {
   const StoredValue* Find(const std::string& valueName) const;
   bool operator==(const StoredDefinition&) const = default;
 };
+// The definition of that name, in any letter case; null when none.
+const StoredDefinition* FindDefinition(const std::vector<StoredDefinition>& definitions,
+                                       const std::string& name);
+
+// Bytes as a .reg file lists them: two hex digits each, separated by
+// commas; past `most` bytes the rest is ",...".
+std::string HexBytes(const std::vector<BYTE>& data, size_t most = SIZE_MAX);
 
 // ocrrelay's definitions under HKLM in the given view (0: this process's
 // own, KEY_WOW64_64KEY or KEY_WOW64_32KEY), sorted by name in any letter

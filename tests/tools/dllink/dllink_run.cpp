@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
 namespace dllinktest {
@@ -32,13 +31,6 @@ std::string Quoted(const std::string& text) {
   quoted.append(2 * backslashes, '\\');
   quoted.push_back('"');
   return quoted;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 std::string WithoutCarriageReturns(std::string text) {
@@ -139,8 +131,8 @@ RunResult RunProgram(const char* program, const std::vector<std::string>& argume
     result.exitCode = RunWithOutput(program, arguments, out.get(), err.get(), seconds);
   }
   // The console streams end their lines with CR LF; compared here as LF.
-  result.out = WithoutCarriageReturns(ReadWholeFile(outPath));
-  result.err = WithoutCarriageReturns(ReadWholeFile(errPath));
+  result.out = WithoutCarriageReturns(devkit::FileContents(outPath).value_or(""));
+  result.err = WithoutCarriageReturns(devkit::FileContents(errPath).value_or(""));
   DeleteFileA(outPath.c_str());
   DeleteFileA(errPath.c_str());
   return result;

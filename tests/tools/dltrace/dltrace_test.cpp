@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devkit/paths.h"
+#include "frame/unique_handle.h"
 #include "tests/kit/caller.h"
 #include "tests/kit/trace_test_kit.h"
 #include "tools/dltrace/trace_lines.h"
@@ -112,12 +113,8 @@ class DltraceProcess : public ::testing::Test {
   void TearDown() override {
     key_.SetDword(kTraceSendMessagesValue, 0);
     TraceOpen(probe_.handle());
-    if (process_.hProcess != nullptr) {
-      if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-        TerminateProcess(process_.hProcess, 1);
-      }
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.get(), 1);
     }
     DeleteFileA(log_.c_str());
   }
@@ -125,25 +122,27 @@ class DltraceProcess : public ::testing::Test {
   void StartViewer(const std::string& arguments, Caller caller = Caller::current()) {
     CallerTrace trace(caller);
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE null = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                              nullptr);
+    UniqueFile null(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                                nullptr));
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = null;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null.get();
     std::string command = Quoted(devkit::BinPath("dltrace.exe"));
     command.append(" ").append(arguments);
-    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                  CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process_);
-    CloseHandle(null);
-    ASSERT_TRUE(started) << command;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                               nullptr, nullptr, &startup, &started))
+        << command;
+    process_.reset(started.hProcess);
+    UniqueHandle thread(started.hThread);
   }
 
   HWND WaitForViewerWindow() {
     for (int tries = 0; tries < 600; ++tries) {
       if (HWND window = FindWindowA(kTraceWindowClass, nullptr)) return window;
-      if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) break;
+      if (WaitForSingleObject(process_.get(), 50) == WAIT_OBJECT_0) break;
     }
     return nullptr;
   }
@@ -157,7 +156,7 @@ class DltraceProcess : public ::testing::Test {
 
   tracetest::ProbeModule probe_;
   tracetest::ScopedModuleKey key_{tracetest::kProbeShortName};
-  PROCESS_INFORMATION process_{};
+  UniqueHandle process_;
   std::string log_;
 };
 
@@ -173,9 +172,9 @@ TEST_F(DltraceProcess, LogsEveryRecordOfAModuleLoadAndStopsAfterItsClose) {
   TraceLine("Deleted temporary file %s", "C:\\temp\\OCR0001.txt");
   TraceClose();
 
-  ASSERT_EQ(WaitForSingleObject(process_.hProcess, 30000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(process_.get(), 30000), WAIT_OBJECT_0);
   DWORD exitCode = 1;
-  GetExitCodeProcess(process_.hProcess, &exitCode);
+  GetExitCodeProcess(process_.get(), &exitCode);
   EXPECT_EQ(exitCode, 0u);
 
   std::string sender = "  traceprobe  pid " + std::to_string(GetCurrentProcessId()) + "  ";
