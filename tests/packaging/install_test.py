@@ -15,7 +15,6 @@ one of the build's version and one of a higher version. CASE picks cases
 whose name contains it.
 """
 import argparse
-import hashlib
 import os
 import shutil
 import subprocess
@@ -28,7 +27,9 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(SOURCE, "packaging"))
 import make_release  # noqa: E402
 import pe_version  # noqa: E402
+from make_release import sha256_of  # noqa: E402
 
+LIB_SH = os.path.join(SOURCE, "scripts", "lib.sh")
 PRODUCT_NAME = "Docklyn link modules"
 DEFAULT_FOLDER = r"C:\Program Files\Docklyn Links"
 UNINSTALL = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall"
@@ -140,18 +141,14 @@ class Prefix:
                        stderr=subprocess.DEVNULL, timeout=WINE_TIMEOUT)
 
     def create(self):
+        """Made and started as the project's scripts make and start theirs
+        (scripts/lib.sh): the null graphics driver, then a persistent server
+        before the first program, and the prefix's services."""
         shutil.rmtree(self.path, ignore_errors=True)
-        os.makedirs(self.path)
         os.makedirs(self.scratch, exist_ok=True)
-        self.start(["wineboot", "-i"])
-        self.start(["wineserver", "-w"])
-        self.start(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics",
-                    "/d", "null", "/f"])
-        self.start(["wineserver", "-w"])
-        # A persistent server, started before the first program, and the
-        # prefix's services, as the project's scripts start them.
-        self.start(["wineserver", "-p"])
-        self.start(["wine", "wineboot"])
+        # lib.sh sets WINEARCH=win32; the start names this prefix's own.
+        self.start(["bash", "-c", '. "$1" && dl_make_prefix "$2" "$3" && WINEARCH=$3 dl_start_wine',
+                    "install_test", LIB_SH, self.path, self.arch])
 
     def view(self, key):
         """Where a key of HKEY_LOCAL_MACHINE\\Software that a 32-bit program
@@ -187,7 +184,7 @@ class Prefix:
             if os.path.exists(target):
                 os.remove(target)
             exports.append(target)
-            script.append(f'reg export "{key}" {self.windows(target)} /y >nul 2>nul')
+            script.append(f'reg export "{key}" "{self.windows(target)}" /y >nul 2>nul')
         batch = os.path.join(self.scratch, "export.cmd")
         with open(batch, "w", newline="\r\n") as out:
             out.write("\n".join(script) + "\n")
@@ -239,11 +236,6 @@ def shortened(items, most=12, width=240):
 def reg_string(text):
     """The data of a REG_SZ as reg export writes it."""
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def sha256_of(path):
-    with open(path, "rb") as data:
-        return hashlib.sha256(data.read()).hexdigest()
 
 
 class Tester:
@@ -443,7 +435,7 @@ class Tester:
             case.expect(f"file version of the installed {name}", build_version, info["file"])
             case.expect(f"product version of the installed {name}", build_version, info["product"])
         rc, out, err = self.installed_dllink(folder, "--version")
-        case.expect(f"dllink --version (exit code, output)", (0, f"dllink {self.version}"),
+        case.expect("dllink --version (exit code, output)", (0, f"dllink {self.version}"),
                     (rc, out.strip()))
         self.check_dllink_list(case, folder)
         self.uninstall(case, self.version)
