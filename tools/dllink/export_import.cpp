@@ -416,8 +416,7 @@ std::string ImportJson(const ImportOutcome& o, int exitCode) {
               {"accepted", item.refusal.empty()},
               {"refusal", Utf8(item.refusal)}};
     if (o.written) {
-      j["verdict"] = item.result == kCreated ? "created" : item.result == kNotRead ? "notRead"
-                                                                                   : "notCreated";
+      j["verdict"] = VerdictName(item.result);
       j["reason"] = Utf8(item.reason);
     }
     items.push_back(j);

@@ -141,13 +141,6 @@ void AppendModuleText(std::string& out, const ModuleReport& r) {
 // ---------------------------------------------------------------------------
 // JSON
 
-const char* VerdictName(int result) {
-  if (result == kCreated) return "created";
-  if (result == kNotCreated) return "notCreated";
-  if (result == kNotRead) return "notRead";
-  return "creationError";
-}
-
 const char* IconSourceName(int kind) {
   switch (kind) {
     case SPEC_NONE: return "stateBitmaps";
@@ -234,6 +227,13 @@ json RegistryViewJson() {
 }
 
 }  // namespace
+
+const char* VerdictName(int result) {
+  if (result == kCreated) return "created";
+  if (result == kNotCreated) return "notCreated";
+  if (result == kNotRead) return "notRead";
+  return "creationError";
+}
 
 json VerdictJson(const Verdict& v, bool withSteps) {
   json j = {{"name", Utf8(v.name)},       {"verdict", VerdictName(v.result)},

@@ -19,6 +19,9 @@ inline constexpr int kJsonSchemaVersion = 1;
 std::string IconText(const IconReport& icon);
 // "created", "not created", "creation error" or "not read".
 const char* VerdictWord(int result);
+// The same in the JSON documents: "created", "notCreated", "creationError"
+// or "notRead".
+const char* VerdictName(int result);
 
 // A text of the ANSI code page as UTF-8, for JSON.
 std::string Utf8(const std::string& ansi);
