@@ -3,6 +3,7 @@
 #include "catalog/app_locator.h"
 #include "catalog/registry_helpers.h"
 #include "devkit/import_patch.h"
+#include "devkit/registry_lists.h"
 #include "profrelay/link_lifecycle.h"
 #include "profrelay/link_service.h"
 #include "tools/dllink/join_text.h"
@@ -52,32 +53,10 @@ std::string HexBytes(const std::vector<BYTE>& data, size_t most) {
 
 namespace {
 
-// Registry names are at most 255 characters, value names 16383.
-constexpr DWORD kKeyNameRoom = 512;
-constexpr DWORD kValueNameRoom = 16384;
-
 std::vector<StoredValue> ReadValues(HKEY key) {
   std::vector<StoredValue> values;
-  std::vector<char> name(kValueNameRoom);
-  for (DWORD index = 0;; ++index) {
-    DWORD nameLength = kValueNameRoom;
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegEnumValueA(key, index, name.data(), &nameLength, nullptr, &type, nullptr, &size) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    StoredValue value;
-    value.name.assign(name.data(), nameLength);
-    value.type = type;
-    value.data.resize(size);
-    nameLength = kValueNameRoom;
-    if (RegEnumValueA(key, index, name.data(), &nameLength, nullptr, &type, value.data.data(),
-                      &size) != ERROR_SUCCESS) {
-      continue;
-    }
-    value.data.resize(size);
-    values.push_back(std::move(value));
+  for (devkit::RegistryValue& value : devkit::KeyValues(key)) {
+    values.push_back({std::move(value.name), value.type, std::move(value.data)});
   }
   return values;
 }
@@ -95,15 +74,9 @@ std::optional<std::vector<StoredDefinition>> ReadStoredDefinitions(REGSAM view) 
     return std::nullopt;
   }
   std::vector<StoredDefinition> definitions;
-  for (DWORD index = 0;; ++index) {
-    char name[kKeyNameRoom];
-    DWORD length = sizeof(name);
-    if (RegEnumKeyExA(text.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
+  for (std::string& name : devkit::SubkeyNames(text.get())) {
     StoredDefinition definition;
-    definition.name.assign(name, length);
+    definition.name = std::move(name);
     UniqueKey key;
     if (RegOpenKeyExA(text.get(), definition.name.c_str(), 0, KEY_READ | view, key.put()) ==
         ERROR_SUCCESS) {

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "devkit/registry_lists.h"
 #include "devkit/tool_cli.h"
 
 #include "frame/bounded_text.h"
@@ -99,22 +100,12 @@ std::string ModulesKeyPath() {
 
 // The names of the modules that registered themselves for tracing.
 std::vector<std::string> RegisteredModules() {
-  std::vector<std::string> names;
   UniqueKey modules;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ModulesKeyPath().c_str(), 0, KEY_READ, modules.put()) !=
       ERROR_SUCCESS) {
-    return names;
+    return {};
   }
-  for (DWORD index = 0;; ++index) {
-    char name[kPathBufferSize];
-    DWORD length = sizeof(name);
-    if (RegEnumKeyExA(modules.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    names.emplace_back(name, length);
-  }
-  return names;
+  return devkit::SubkeyNames(modules.get());
 }
 
 // The modules that trace (profrelay writes no trace).

@@ -1,6 +1,7 @@
 #include "tests/tools/dllink/dllink_run.h"
 
 #include "devkit/paths.h"
+#include "devkit/registry_lists.h"
 #include "devkit/scoped_registry.h"
 #include "devkit/scratch_files.h"
 #include "frame/unique_handle.h"
@@ -146,32 +147,11 @@ std::optional<KeptKeyTree::Node> ReadKeyTree(HKEY root, const std::string& path)
     return std::nullopt;
   }
   KeptKeyTree::Node node;
-  for (DWORD index = 0;; ++index) {
-    char name[16384];
-    DWORD nameLength = sizeof(name);
-    DWORD type = 0;
-    DWORD size = 0;
-    if (RegEnumValueA(key.get(), index, name, &nameLength, nullptr, &type, nullptr, &size) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    std::vector<BYTE> data(size);
-    nameLength = sizeof(name);
-    RegEnumValueA(key.get(), index, name, &nameLength, nullptr, &type, data.data(), &size);
-    data.resize(size);
-    node.values[name] = {type, std::move(data)};
+  for (devkit::RegistryValue& value : devkit::KeyValues(key.get())) {
+    node.values[value.name] = {value.type, std::move(value.data)};
   }
-  for (DWORD index = 0;; ++index) {
-    char name[512];  // 255 characters of a double-byte code page
-    DWORD nameLength = sizeof(name);
-    if (RegEnumKeyExA(key.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    std::string subkey = path;
-    subkey += '\\';
-    subkey += name;
-    if (auto child = ReadKeyTree(root, subkey)) node.subkeys[name] = std::move(*child);
+  for (const std::string& name : devkit::SubkeyNames(key.get())) {
+    if (auto child = ReadKeyTree(root, path + '\\' + name)) node.subkeys[name] = std::move(*child);
   }
   return node;
 }
